@@ -1,0 +1,330 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QWindow>
+#include <filesystem>
+
+#include "Goldens.hpp"
+#include "PanelFixture.hpp"
+
+namespace velto::testing {
+namespace {
+
+std::string scopesBody(const std::string& deviceId, bool reachHeld) {
+    Json scopes = Json::array();
+    for (auto name : {"reviews", "sre-questions", "sre-investigations", "sre-reach"})
+        scopes.push_back({{"scope", name},
+                          {"isHeld", std::string(name) == "sre-reach" && reachHeld},
+                          {"isAllowed", true}});
+    return Json{{"deviceId", deviceId}, {"scopes", scopes}}.dump();
+}
+
+using PanelTest = PanelFixture;
+
+TEST_F(PanelTest, ATrayClickOpensThePanelAtTheIconAndASecondClosesIt) {
+    makeStatusItem();
+    ASSERT_TRUE(statusItem->hasTray());
+    EXPECT_EQ(host->label, "Velto, offline");
+    openPanel();
+    const auto& placed = panel->placement();
+    ASSERT_TRUE(placed);
+    EXPECT_FALSE(placed->opensAbove);
+    EXPECT_EQ(placed->frame.width(), 360) << "no compositor: an opaque card without the shadow's margin";
+    EXPECT_EQ(placed->frame.left() + 180, 1012);
+    EXPECT_EQ(item("panelContent")->opacity(), 1.0);
+    host->click();
+    EXPECT_FALSE(panel->isVisible());
+    host->click();
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(PanelTest, FocusElsewhereClosesAndTheClosingClickDoesNotReopen) {
+    makeStatusItem();
+    openPanel();
+    QWindow other;
+    other.resize(50, 50);
+    other.show();
+    other.requestActivate();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == &other);
+    EXPECT_FALSE(panel->isVisible());
+    now += std::chrono::milliseconds(200);
+    host->click();
+    settle();
+    EXPECT_FALSE(panel->isVisible()) << "the click that took the focus was the closing click";
+    now += std::chrono::milliseconds(400);
+    host->click();
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(PanelTest, OurEnrollmentWindowKeepsThePanelOpen) {
+    makeStatusItem();
+    openPanel();
+    QWindow prompt;
+    prompt.resize(50, 50);
+    keptOpenBy = &prompt;
+    prompt.show();
+    prompt.requestActivate();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == &prompt);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(PanelTest, EscapeRunsEveryClosingStepAndClearsConfirmations) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    menu->organizationList().askToRemove("dev-1");
+    EXPECT_FALSE(menu->organizationList().confirmation().isEmpty());
+    QTest::keyClick(panel->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(menu->organizationList().confirmation().isEmpty());
+}
+
+TEST_F(PanelTest, CloseMenuBeforeThePanelExistsMakesNoWindow) {
+    makeStatusItem();
+    model->closeMenu();
+    EXPECT_FALSE(panel->exists());
+}
+
+TEST_F(PanelTest, NoTrayShowsTheContentAsAWindowUntilATrayAppears) {
+    detection->present = false;
+    makeStatusItem();
+    EXPECT_FALSE(statusItem->hasTray());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->mode(), MenuPanel::Mode::window);
+    statusItem->recheck();
+    EXPECT_FALSE(statusItem->hasTray());
+    detection->present = true;
+    statusItem->recheck();
+    ASSERT_TRUE(statusItem->hasTray());
+    EXPECT_FALSE(panel->isVisible()) << "the tray takes over from the window";
+    EXPECT_EQ(host->shows, 1);
+}
+
+TEST_F(PanelTest, TheIconFollowsTheOverallConnection) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    EXPECT_EQ(host->label, "Velto, offline");
+    model->update(ConnectionState::connected("dev-1"), "dev-1");
+    EXPECT_EQ(host->label, "Velto, connected");
+    model->update(ConnectionState::stopped("Revoked."), "dev-1");
+    EXPECT_EQ(host->label, "Velto, needs attention");
+    const int shows = host->shows;
+    model->update(ConnectionState::stopped("Revoked again."), "dev-1");
+    EXPECT_EQ(host->shows, shows) << "the same overall state draws nothing again";
+}
+
+TEST_F(PanelTest, PauseClosesTheMenuAndAsksTheModel) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    click(item("command-Pause Reviews"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(model->isPaused());
+    openPanel();
+    EXPECT_TRUE(item("command-Resume Reviews"));
+}
+
+TEST_F(PanelTest, AnOrganizationAddedWhileOpenGrowsThePanelUnderTheSameAnchor) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    const auto before = panel->placement()->frame;
+    adopt("dev-2", "Zeta");
+    settle();
+    const auto after = panel->placement()->frame;
+    EXPECT_GT(after.height(), before.height());
+    EXPECT_EQ(after.top(), before.top());
+    EXPECT_EQ(after.left(), before.left());
+    EXPECT_EQ(panel->window()->height(), after.height());
+}
+
+TEST_F(PanelTest, EightOrganizationsScrollAndRemovingShrinksTheList) {
+    for (int index = 0; index < 8; ++index)
+        adopt("dev-" + std::to_string(index), "Organization " + std::to_string(index));
+    makeStatusItem();
+    openPanel();
+    EXPECT_EQ(item("organizationRows")->height(), OrganizationListController::maximumRowsHeight);
+    for (int left = 8; left > 2; --left)
+        loop.run(model->remove(model->organizations().back()));
+    settle();
+    const auto two = item("organizationRows")->height();
+    EXPECT_GT(two, 0);
+    EXPECT_LT(two, OrganizationListController::maximumRowsHeight);
+}
+
+TEST_F(PanelTest, TheHarnessCardSaysWhetherALookIsUnderWay) {
+    makeStatusItem();
+    openPanel();
+    EXPECT_EQ(menu->harnessPlaceholder(), "Harnesses not checked yet");
+    model->spawn(model->refreshHarnesses());
+    // The main thread's half only: the detection waits on the device side.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(menu->harnessPlaceholder(), "Looking for harnesses\u2026");
+    settle();
+    EXPECT_EQ(menu->harnessPlaceholder(), "Harnesses not checked yet") << "nothing was found";
+}
+
+TEST_F(PanelTest, CtrlPPausesAndCloses) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    QTest::keyClick(panel->window(), Qt::Key_P, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(model->isPaused());
+}
+
+TEST_F(PanelTest, CtrlQAndTheLoginSwitchLeaveThePanelOpen) {
+    makeStatusItem();
+    openPanel();
+    ASSERT_EQ(model->loginItemState(), LoginItemState::off);
+    click(item("command-Open at Login"));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(model->loginItemState(), LoginItemState::on);
+    QTest::keyClick(panel->window(), Qt::Key_Q, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(panel->isVisible()) << "quitting does not close the menu first";
+    click(item("command-Open at Login"));
+    EXPECT_EQ(model->loginItemState(), LoginItemState::off);
+    EXPECT_EQ(loginSettingsShown, 0);
+}
+
+TEST_F(PanelTest, RemoveAsksFirstAndCancelKeepsTheOrganization) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    click(item("actions-dev-1"));
+    click(entry("removeFromThisMac"));
+    ASSERT_TRUE(item("confirmation"));
+    EXPECT_FALSE(item("organizationRows")->isVisible());
+    click(item("confirmationCancel"));
+    EXPECT_TRUE(item("organizationRows")->isVisible());
+    EXPECT_EQ(model->organizations().size(), 1u);
+
+    click(item("actions-dev-1"));
+    click(entry("removeFromThisMac"));
+    click(item("confirmationConfirm"));
+    EXPECT_TRUE(model->organizations().empty());
+    EXPECT_TRUE(panel->isVisible()) << "removing happens inside the panel";
+}
+
+TEST_F(PanelTest, AConfirmationGoesWithItsOrganizationOnly) {
+    adopt("dev-1", "Acme");
+    adopt("dev-2", "Zeta");
+    makeStatusItem();
+    openPanel();
+    menu->organizationList().askToRemove("dev-2");
+    loop.run(model->remove(model->organizations()[0]));
+    settle();
+    ASSERT_FALSE(menu->organizationList().confirmation().isEmpty())
+        << "another organization leaving keeps it";
+    EXPECT_TRUE(item("confirmation"));
+    loop.run(model->remove(model->organizations()[0]));
+    settle();
+    EXPECT_TRUE(menu->organizationList().confirmation().isEmpty());
+    EXPECT_FALSE(item("confirmation") && item("confirmation")->isVisible());
+}
+
+TEST_F(PanelTest, AllowSendsTheAnswerAndCancelSendsNothing) {
+    services->transport->route("GET", "/api/devices/dev-1/scopes",
+                               RoutedTransport::reply(200, scopesBody("dev-1", false)));
+    services->transport->route("PUT", "/api/devices/dev-1/scopes/sre-reach",
+                               RoutedTransport::reply(200, scopesBody("dev-1", true)));
+    adopt("dev-1", "Acme");
+    loop.run(model->refreshScopes("dev-1"));
+    makeStatusItem();
+    openPanel();
+    const auto puts = [this] { return services->transport->paths("PUT").size(); };
+    click(item("actions-dev-1"));
+    click(entry("scope-3"));
+    ASSERT_TRUE(item("confirmation"));
+    EXPECT_EQ(menu->organizationList().confirmation()["headline"].toString(),
+              "Allow Production Data for Acme?");
+    click(item("confirmationCancel"));
+    EXPECT_EQ(puts(), 0u);
+    click(item("actions-dev-1"));
+    click(entry("scope-3"));
+    click(item("confirmationConfirm"));
+    ASSERT_EQ(puts(), 1u);
+    EXPECT_EQ(services->transport->paths("PUT")[0], "/api/devices/dev-1/scopes/sre-reach");
+    EXPECT_TRUE(model->scopes(model->organizations()[0])->holds(DeviceScope::sreReach));
+}
+
+TEST_F(PanelTest, TheHeaderOpensTheDashboardAfterClosing) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    click(item("menuHeader"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(urls->opened, std::vector<std::string>{"https://velto.example"});
+}
+
+TEST_F(PanelTest, CopyVersionPutsExactlyTheCopyTextOnTheClipboard) {
+    services->detected = {
+        HarnessStatus::installed(HarnessKind::codex, "/bin/codex", "codex-cli 0.46.0", LoginState::signedIn)};
+    loop.run(model->refreshHarnesses());
+    makeStatusItem();
+    openPanel();
+    QGuiApplication::clipboard()->setText("something else");
+    click(item("harness-codex"), Qt::RightButton);
+    click(entry("copyVersion"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Codex codex-cli 0.46.0");
+}
+
+/// A copy whose own agent resources can be used, so installed tools offer the add-on.
+class AddOnPanelTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        const auto bundle = services->folder.path() / "Velto.app";
+        std::filesystem::create_directories(bundle / "Contents" / "Resources" / "agents");
+        services->deviceEnvironment.bundle = bundle;
+        services->deviceEnvironment.agentResources = bundle / "Contents" / "Resources" / "agents";
+        PanelFixture::SetUp();
+    }
+};
+
+TEST_F(AddOnPanelTest, TheSwitchIsOfferedForInstalledToolsAndFollowsTheChoice) {
+    services->detected = {
+        HarnessStatus::installed(HarnessKind::claudeCode, "/bin/claude", "2.1.4", LoginState::signedIn),
+        HarnessStatus::notInstalled(HarnessKind::muse)};
+    loop.run(model->refreshHarnesses());
+    makeStatusItem();
+    openPanel();
+    click(item("harness-claude-code"), Qt::RightButton);
+    auto* addOn = entry("agentSwitch");
+    ASSERT_TRUE(addOn);
+    EXPECT_EQ(addOn->property("text").toString(), "Add Velto to Claude Code");
+    EXPECT_GE(addOn->width(), addOn->implicitWidth()) << "the menu is not narrowed at the window's edge";
+    click(addOn);
+    EXPECT_EQ(model->preferences().monitoredAgents().count(HarnessKind::claudeCode), 1u);
+    click(item("harness-claude-code"), Qt::RightButton);
+    EXPECT_EQ(entry("agentSwitch")->property("text").toString(), "Remove Velto from Claude Code");
+    click(entry("agentSwitch"));
+    EXPECT_EQ(model->preferences().monitoredAgents().count(HarnessKind::claudeCode), 0u);
+    click(item("harness-muse"), Qt::RightButton);
+    EXPECT_FALSE(entry("agentSwitch")->isVisible()) << "nothing to add to a tool that is not there";
+}
+
+TEST_F(PanelTest, WithoutTheCopysAgentResourcesNoToolOffersTheAddOn) {
+    services->detected = {
+        HarnessStatus::installed(HarnessKind::claudeCode, "/bin/claude", "2.1.4", LoginState::signedIn)};
+    loop.run(model->refreshHarnesses());
+    makeStatusItem();
+    openPanel();
+    click(item("harness-claude-code"), Qt::RightButton);
+    EXPECT_FALSE(entry("agentSwitch")->isVisible());
+}
+
+TEST_F(PanelTest, AScreenThatGoesClosesThePanel) {
+    makeStatusItem();
+    openPanel();
+    Q_EMIT qGuiApp->screenRemoved(QGuiApplication::primaryScreen());
+    EXPECT_FALSE(panel->isVisible());
+}
+
+} // namespace
+} // namespace velto::testing
