@@ -1,0 +1,208 @@
+// The setup window over a model that answers at once, on whichever scene graph the platform gives
+// (software under offscreen, OpenGL under Xvfb):
+//   - show() to the window's first frame (goal: under 200 ms);
+//   - per picture, 3 s of drawing: the gaps between frames of the moving ones, and each frame's
+//     synchronisation and rendering time (goal p95: under 4 ms);
+//   - frames drawn in 2 s while minimised (goal: none);
+//   - resident memory with the window open, and after it closed against before the first window
+//     opened and against after the first one closed (goal: back within 5 MiB).
+// Prints one line per figure with its goal and exits with 1 when one is missed.
+#include "VeltoDesktop/Setup/IllustrationClock.hpp"
+#include "VeltoDesktop/Setup/SetupFlow.hpp"
+#include "VeltoDesktop/Setup/SetupWindow.hpp"
+#include "VeltoDesktop/Views/RemoteImageCache.hpp"
+#include "VeltoDesktop/Views/UrlOpening.hpp"
+#include "VeltoDesktop/Views/ViewEngine.hpp"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QTimer>
+#include <csignal>
+#include <iomanip>
+#include <iostream>
+
+#include "DesktopTestLoop.hpp"
+#include "FakeSetupModel.hpp"
+#include "FrameWatch.hpp"
+#include "Measurement.hpp"
+#include "NoPages.hpp"
+#include "ProcessStatus.hpp"
+#include "ScriptedTransport.hpp"
+
+namespace velto::benchmarks {
+namespace {
+
+constexpr int samples = 20;
+constexpr double firstFrameGoalMs = 200;
+constexpr double renderGoalMs = 4;
+/// Two frames at 60 Hz: a gap longer than that is a visible stall.
+constexpr double gapGoalMs = 33.4;
+constexpr double memoryGoalMiB = 5;
+
+/// Runs the event loop for `milliseconds` of real time.
+void runFor(int milliseconds) {
+    QEventLoop waiting;
+    QTimer::singleShot(milliseconds, &waiting, [&waiting] { waiting.quit(); });
+    waiting.exec();
+}
+
+class Setup {
+public:
+    Setup() {
+        model_.harnessList = {testing::installedHarness(HarnessKind::claudeCode),
+                              testing::installedHarness(HarnessKind::codex),
+                              HarnessStatus::notInstalled(HarnessKind::muse)};
+        model_.joins = {testing::sampleEnrollment("d1", "Acme", "ana", "Ana Lima")};
+        window_ = std::make_unique<SetupWindow>(
+            model_, SetupWindow::Surroundings{&views_.engine(), &remote_, &opener_, nullptr,
+                                              &IllustrationClock::systemNow, loop_.mainExecutor()});
+    }
+    ~Setup() {
+        window_.reset();
+        loop_.drain();
+    }
+
+    /// show() timed to the window's first frame.
+    double showMs() {
+        const int frames = frames_.frames();
+        QElapsedTimer clock;
+        clock.start();
+        frames_.startedAt(clock);
+        window_->show();
+        return frames_.firstFrameAfter(frames);
+    }
+    void close() {
+        if (auto* view = window_->window())
+            view->close();
+        settle(50);
+    }
+    void settle(int milliseconds) {
+        loop_.drain();
+        runFor(milliseconds);
+        loop_.drain();
+    }
+
+    FrameWatch::Record draw(int milliseconds) {
+        frames_.startRecording();
+        runFor(milliseconds);
+        return frames_.stopRecording();
+    }
+    int framesIn(int milliseconds) {
+        const int before = frames_.frames();
+        runFor(milliseconds);
+        return frames_.frames() - before;
+    }
+
+    SetupFlow& flow() { return *window_->flow(); }
+    QQuickView& view() { return *window_->window(); }
+    testing::FakeSetupModel& model() { return model_; }
+
+private:
+    FrameWatch frames_;
+    testing::DesktopTestLoop loop_;
+    testing::FakeSetupModel model_{loop_.deviceExecutor()};
+    RemoteImageCache remote_{loop_.mainExecutor(), loop_.deviceExecutor(), loop_.deviceExecutor(),
+                             std::make_shared<testing::ScriptedTransport>()};
+    ViewEngine views_{nullptr, remote_};
+    NoPages opener_;
+    std::unique_ptr<SetupWindow> window_;
+};
+
+bool reportPicture(const std::string& picture, const FrameWatch::Record& record, bool moves) {
+    std::cout << picture << ": " << record.work.size() << " frames in 3 s\n";
+    bool met = report(picture + ", synchronisation and rendering per frame p95",
+                      percentile(record.work, 0.95), "ms", renderGoalMs, false);
+    if (moves)
+        met = report(picture + ", gap between frames p95", percentile(record.gaps, 0.95), "ms", gapGoalMs,
+                     false) &&
+              met;
+    return met;
+}
+
+} // namespace
+} // namespace velto::benchmarks
+
+int main(int argc, char** argv) {
+    using namespace velto;
+    using namespace velto::benchmarks;
+    std::signal(SIGPIPE, SIG_IGN);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    ViewEngine::pinStyle();
+    discardLog();
+    try {
+        Setup setup;
+        const double before = statusMiB("VmRSS");
+        std::vector<double> shows;
+        double afterFirst = 0;
+        for (int sample = 0; sample < samples; ++sample) {
+            shows.push_back(setup.showMs());
+            setup.close();
+            if (sample == 0) {
+                setup.settle(500);
+                afterFirst = statusMiB("VmRSS");
+            }
+        }
+
+        setup.showMs();
+        setup.settle(1000);
+        bool met = true;
+        std::cout << std::fixed << std::setprecision(2);
+        std::cout << "setup window: " << QGuiApplication::platformName().toStdString() << " platform, "
+                  << (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")
+                          ? "default"
+                          : qgetenv("QT_QUICK_BACKEND").toStdString())
+                  << " scene graph\n";
+        met =
+            report("show() to first frame p50", percentile(shows, 0.5), "ms", firstFrameGoalMs, false) && met;
+        met = report("show() to first frame p95", percentile(shows, 0.95), "ms", firstFrameGoalMs, false) &&
+              met;
+
+        // The pair step's pulses while codes are spent, then each later step's picture.
+        setup.model().setPrompt(
+            EnrollmentPrompt::enrolling(EnrollmentGate(testing::sampleLink({"7KQ2-MX9D"})).proposal()));
+        setup.settle(1000);
+        met = reportPicture("pairing", setup.draw(3000), true) && met;
+        setup.model().setPrompt(std::nullopt);
+        setup.model().setEnrollments(setup.model().joins);
+        const char* pictures[] = {"orbiting globe", "push feed", "terminal", "login item"};
+        const bool moving[] = {true, false, false, false};
+        for (std::size_t index = 0; index < std::size(pictures); ++index) {
+            setup.flow().advance();
+            setup.settle(1000);
+            met = reportPicture(pictures[index], setup.draw(3000), moving[index]) && met;
+        }
+
+        // Back to the globe, which moves on every frame, then minimised.
+        for (int step = 0; step < 3; ++step) {
+            setup.flow().goBack();
+            setup.settle(1000);
+        }
+        setup.view().showMinimized();
+        setup.settle(200);
+        met = report("frames in 2 s while minimised", setup.framesIn(2000), "frames", 1, false) && met;
+        setup.view().showNormal();
+        setup.settle(200);
+
+        std::cout << "resident memory with the window open: " << statusMiB("VmRSS") << " MiB\n";
+        setup.close();
+        setup.settle(500);
+        const double after = statusMiB("VmRSS");
+        // The first window loads the module's types and the scene graph's caches, which the engine
+        // keeps for the process's life; what a window leaves behind shows over the later cycles.
+        met = report("resident memory after closing, over before the first opening", after - before, "MiB",
+                     memoryGoalMiB, false) &&
+              met;
+        met = report("resident memory after closing, over after the first closing (" +
+                         std::to_string(samples) + " windows later)",
+                     after - afterFirst, "MiB", memoryGoalMiB, false) &&
+              met;
+        return met ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "setup measurement: " << error.what() << "\n";
+        return 1;
+    }
+}
