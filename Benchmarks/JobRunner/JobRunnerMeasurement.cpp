@@ -318,9 +318,12 @@ int measure(int lines, int jobs) {
     benchmarks::runToEnd(context, enroll(server, identity.http, std::move(request)));
 
     auto clock = SystemClock::shared();
+    // The agent's blocking pool: its two threads start the runners and write their job files.
+    boost::asio::thread_pool blocking{2};
     auto runner = std::make_shared<DeviceJobRunner>(
         context.get_executor(), testing::EndToEndPeer::directory() / "runner.mjs", Environment{}, 16,
-        std::make_shared<testing::FixedLoginPath>(), std::make_shared<ProcessRunner>(clock), clock);
+        std::make_shared<testing::FixedLoginPath>(),
+        std::make_shared<ProcessRunner>(clock, blocking.get_executor()), clock, blocking.get_executor());
     auto dialer = std::make_shared<BeastWebSocketDialer>(
         context.get_executor(), BeastWebSocketDialer::Options{.extraTrustAnchor = peer.caFile()});
     DeviceMessage::Hello hello{"1.0.0", {}, 16, 1};

@@ -116,10 +116,10 @@ std::shared_ptr<JobRunnerControl> SystemServices::makeRunner() {
         // No private folder: no job runs from it either.
     }
     auto processes = std::make_shared<ProcessRunner>(clock(), blockingExecutor());
-    auto runner =
-        std::make_shared<DeviceJobRunner>(deviceExecutor(), environment_.runnerScript, processEnvironment_,
-                                          static_cast<std::size_t>(AppModel::capacity),
-                                          std::make_shared<LoginShellPath>(processes), processes, clock());
+    auto runner = std::make_shared<DeviceJobRunner>(
+        deviceExecutor(), environment_.runnerScript, processEnvironment_,
+        static_cast<std::size_t>(AppModel::capacity), std::make_shared<LoginShellPath>(processes), processes,
+        clock(), blockingExecutor());
     return std::make_shared<DeviceJobRunnerControl>(std::move(runner));
 }
 

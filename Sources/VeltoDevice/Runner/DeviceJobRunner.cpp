@@ -5,10 +5,12 @@
 #include "VeltoDevice/Runner/JobFile.hpp"
 #include "VeltoDevice/Runner/JobInput.hpp"
 #include "VeltoDevice/Runner/JobRelay.hpp"
+#include "VeltoDevice/Runner/OwnedJobFile.hpp"
 #include "VeltoDevice/Runner/RunnerError.hpp"
 #include "VeltoDevice/Runner/RunnerGenerationCommand.hpp"
 #include "VeltoDevice/Runner/RunnerLog.hpp"
 #include "VeltoDevice/Runner/RunnerScriptCommand.hpp"
+#include "VeltoDevice/Support/Blocking.hpp"
 #include "VeltoDevice/Support/CancellableTask.hpp"
 #include "VeltoDevice/Support/Latch.hpp"
 #include "VeltoDevice/Support/LoggedCompletion.hpp"
@@ -55,12 +57,15 @@ struct SettlingTimedOut {};
 struct DeviceJobRunner::Core {
     Core(boost::asio::any_io_executor onExecutor, std::optional<std::filesystem::path> script,
          Environment baseEnvironment, std::size_t places, std::shared_ptr<LoginPathResolving> resolver,
-         std::shared_ptr<ProcessRunning> commands, std::shared_ptr<Clock> withClock)
-        : executor(std::move(onExecutor)), runnerScript(std::move(script)),
+         std::shared_ptr<ProcessRunning> commands, std::shared_ptr<Clock> withClock,
+         boost::asio::any_io_executor blockingPool)
+        : executor(std::move(onExecutor)), blocking(std::move(blockingPool)), runnerScript(std::move(script)),
           environment(std::move(baseEnvironment)), capacity(places), pathResolver(std::move(resolver)),
           processRunner(std::move(commands)), clock(std::move(withClock)), pathQuery(executor) {}
 
     boost::asio::any_io_executor executor;
+    /// Where a start writes the job file and starts the runner; `executor` when empty.
+    boost::asio::any_io_executor blocking;
     NewestStream<Event> idleEvents{1};
     NewestStream<Event> roomEvents{1};
     std::optional<std::filesystem::path> runnerScript;
@@ -109,7 +114,15 @@ struct DeviceJobRunner::Core {
     static boost::asio::awaitable<void> start(std::shared_ptr<Core> self, std::string jobId, Bytes document,
                                               Send send);
     static boost::asio::awaitable<void> launch(std::shared_ptr<Core> self, const std::string& jobId,
-                                               const Bytes& document, Send& send);
+                                               Bytes document, Send& send);
+    /// The job file, written on the blocking pool where there is one.
+    static boost::asio::awaitable<OwnedJobFile> writeFile(std::shared_ptr<Core> self, Bytes document,
+                                                          std::filesystem::path privateFolder);
+    /// The runner, started on the blocking pool where there is one.
+    static boost::asio::awaitable<std::shared_ptr<SpawnedProcess>> spawn(std::shared_ptr<Core> self,
+                                                                         ProcessLaunch launch);
+    /// A start that waited on the pool meets a quit, or a job of its id that started meanwhile.
+    bool refusesStart(const std::string& jobId) const { return isStopping || jobs.contains(jobId); }
     static boost::asio::awaitable<void> runJob(std::shared_ptr<Core> self, std::string jobId,
                                                std::shared_ptr<SpawnedProcess> process, Send send);
     void settle(const std::string& jobId, const std::shared_ptr<SpawnedProcess>& process);
@@ -185,7 +198,7 @@ boost::asio::awaitable<void> DeviceJobRunner::Core::start(std::shared_ptr<Core> 
                                                           Bytes document, Send send) {
     std::exception_ptr failure;
     try {
-        auto launching = launch(self, jobId, document, send);
+        auto launching = launch(self, jobId, std::move(document), send);
         co_await std::move(launching);
     } catch (...) {
         failure = std::current_exception();
@@ -201,22 +214,25 @@ boost::asio::awaitable<void> DeviceJobRunner::Core::start(std::shared_ptr<Core> 
 }
 
 boost::asio::awaitable<void> DeviceJobRunner::Core::launch(std::shared_ptr<Core> self,
-                                                           const std::string& jobId, const Bytes& document,
+                                                           const std::string& jobId, Bytes document,
                                                            Send& send) {
     auto finding = nodeExecutable(self);
     auto node = co_await std::move(finding);
     if (!node || !self->scriptIsPresent())
         throw RunnerError::unavailable();
     // A job started while quitting would outlive the wait for the running ones.
-    if (self->jobs.contains(jobId) || self->isStopping)
+    if (self->refusesStart(jobId))
         throw RunnerError::launchFailed();
 
     auto privateFolder = PrivateTemporaryFolder::path();
-    auto file = JobFile::write(document, privateFolder);
+    auto writing = writeFile(self, std::move(document), privateFolder);
+    auto file = co_await std::move(writing);
+    if (self->refusesStart(jobId))
+        throw RunnerError::launchFailed();
 
     ProcessLaunch launch;
     launch.executable = *node;
-    launch.arguments = {self->runnerScript->string(), "device", "run", "--job", file.string()};
+    launch.arguments = {self->runnerScript->string(), "device", "run", "--job", file.path().string()};
     launch.environment = self->runnerEnvironment();
     launch.workingDirectory = privateFolder;
     launch.input = ProcessLaunch::Stream::pipe;
@@ -224,19 +240,44 @@ boost::asio::awaitable<void> DeviceJobRunner::Core::launch(std::shared_ptr<Core>
     launch.errors = ProcessLaunch::Stream::pipe;
     std::shared_ptr<SpawnedProcess> process;
     try {
-        process = SpawnedProcess::spawn(self->executor, launch);
+        auto spawning = spawn(self, std::move(launch));
+        process = co_await std::move(spawning);
     } catch (const std::system_error& error) {
-        JobFile::remove(file);
         runnerLog().error("could not launch the runner of job " + jobId + ": " + error.code().message());
+        throw RunnerError::launchFailed();
+    }
+    if (self->refusesStart(jobId)) {
+        process->signalGroup(SIGKILL);
+        process->reapInBackground();
         throw RunnerError::launchFailed();
     }
 
     runnerLog().info("started job " + jobId);
     auto input = std::make_shared<JobInput>(self->executor, jobId, std::move(*process->input));
     process->input.reset();
-    self->jobs[jobId] = RunningJob{process, std::move(input), std::move(file), nullptr};
+    self->jobs[jobId] = RunningJob{process, std::move(input), file.release(), nullptr};
     boost::asio::co_spawn(self->executor, runJob(self, jobId, process, std::move(send)),
                           LoggedCompletion(runnerLog(), "run job " + jobId));
+}
+
+boost::asio::awaitable<OwnedJobFile> DeviceJobRunner::Core::writeFile(std::shared_ptr<Core> self,
+                                                                      Bytes document,
+                                                                      std::filesystem::path privateFolder) {
+    auto write = [document = std::move(document), privateFolder = std::move(privateFolder)] {
+        return OwnedJobFile(JobFile::write(document, privateFolder));
+    };
+    if (!self->blocking)
+        co_return write();
+    auto writing = runBlocking(self->blocking, std::move(write));
+    co_return co_await std::move(writing);
+}
+
+boost::asio::awaitable<std::shared_ptr<SpawnedProcess>>
+DeviceJobRunner::Core::spawn(std::shared_ptr<Core> self, ProcessLaunch launch) {
+    if (!self->blocking)
+        co_return SpawnedProcess::spawn(self->executor, launch);
+    auto spawning = SpawnedProcess::spawnOn(self->blocking, std::move(launch));
+    co_return co_await std::move(spawning);
 }
 
 boost::asio::awaitable<void> DeviceJobRunner::Core::runJob(std::shared_ptr<Core> self, std::string jobId,
@@ -332,10 +373,11 @@ void DeviceJobRunner::Core::cancel(const std::string& jobId) {
 DeviceJobRunner::DeviceJobRunner(boost::asio::any_io_executor executor,
                                  std::optional<std::filesystem::path> runnerScript, Environment environment,
                                  std::size_t capacity, std::shared_ptr<LoginPathResolving> pathResolver,
-                                 std::shared_ptr<ProcessRunning> processRunner, std::shared_ptr<Clock> clock)
+                                 std::shared_ptr<ProcessRunning> processRunner, std::shared_ptr<Clock> clock,
+                                 boost::asio::any_io_executor blocking)
     : core_(std::make_shared<Core>(std::move(executor), std::move(runnerScript), std::move(environment),
                                    capacity, std::move(pathResolver), std::move(processRunner),
-                                   std::move(clock))) {}
+                                   std::move(clock), std::move(blocking))) {}
 
 DeviceJobRunner::~DeviceJobRunner() {
     for (auto& [jobId, job] : core_->jobs)

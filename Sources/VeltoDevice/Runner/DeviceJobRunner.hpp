@@ -43,11 +43,14 @@ public:
 
     /// `environment` is the application's process environment, which every runner starts from (with
     /// the login shell's PATH); `processRunner` runs the generation query; `clock` times the forced
-    /// kill and the reading of output after the runner's exit.
+    /// kill and the reading of output after the runner's exit. With `blocking` (the blocking pool), a
+    /// start writes the job file and starts the runner there, so that the sessions sharing `executor`
+    /// go on meanwhile; on `executor` when empty.
     DeviceJobRunner(boost::asio::any_io_executor executor, std::optional<std::filesystem::path> runnerScript,
                     Environment environment, std::size_t capacity,
                     std::shared_ptr<LoginPathResolving> pathResolver,
-                    std::shared_ptr<ProcessRunning> processRunner, std::shared_ptr<Clock> clock);
+                    std::shared_ptr<ProcessRunning> processRunner, std::shared_ptr<Clock> clock,
+                    boost::asio::any_io_executor blocking = {});
     /// Sends SIGTERM to every running job's group (the application quits) and finishes both streams.
     ~DeviceJobRunner() override;
 

@@ -2,10 +2,12 @@
 #include "VeltoDevice/Protocol/RunnerFrames.hpp"
 #include "VeltoDevice/Runner/DeviceJobRunner.hpp"
 #include "VeltoDevice/Runner/JobRelay.hpp"
+#include "VeltoDevice/Runner/RunnerError.hpp"
 #include "VeltoDevice/Support/Json.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "AsyncTestLoop.hpp"
 #include "CapturingLogSink.hpp"
 #include "FixedLoginPath.hpp"
+#include "HeldPool.hpp"
 #include "ManualClock.hpp"
 #include "ScopedEnvironmentVariable.hpp"
 #include "ScriptFixtures.hpp"
@@ -87,9 +90,11 @@ protected:
                         ". \"$b/$name.sh\"\n");
     }
 
-    void makeRunner(std::size_t capacity, std::optional<fs::path> runnerScript) {
-        runner = std::make_unique<DeviceJobRunner>(loop.executor(), std::move(runnerScript), environment,
-                                                   capacity, loginPath, processRunner, clock);
+    void makeRunner(std::size_t capacity, std::optional<fs::path> runnerScript,
+                    boost::asio::any_io_executor blocking = {}) {
+        runner =
+            std::make_unique<DeviceJobRunner>(loop.executor(), std::move(runnerScript), environment, capacity,
+                                              loginPath, processRunner, clock, std::move(blocking));
     }
 
     /// Writes behaviours/NAME.sh; the document that chooses it.
@@ -190,6 +195,9 @@ protected:
     std::shared_ptr<testing::FixedLoginPath> loginPath = std::make_shared<testing::FixedLoginPath>("");
     std::shared_ptr<ProcessRunner> processRunner = std::make_shared<ProcessRunner>(clock);
     std::shared_ptr<testing::CapturingLogSink> sink = testing::CapturingLogSink::install();
+    // Before the runner, which holds their executors.
+    boost::asio::thread_pool pool{1};
+    testing::HeldPool held;
     std::unique_ptr<DeviceJobRunner> runner;
     std::map<std::string, std::vector<Json>> sent;
     std::vector<std::string> started;
@@ -303,35 +311,37 @@ TEST_F(DeviceJobRunnerTest, AStartThatFailsGivesThePlaceBackAndSaysWhy) {
          "The runner on this computer could not start.",
          "could not launch the runner of job job-1: No such file or directory"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.asRoot && ::geteuid() != 0)
-            continue; // Only root may give a folder away.
-        sink = testing::CapturingLogSink::install();
-        fs::remove_all(jobs);
-        writeNode();
-        writeScript();
-        makeRunner(16, script);
-        ASSERT_EQ(reserve("job-1"), std::nullopt);
-        c.breakIt();
-        takeEvents();
+    // Each start on the sessions' thread, then with its file and its runner's start on a pool.
+    for (const bool onPool : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what + (onPool ? " (on a pool)" : ""));
+            if (c.asRoot && ::geteuid() != 0)
+                continue; // Only root may give a folder away.
+            sink = testing::CapturingLogSink::install();
+            fs::remove_all(jobs);
+            writeNode();
+            writeScript();
+            makeRunner(16, script, onPool ? pool.get_executor() : boost::asio::any_io_executor());
+            ASSERT_EQ(reserve("job-1"), std::nullopt);
+            c.breakIt();
+            takeEvents();
 
-        auto failure = startFailure("job-1", document);
-        ASSERT_TRUE(failure);
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            EXPECT_EQ(std::string(error.what()), c.error);
+            auto failure = startFailure("job-1", document);
+            ASSERT_TRUE(failure);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                EXPECT_EQ(std::string(error.what()), c.error);
+            }
+            EXPECT_EQ(takeEvents(), std::make_pair(std::size_t{1}, std::size_t{1}));
+            EXPECT_TRUE(loop.run(runner->isIdle()));
+            EXPECT_EQ(runnerLog(),
+                      c.logLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logLine});
+            if (fs::is_directory(fs::symlink_status(jobs))) {
+                EXPECT_TRUE(fs::is_empty(jobs)) << "a job file was left behind";
+            }
+            fs::remove_all(jobs);
         }
-        EXPECT_EQ(takeEvents(), std::make_pair(std::size_t{1}, std::size_t{1}));
-        EXPECT_TRUE(loop.run(runner->isIdle()));
-        EXPECT_EQ(runnerLog(),
-                  c.logLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logLine});
-        if (fs::is_directory(fs::symlink_status(jobs))) {
-            EXPECT_TRUE(fs::is_empty(jobs)) << "a job file was left behind";
-        }
-        fs::remove_all(jobs);
-    }
 }
 
 TEST_F(DeviceJobRunnerTest, RelaysTheRunnersFramesAndFinishesForARunnerThatCannot) {
@@ -595,6 +605,45 @@ TEST_F(DeviceJobRunnerTest, CancellingAllAndQuittingStopEveryJobsWholeGroup) {
     runner.reset();
     EXPECT_TRUE(testing::becomesGone(children[0])) << "quitting left a job's process running";
     waitEnded("c");
+}
+
+TEST_F(DeviceJobRunnerTest, AStartOnAHeldPoolLeavesTheSessionsThreadFreeAndRunsOnceThePoolLetsGo) {
+    makeRunner(16, script, held.executor());
+    auto document = behaviour("says", "frame '{\"v\":1,\"type\":\"job.event\"}'\n");
+    ASSERT_EQ(reserve("job"), std::nullopt);
+    auto starting = loop.spawn(runner->start("job", document, sendTo("job")));
+    loop.drain();
+    EXPECT_FALSE(starting->done);
+    EXPECT_FALSE(fs::exists(jobs) && !fs::is_empty(jobs))
+        << "the job file was written on the sessions' thread";
+    // Meanwhile the thread goes on with other work.
+    EXPECT_EQ(reserve("other"), std::nullopt);
+
+    held.release();
+    loop.runUntil([&] { return starting->done; });
+    EXPECT_NO_THROW(starting->get());
+    started.push_back("job");
+    waitEnded("job");
+    ASSERT_EQ(sent["job"].size(), 2u);
+    EXPECT_EQ(sent["job"].front()["type"], "job.event");
+    EXPECT_TRUE(fs::is_empty(jobs)) << "the job file outlived its job";
+}
+
+TEST_F(DeviceJobRunnerTest, QuittingWhileAStartWaitsOnThePoolStartsNothingAndLeavesNoJobFile) {
+    makeRunner(16, script, held.executor());
+    auto document = behaviour("ran", "touch \"$DIR/ran\"\n");
+    ASSERT_EQ(reserve("job"), std::nullopt);
+    auto starting = loop.spawn(runner->start("job", document, sendTo("job")));
+    loop.drain();
+    ASSERT_FALSE(starting->done);
+    loop.run(runner->stopAll(2s));
+
+    held.release();
+    loop.runUntil([&] { return starting->done; });
+    EXPECT_THROW(starting->get(), RunnerError);
+    EXPECT_TRUE(loop.run(runner->isIdle()));
+    EXPECT_TRUE(fs::is_empty(jobs)) << "the job file of a start given up outlived it";
+    EXPECT_FALSE(fs::exists(folder.path() / "ran")) << "a runner started after the quit";
 }
 
 TEST_F(DeviceJobRunnerTest, StoppingAllForQuittingGivesTheGraceThenKillsAndLeavesNoJobFile) {
