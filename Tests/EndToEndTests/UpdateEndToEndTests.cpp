@@ -130,9 +130,15 @@ TEST_F(UpdateDownloadEndToEnd, FailsAndRemovesThePartialFile) {
         {"hop/302/2/Velto%201.3.zip", {.maximumRedirects = 1}},
         {"file/Velto%201.3.zip", {.sizeLimit = 1024 * 1024}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(download(c.route, c.options), "failed") << c.route;
-        EXPECT_TRUE(leftInTheFolder().empty()) << c.route;
+    // The partial file made, closed and removed here, then where the chunks are written.
+    boost::asio::thread_pool writer(1);
+    for (const bool onWriter : {false, true}) {
+        for (auto c : cases) {
+            if (onWriter)
+                c.options.writer = writer.get_executor();
+            EXPECT_EQ(download(c.route, c.options), "failed") << c.route << (onWriter ? " on a writer" : "");
+            EXPECT_TRUE(leftInTheFolder().empty()) << c.route << (onWriter ? " on a writer" : "");
+        }
     }
     EXPECT_EQ(download("hop/302/10/Velto%201.3.zip"), "");
 }
@@ -173,32 +179,42 @@ TEST_F(UpdateDownloadEndToEnd, GivesUpOnABodyThatStalls) {
 }
 
 TEST_F(UpdateDownloadEndToEnd, StaysCancellationWhenStoppedAndRemovesThePartialFile) {
-    fs::create_directories(destination().parent_path());
-    auto downloader = std::make_shared<BeastUpdateDownloader>(
-        BeastUpdateDownloader::Options{.extraTrustAnchor = peer.caFile()});
-    boost::asio::cancellation_signal signal;
-    std::exception_ptr error;
-    bool done = false;
-    boost::asio::co_spawn(loop.context(),
-                          downloader->download(boost::urls::url(url("stall/Velto%201.3.zip")), destination()),
-                          boost::asio::bind_cancellation_slot(signal.slot(), [&](std::exception_ptr e) {
-                              error = e;
-                              done = true;
-                          }));
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (peer.control("GET", "/control/updates/stats")["stalled"] == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        loop.context().restart();
-        loop.context().run_for(20ms);
+    boost::asio::thread_pool writer(1);
+    // The partial file removed here, then where the chunks are written.
+    for (const bool onWriter : {false, true}) {
+        SCOPED_TRACE(onWriter ? "on a writer" : "here");
+        fs::remove_all(destination().parent_path());
+        fs::create_directories(destination().parent_path());
+        const auto stalledBefore = peer.control("GET", "/control/updates/stats")["stalled"].get<int>();
+        BeastUpdateDownloader::Options options{.extraTrustAnchor = peer.caFile()};
+        if (onWriter)
+            options.writer = writer.get_executor();
+        auto downloader = std::make_shared<BeastUpdateDownloader>(options);
+        boost::asio::cancellation_signal signal;
+        std::exception_ptr error;
+        bool done = false;
+        boost::asio::co_spawn(
+            loop.context(),
+            downloader->download(boost::urls::url(url("stall/Velto%201.3.zip")), destination()),
+            boost::asio::bind_cancellation_slot(signal.slot(), [&](std::exception_ptr e) {
+                error = e;
+                done = true;
+            }));
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (peer.control("GET", "/control/updates/stats")["stalled"] == stalledBefore &&
+               std::chrono::steady_clock::now() < deadline) {
+            loop.context().restart();
+            loop.context().run_for(20ms);
+        }
+        signal.emit(boost::asio::cancellation_type::terminal);
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            loop.context().restart();
+            loop.context().run_for(20ms);
+        }
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(isCancellation(error));
+        EXPECT_TRUE(leftInTheFolder().empty());
     }
-    signal.emit(boost::asio::cancellation_type::terminal);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-        loop.context().restart();
-        loop.context().run_for(20ms);
-    }
-    ASSERT_TRUE(done);
-    EXPECT_TRUE(isCancellation(error));
-    EXPECT_TRUE(leftInTheFolder().empty());
 }
 
 class AlwaysIdle final : public JobActivity {

@@ -30,7 +30,9 @@
 
 #include <fcntl.h>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace velto {
@@ -152,6 +154,15 @@ asio::awaitable<std::optional<boost::urls::url>> fetch(TLSTrust& trust,
     co_return std::nullopt;
 }
 
+/// Runs `work` on `writer`, where the file's chunks are written, or here when there is none.
+template <typename Work>
+asio::awaitable<std::invoke_result_t<Work&>> onWriter(asio::any_io_executor writer, Work work) {
+    if (!writer)
+        co_return work();
+    auto working = runBlocking(std::move(writer), std::move(work));
+    co_return co_await std::move(working);
+}
+
 /// `trust` and `options` belong to the downloader, which the awaiting download keeps alive.
 asio::awaitable<void> transfer(TLSTrust& trust, const BeastUpdateDownloader::Options& options,
                                boost::urls::url url, const FileDescriptor& file, Activity& activity) {
@@ -191,8 +202,15 @@ BeastUpdateDownloader::~BeastUpdateDownloader() = default;
 asio::awaitable<void> BeastUpdateDownloader::download(boost::urls::url url,
                                                       std::filesystem::path destination) {
     auto shared = shared_;
-    std::string partialPath = (destination.parent_path() / ".download-XXXXXX").string();
-    FileDescriptor file(::mkostemp(partialPath.data(), O_CLOEXEC));
+    const auto& writer = shared->options.writer;
+    auto making = [pattern = (destination.parent_path() / ".download-XXXXXX").string()]() mutable {
+        FileDescriptor made(::mkostemp(pattern.data(), O_CLOEXEC));
+        return std::make_pair(std::move(made), std::move(pattern));
+    };
+    auto opening = onWriter(writer, std::move(making));
+    auto made = co_await std::move(opening);
+    FileDescriptor& file = made.first;
+    const std::string& partialPath = made.second;
     if (!file.isOpen())
         throw UpdateRefusal(UpdateRefusal::Case::downloadFailed);
     std::exception_ptr failure;
@@ -214,15 +232,21 @@ asio::awaitable<void> BeastUpdateDownloader::download(boost::urls::url url,
         if (order[0] == 1)
             std::rethrow_exception(watchdogError ? watchdogError
                                                  : std::make_exception_ptr(DownloadFailure{}));
-        if (!file.close())
-            fail();
-        files::moveWithoutReplacing(partialPath, destination);
+        auto finishing = [&file, &partialPath, &destination] {
+            if (!file.close())
+                fail();
+            files::moveWithoutReplacing(partialPath, destination);
+        };
+        auto closing = onWriter(writer, std::move(finishing));
+        co_await std::move(closing);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure)
         co_return;
-    ::unlink(partialPath.c_str());
+    co_await asio::this_coro::throw_if_cancelled(false);
+    auto removing = onWriter(writer, [partialPath] { ::unlink(partialPath.c_str()); });
+    co_await std::move(removing);
     auto cancellation = co_await asio::this_coro::cancellation_state;
     if (isCancellation(failure) || cancellation.cancelled() != asio::cancellation_type::none)
         throwCancellation();

@@ -86,8 +86,13 @@ asio::awaitable<StagedUpdate> UpdateStager::stageIn(VerifiedUpdate update,
         throw UpdateRefusal(Case::digestMismatch);
     auto expanded = folder / "expanded";
     co_await unzip(archive, expanded);
-    auto app = StagedBundle::onlyApp(expanded);
-    StagedBundle::check(app, bundleIdentifier_, update.version);
+    // A folder listing and the property list read: the pool's, like the rest of the bundle's files.
+    auto checkApp = [expanded, identifier = bundleIdentifier_, version = update.version] {
+        auto app = StagedBundle::onlyApp(expanded);
+        StagedBundle::check(app, identifier, version);
+        return app;
+    };
+    auto app = co_await onPool(pool_, std::move(checkApp));
     co_await signatureCheck_->verify(app);
     co_await throwIfCancelled();
     co_return StagedUpdate{update.version, app, folder};
