@@ -115,9 +115,6 @@ struct DeviceJobRunner::Core {
                                               Send send);
     static boost::asio::awaitable<void> launch(std::shared_ptr<Core> self, const std::string& jobId,
                                                Bytes document, Send& send);
-    /// The job file, written on the blocking pool where there is one.
-    static boost::asio::awaitable<OwnedJobFile> writeFile(std::shared_ptr<Core> self, Bytes document,
-                                                          std::filesystem::path privateFolder);
     /// The runner, started on the blocking pool where there is one.
     static boost::asio::awaitable<std::shared_ptr<SpawnedProcess>> spawn(std::shared_ptr<Core> self,
                                                                          ProcessLaunch launch);
@@ -225,7 +222,10 @@ boost::asio::awaitable<void> DeviceJobRunner::Core::launch(std::shared_ptr<Core>
         throw RunnerError::launchFailed();
 
     auto privateFolder = PrivateTemporaryFolder::path();
-    auto writing = writeFile(self, std::move(document), privateFolder);
+    auto write = [document = std::move(document), privateFolder] {
+        return OwnedJobFile(JobFile::write(document, privateFolder));
+    };
+    auto writing = runBlockingOrHere(self->blocking, std::move(write));
     auto file = co_await std::move(writing);
     if (self->refusesStart(jobId))
         throw RunnerError::launchFailed();
@@ -258,18 +258,6 @@ boost::asio::awaitable<void> DeviceJobRunner::Core::launch(std::shared_ptr<Core>
     self->jobs[jobId] = RunningJob{process, std::move(input), file.release(), nullptr};
     boost::asio::co_spawn(self->executor, runJob(self, jobId, process, std::move(send)),
                           LoggedCompletion(runnerLog(), "run job " + jobId));
-}
-
-boost::asio::awaitable<OwnedJobFile> DeviceJobRunner::Core::writeFile(std::shared_ptr<Core> self,
-                                                                      Bytes document,
-                                                                      std::filesystem::path privateFolder) {
-    auto write = [document = std::move(document), privateFolder = std::move(privateFolder)] {
-        return OwnedJobFile(JobFile::write(document, privateFolder));
-    };
-    if (!self->blocking)
-        co_return write();
-    auto writing = runBlocking(self->blocking, std::move(write));
-    co_return co_await std::move(writing);
 }
 
 boost::asio::awaitable<std::shared_ptr<SpawnedProcess>>

@@ -77,6 +77,17 @@ auto runBlocking(boost::asio::any_io_executor executor, Function function)
         co_return std::move(**kept);
 }
 
+/// `runBlocking` on `executor` where there is one; on the caller's thread when it is empty (a caller
+/// made without a pool).
+template <typename Function>
+auto runBlockingOrHere(boost::asio::any_io_executor executor, Function function)
+    -> boost::asio::awaitable<decltype(function())> {
+    if (!executor)
+        co_return function();
+    auto working = runBlocking(std::move(executor), std::move(function));
+    co_return co_await std::move(working);
+}
+
 VELTO_COROUTINE_FRAMES_END
 
 /// Runs blocking work on the pool; see runBlocking.

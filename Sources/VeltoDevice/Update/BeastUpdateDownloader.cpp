@@ -30,7 +30,6 @@
 
 #include <fcntl.h>
 #include <string>
-#include <type_traits>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -141,26 +140,13 @@ asio::awaitable<std::optional<boost::urls::url>> fetch(TLSTrust& trust,
         auto write = [&file, &chunk, received] {
             return file.writeAll(std::string_view(chunk.data(), received));
         };
-        bool saved = false;
-        if (options.writer) {
-            // Awaited to its end even when cancelled, so the chunk outlives the write.
-            saved = co_await runBlocking(options.writer, std::move(write));
-        } else {
-            saved = write();
-        }
+        // Awaited to its end even when cancelled, so the chunk outlives the write.
+        auto writing = runBlockingOrHere(options.writer, std::move(write));
+        const bool saved = co_await std::move(writing);
         if (!saved)
             fail();
     }
     co_return std::nullopt;
-}
-
-/// Runs `work` on `writer`, where the file's chunks are written, or here when there is none.
-template <typename Work>
-asio::awaitable<std::invoke_result_t<Work&>> onWriter(asio::any_io_executor writer, Work work) {
-    if (!writer)
-        co_return work();
-    auto working = runBlocking(std::move(writer), std::move(work));
-    co_return co_await std::move(working);
 }
 
 /// `trust` and `options` belong to the downloader, which the awaiting download keeps alive.
@@ -202,12 +188,14 @@ BeastUpdateDownloader::~BeastUpdateDownloader() = default;
 asio::awaitable<void> BeastUpdateDownloader::download(boost::urls::url url,
                                                       std::filesystem::path destination) {
     auto shared = shared_;
+    // The partial file is made, closed, moved and removed where its chunks are written, so that none of
+    // it waits on the disk on the download's thread.
     const auto& writer = shared->options.writer;
     auto making = [pattern = (destination.parent_path() / ".download-XXXXXX").string()]() mutable {
         FileDescriptor made(::mkostemp(pattern.data(), O_CLOEXEC));
         return std::make_pair(std::move(made), std::move(pattern));
     };
-    auto opening = onWriter(writer, std::move(making));
+    auto opening = runBlockingOrHere(writer, std::move(making));
     auto made = co_await std::move(opening);
     FileDescriptor& file = made.first;
     const std::string& partialPath = made.second;
@@ -237,15 +225,16 @@ asio::awaitable<void> BeastUpdateDownloader::download(boost::urls::url url,
                 fail();
             files::moveWithoutReplacing(partialPath, destination);
         };
-        auto closing = onWriter(writer, std::move(finishing));
+        auto closing = runBlockingOrHere(writer, std::move(finishing));
         co_await std::move(closing);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure)
         co_return;
+    // Also after a cancellation, when every co_await would throw at once.
     co_await asio::this_coro::throw_if_cancelled(false);
-    auto removing = onWriter(writer, [partialPath] { ::unlink(partialPath.c_str()); });
+    auto removing = runBlockingOrHere(writer, [partialPath] { ::unlink(partialPath.c_str()); });
     co_await std::move(removing);
     auto cancellation = co_await asio::this_coro::cancellation_state;
     if (isCancellation(failure) || cancellation.cancelled() != asio::cancellation_type::none)

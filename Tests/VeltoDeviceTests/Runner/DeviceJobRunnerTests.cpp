@@ -125,6 +125,16 @@ protected:
         started.push_back(jobId);
     }
 
+    /// Reserves the job and starts it on a runner whose pool is held: the start waits there.
+    std::shared_ptr<testing::Spawned<void>> startOnHeldPool(const std::string& jobId, const Bytes& document) {
+        makeRunner(16, script, held.executor());
+        EXPECT_EQ(reserve(jobId), std::nullopt);
+        auto starting = loop.spawn(runner->start(jobId, document, sendTo(jobId)));
+        loop.drain();
+        EXPECT_FALSE(starting->done) << "the start did not wait for the pool";
+        return starting;
+    }
+
     /// The error of a start that fails; nothing when it started.
     std::exception_ptr startFailure(const std::string& jobId, const Bytes& document) {
         try {
@@ -608,12 +618,7 @@ TEST_F(DeviceJobRunnerTest, CancellingAllAndQuittingStopEveryJobsWholeGroup) {
 }
 
 TEST_F(DeviceJobRunnerTest, AStartOnAHeldPoolLeavesTheSessionsThreadFreeAndRunsOnceThePoolLetsGo) {
-    makeRunner(16, script, held.executor());
-    auto document = behaviour("says", "frame '{\"v\":1,\"type\":\"job.event\"}'\n");
-    ASSERT_EQ(reserve("job"), std::nullopt);
-    auto starting = loop.spawn(runner->start("job", document, sendTo("job")));
-    loop.drain();
-    EXPECT_FALSE(starting->done);
+    auto starting = startOnHeldPool("job", behaviour("says", "frame '{\"v\":1,\"type\":\"job.event\"}'\n"));
     EXPECT_FALSE(fs::exists(jobs) && !fs::is_empty(jobs))
         << "the job file was written on the sessions' thread";
     // Meanwhile the thread goes on with other work.
@@ -630,12 +635,7 @@ TEST_F(DeviceJobRunnerTest, AStartOnAHeldPoolLeavesTheSessionsThreadFreeAndRunsO
 }
 
 TEST_F(DeviceJobRunnerTest, QuittingWhileAStartWaitsOnThePoolStartsNothingAndLeavesNoJobFile) {
-    makeRunner(16, script, held.executor());
-    auto document = behaviour("ran", "touch \"$DIR/ran\"\n");
-    ASSERT_EQ(reserve("job"), std::nullopt);
-    auto starting = loop.spawn(runner->start("job", document, sendTo("job")));
-    loop.drain();
-    ASSERT_FALSE(starting->done);
+    auto starting = startOnHeldPool("job", behaviour("ran", "touch \"$DIR/ran\"\n"));
     loop.run(runner->stopAll(2s));
 
     held.release();
