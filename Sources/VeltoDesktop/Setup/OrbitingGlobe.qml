@@ -57,16 +57,11 @@ Item {
             scale: modelData.scale
             opacity: modelData.opacity
             z: modelData.z
-            // A chip never changes, it only moves: drawn once, at the largest it is shown. The layer
-            // is on the chip inside, so that what moves and fades it is outside what the layer holds
-            // and never asks for the layer to be drawn again.
+            // Drawn directly, not as a layer: eight layers are eight textures, which on a software
+            // rasteriser cost an OpenGL frame more than the chips' rectangles and logos.
             GlassSurface {
                 anchors.fill: parent
                 cornerRadius: 18
-                layer.enabled: true
-                layer.smooth: true
-                layer.textureSize: Qt.size(Math.ceil(width * 1.1 * Screen.devicePixelRatio),
-                                           Math.ceil(height * 1.1 * Screen.devicePixelRatio))
                 HarnessLogo {
                     anchors.centerIn: parent
                     kind: chip.modelData.kind
