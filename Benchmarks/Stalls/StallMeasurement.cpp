@@ -50,6 +50,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "EndToEndPeer.hpp"
 #include "Measurement.hpp"
@@ -199,6 +200,9 @@ struct Figures {
     double residentBeforePanelMiB = 0;
     double residentAfterPanelMiB = 0;
     double idleCPUMs = 0;
+    /// Of the idle CPU time, the GUI thread's and the device I/O thread's.
+    double idleGUIMs = 0;
+    double idleDeviceMs = 0;
     bool stayed = false;
 };
 
@@ -289,9 +293,17 @@ Figures script(const testing::EndToEndPeer& peer, boost::asio::any_io_executor g
 
     // The agent held idle after the panel's one opening, the watchdog gone.
     std::this_thread::sleep_for(3s);
+    const pid_t guiThread = getpid();
+    std::promise<pid_t> asked;
+    boost::asio::post(thread.executor(), [&asked] { asked.set_value(gettid()); });
+    const pid_t deviceThread = asked.get_future().get();
     const double before = processCPUMilliseconds();
+    const double guiBefore = benchmarks::threadCPUMilliseconds(guiThread);
+    const double deviceBefore = benchmarks::threadCPUMilliseconds(deviceThread);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     figures.idleCPUMs = processCPUMilliseconds() - before;
+    figures.idleGUIMs = benchmarks::threadCPUMilliseconds(guiThread) - guiBefore;
+    figures.idleDeviceMs = benchmarks::threadCPUMilliseconds(deviceThread) - deviceBefore;
     figures.residentAfterPanelMiB = benchmarks::statusMiB("VmRSS", "self");
     figures.stayed = benchmarks::welcomedSessions(peer) == organizations;
     return figures;
@@ -374,6 +386,9 @@ int main(int argc, char** argv) {
         met = benchmarks::report("longest stall of the device I/O thread", figures.deviceWorstMs, "ms",
                                  deviceGoalMs, false) &&
               met;
+        // Where the idle time goes: the renewals on the I/O thread, the GUI thread, or the pools.
+        std::cout << "idle CPU after the panel: " << figures.idleCPUMs << " ms, of which the GUI thread "
+                  << figures.idleGUIMs << " ms and the device I/O thread " << figures.idleDeviceMs << " ms\n";
         const double perOrganizationMinute = figures.idleCPUMs / organizations / (seconds / 60.0);
         met = benchmarks::report("agent idle CPU per organization per minute after the panel",
                                  perOrganizationMinute, "ms", cpuGoalMsPerOrganizationMinute, false) &&

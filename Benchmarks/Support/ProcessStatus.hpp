@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <sys/types.h>
 
 namespace velto::benchmarks {
 
@@ -23,6 +24,14 @@ inline double statusMiB(const std::string& field, const std::string& process = "
 /// Starts a new peak: VmHWM falls back to the resident memory of now.
 inline void resetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+/// The time a thread of this process has spent on a CPU, in milliseconds; 0 for a thread that has ended.
+inline double threadCPUMilliseconds(pid_t thread) {
+    std::ifstream schedule("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+    double nanoseconds = 0;
+    schedule >> nanoseconds;
+    return nanoseconds / 1e6;
 }
 
 } // namespace velto::benchmarks
