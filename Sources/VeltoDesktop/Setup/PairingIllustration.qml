@@ -64,9 +64,8 @@ Item {
             width: 21
             height: 21
             opacity: modelData.opacity
-            // A pulse never changes, it only moves: drawn once.
-            layer.enabled: true
-            layer.smooth: true
+            // Not a layer: one more texture costs an OpenGL frame on a software rasteriser more than the
+            // glow and the dot, and a layer of the pulse's size would cut its glow square.
             Glow {
                 anchors.centerIn: parent
                 diameter: 21

@@ -58,8 +58,9 @@ Item {
                     palette: picture.palette
                     opacity: isShown ? 1 : 0
                     visible: opacity > 0.01
-                    // A line never changes: drawn once, then faded and lifted as one picture.
-                    layer.enabled: true
+                    // Not a layer: a texture a line costs an OpenGL frame on a software rasteriser more
+                    // than the line's few texts; fading them one by one differs only under a badge's
+                    // text, for the moment of the fade.
                     transform: Translate {
                         y: lineView.isShown ? 0 : 4
                         Behavior on y {
