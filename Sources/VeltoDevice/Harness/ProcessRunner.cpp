@@ -189,12 +189,8 @@ ProcessRunner::run(std::filesystem::path executable, std::vector<std::string> ar
 
     std::shared_ptr<SpawnedProcess> process;
     try {
-        if (spawning_) {
-            auto spawning = SpawnedProcess::spawnOn(spawning_, std::move(launch));
-            process = co_await std::move(spawning);
-        } else {
-            process = SpawnedProcess::spawn(co_await boost::asio::this_coro::executor, launch);
-        }
+        auto spawning = SpawnedProcess::spawnOn(spawning_, std::move(launch));
+        process = co_await std::move(spawning);
     } catch (const std::system_error&) {
         // Why it did not start (a missing file, a bad working folder) is not kept.
         throw HarnessError::launchFailed(name);

@@ -115,9 +115,6 @@ struct DeviceJobRunner::Core {
                                               Send send);
     static boost::asio::awaitable<void> launch(std::shared_ptr<Core> self, const std::string& jobId,
                                                Bytes document, Send& send);
-    /// The runner, started on the blocking pool where there is one.
-    static boost::asio::awaitable<std::shared_ptr<SpawnedProcess>> spawn(std::shared_ptr<Core> self,
-                                                                         ProcessLaunch launch);
     /// A start that waited on the pool meets a quit, or a job of its id that started meanwhile.
     bool refusesStart(const std::string& jobId) const { return isStopping || jobs.contains(jobId); }
     static boost::asio::awaitable<void> runJob(std::shared_ptr<Core> self, std::string jobId,
@@ -240,7 +237,7 @@ boost::asio::awaitable<void> DeviceJobRunner::Core::launch(std::shared_ptr<Core>
     launch.errors = ProcessLaunch::Stream::pipe;
     std::shared_ptr<SpawnedProcess> process;
     try {
-        auto spawning = spawn(self, std::move(launch));
+        auto spawning = SpawnedProcess::spawnOn(self->blocking, std::move(launch));
         process = co_await std::move(spawning);
     } catch (const std::system_error& error) {
         runnerLog().error("could not launch the runner of job " + jobId + ": " + error.code().message());
@@ -258,14 +255,6 @@ boost::asio::awaitable<void> DeviceJobRunner::Core::launch(std::shared_ptr<Core>
     self->jobs[jobId] = RunningJob{process, std::move(input), file.release(), nullptr};
     boost::asio::co_spawn(self->executor, runJob(self, jobId, process, std::move(send)),
                           LoggedCompletion(runnerLog(), "run job " + jobId));
-}
-
-boost::asio::awaitable<std::shared_ptr<SpawnedProcess>>
-DeviceJobRunner::Core::spawn(std::shared_ptr<Core> self, ProcessLaunch launch) {
-    if (!self->blocking)
-        co_return SpawnedProcess::spawn(self->executor, launch);
-    auto spawning = SpawnedProcess::spawnOn(self->blocking, std::move(launch));
-    co_return co_await std::move(spawning);
 }
 
 boost::asio::awaitable<void> DeviceJobRunner::Core::runJob(std::shared_ptr<Core> self, std::string jobId,

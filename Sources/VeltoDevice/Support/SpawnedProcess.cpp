@@ -209,7 +209,8 @@ std::shared_ptr<SpawnedProcess> SpawnedProcess::spawn(boost::asio::any_io_execut
 boost::asio::awaitable<std::shared_ptr<SpawnedProcess>>
 SpawnedProcess::spawnOn(boost::asio::any_io_executor blocking, ProcessLaunch launch) {
     // Starting cannot be cancelled half-way: it ends, and a child nobody takes is killed with it.
-    auto starting = runBlocking(std::move(blocking), [launch = std::move(launch)] { return start(launch); });
+    auto starting =
+        runBlockingOrHere(std::move(blocking), [launch = std::move(launch)] { return start(launch); });
     auto child = co_await std::move(starting);
     auto executor = co_await boost::asio::this_coro::executor;
     co_return adopt(std::move(executor), std::move(child));

@@ -31,7 +31,8 @@ public:
     /// As `spawn`, bound to the caller's executor, with the blocking part (the pipes, the start of the
     /// child, which waits until the child has replaced itself with the program, and its pidfd) on
     /// `blocking` (the pool): on a busy machine that wait takes milliseconds, which the caller's thread
-    /// goes on meanwhile. A child whose caller went away meanwhile is killed and reaped.
+    /// goes on meanwhile; on the caller's thread when `blocking` is empty. A child whose caller went
+    /// away meanwhile is killed and reaped.
     static boost::asio::awaitable<std::shared_ptr<SpawnedProcess>>
     spawnOn(boost::asio::any_io_executor blocking, ProcessLaunch launch);
 
