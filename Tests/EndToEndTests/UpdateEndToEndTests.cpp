@@ -133,11 +133,12 @@ TEST_F(UpdateDownloadEndToEnd, FailsAndRemovesThePartialFile) {
     // The partial file made, closed and removed here, then where the chunks are written.
     boost::asio::thread_pool writer(1);
     for (const bool onWriter : {false, true}) {
+        SCOPED_TRACE(onWriter ? "on a writer" : "here");
         for (auto c : cases) {
             if (onWriter)
                 c.options.writer = writer.get_executor();
-            EXPECT_EQ(download(c.route, c.options), "failed") << c.route << (onWriter ? " on a writer" : "");
-            EXPECT_TRUE(leftInTheFolder().empty()) << c.route << (onWriter ? " on a writer" : "");
+            EXPECT_EQ(download(c.route, c.options), "failed") << c.route;
+            EXPECT_TRUE(leftInTheFolder().empty()) << c.route;
         }
     }
     EXPECT_EQ(download("hop/302/10/Velto%201.3.zip"), "");
