@@ -1,6 +1,8 @@
 #include "ChildProcess.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -89,36 +91,63 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds time
             buffered_.erase(0, end + 1);
             return line;
         }
-        if (outputEnded_ || output_ < 0)
-            return std::nullopt;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0 || readChunk(left) != Chunk::read)
             return std::nullopt;
+    }
+}
+
+ChildProcess::Chunk ChildProcess::readChunk(std::chrono::milliseconds timeout) {
+    while (true) {
+        if (outputEnded_ || output_ < 0)
+            return Chunk::ended;
         pollfd descriptor{output_, POLLIN, 0};
-        int ready = ::poll(&descriptor, 1, static_cast<int>(left.count()));
+        int ready = ::poll(&descriptor, 1, static_cast<int>(std::max<std::int64_t>(timeout.count(), 0)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return std::nullopt;
+            return Chunk::none;
         char chunk[4096];
         auto count = ::read(output_, chunk, sizeof chunk);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
+        if (count <= 0) {
             outputEnded_ = true;
-        else
-            buffered_.append(chunk, static_cast<std::size_t>(count));
+            return Chunk::ended;
+        }
+        buffered_.append(chunk, static_cast<std::size_t>(count));
+        transcript_->append(chunk, static_cast<std::size_t>(count));
+        return Chunk::read;
     }
 }
 
-bool ChildProcess::reap(bool block) {
+bool ChildProcess::reapReading(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!reapIfExited()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        const auto step = std::min<std::chrono::milliseconds>(
+            std::chrono::milliseconds(10),
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+        // Once the output has ended (or the child closed it), there is nothing to wait on but time.
+        if (readChunk(step) == Chunk::ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // What the child wrote before it ended; a descendant still holding the pipe is not waited for.
+    while (readChunk(std::chrono::milliseconds(0)) == Chunk::read) {
+    }
+    return true;
+}
+
+bool ChildProcess::reapIfExited() {
     if (reaped_ || pid_ <= 0)
         return true;
     int waitStatus = 0;
     pid_t result;
     do {
-        result = ::waitpid(pid_, &waitStatus, block ? 0 : WNOHANG);
+        result = ::waitpid(pid_, &waitStatus, WNOHANG);
     } while (result < 0 && errno == EINTR);
     if (result == 0)
         return false;
@@ -148,23 +177,20 @@ void ChildProcess::closeInput() {
 }
 
 int ChildProcess::wait() {
-    reap(true);
+    while (!reapReading(std::chrono::hours(1))) {
+    }
     return status_;
 }
 
 int ChildProcess::terminate(std::chrono::milliseconds grace) {
     closeInput();
-    if (reap(false))
+    if (reapIfExited())
         return status_;
     ::kill(pid_, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + grace;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (reap(false))
-            return status_;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (reapReading(grace))
+        return status_;
     ::kill(pid_, SIGKILL);
-    reap(true);
+    reapReading(std::chrono::hours(1));
     return status_;
 }
 

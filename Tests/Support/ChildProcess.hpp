@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -30,7 +31,8 @@ public:
     /// Writes `line` and a line feed to its standard input; false when it no longer reads it.
     bool writeLine(const std::string& line);
 
-    /// Waits for the exit: the exit status, or 128 plus the signal that ended it.
+    /// Waits for the exit, reading its output meanwhile so that a chatty child cannot block on a full
+    /// pipe: the exit status, or 128 plus the signal that ended it.
     int wait();
 
     /// Closes its input, asks it to stop (SIGTERM), kills it when it is still running after `grace`,
@@ -40,14 +42,24 @@ public:
     /// Runs a program to its end with no input; returns its status as `wait` does.
     static int run(const std::string& program, const std::vector<std::string>& arguments);
 
+    /// Everything it has written so far, lines already read included; it stays readable after the
+    /// child is gone, so a failing test can show what its child said.
+    std::shared_ptr<const std::string> transcript() const { return transcript_; }
+
 private:
-    bool reap(bool block);
+    bool reapIfExited();
     void closeInput();
+    enum class Chunk { read, none, ended };
+    /// Reads what arrives within `timeout` into the buffer and the transcript.
+    Chunk readChunk(std::chrono::milliseconds timeout);
+    /// Waits up to `timeout` for the exit, reading the output meanwhile.
+    bool reapReading(std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
     std::string buffered_;
+    std::shared_ptr<std::string> transcript_ = std::make_shared<std::string>();
     bool outputEnded_ = false;
     bool reaped_ = false;
     int status_ = 0;

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -142,6 +144,30 @@ protected:
         return pids;
     }
 
+    /// Whether every process that runs in the agent's scratch home (its children and theirs, whatever
+    /// their session) ends within a few seconds.
+    bool processesOfTheAgentEnd() const {
+        const std::string home = "HOME=" + agent->home().string();
+        std::vector<pid_t> found;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const auto name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream environ(entry.path() / "environ", std::ios::binary);
+            for (std::string variable; std::getline(environ, variable, '\0');) {
+                if (variable == home) {
+                    found.push_back(static_cast<pid_t>(std::stol(name)));
+                    break;
+                }
+            }
+        }
+        for (pid_t pid : found) {
+            if (!testing::becomesGone(pid))
+                return false;
+        }
+        return true;
+    }
+
     testing::AsyncTestLoop loop;
     std::unique_ptr<testing::EndToEndPeer> peer;
     std::unique_ptr<AgentProcess> agent;
@@ -231,6 +257,76 @@ TEST_F(AgentEndToEndTest, RestoresConnectsFollowsProfilesSleepsWakesAndRestoresA
     EXPECT_TRUE(waitForOpenSessions(2)) << "a relaunch restores both organizations";
     kill(relaunched->pid(), SIGTERM);
     EXPECT_EQ(relaunched->wait(), 0);
+}
+
+TEST_F(AgentEndToEndTest, ATerminationAtAnyMomentEndsWithStatusZeroAndLeavesNothingBehind) {
+    auto acme = enrollInto("EEEE5555", {{"id", "org-e"}, {"name", "Acme"}});
+    enrollInto("FFFF6666", {{"id", "org-f"}, {"name", "Bolt"}});
+    // The shortest window the device takes: a proof every second or so on each socket.
+    peer->control("POST", "/control/connect/config", {{"renewWithinMs", 1000}});
+    auto proofs = [this] {
+        std::size_t count = 0;
+        for (const auto& session : sessions())
+            count += session["proofs"].size();
+        return count;
+    };
+    const std::string connection = "app info: connection " + acme.deviceId + ": ";
+    struct Moment {
+        const char* name;
+        std::function<bool(testing::ChildProcess&)> reach;
+    };
+    const std::vector<Moment> moments{
+        {"as soon as it holds its termination signals",
+         [](testing::ChildProcess& process) { return AgentProcess::waitUntilItHandlesTermination(process); }},
+        {"restoring",
+         [](testing::ChildProcess& process) {
+             return AgentProcess::waitForLine(process, "app info: restored enrollment in Acme");
+         }},
+        {"making its first window",
+         [](testing::ChildProcess& process) {
+             return AgentProcess::waitForLine(process, "app info: no tray: the menu opens as a window");
+         }},
+        {"connecting",
+         [&](testing::ChildProcess& process) {
+             return AgentProcess::waitForLine(process, connection + "connecting");
+         }},
+        {"renewing",
+         [&](testing::ChildProcess&) {
+             const auto before = proofs();
+             if (!waitForOpenSessions(2))
+                 return false;
+             for (int i = 0; i < 200 && proofs() == before; ++i)
+                 std::this_thread::sleep_for(25ms);
+             return proofs() > before;
+         }},
+        {"going to sleep",
+         [&](testing::ChildProcess&) {
+             if (!waitForOpenSessions(2))
+                 return false;
+             agent->sendSystem("sleep");
+             return true;
+         }},
+        {"waking",
+         [&](testing::ChildProcess&) {
+             if (!waitForOpenSessions(2))
+                 return false;
+             agent->sendSystem("sleep");
+             if (!agent->waitForSystemLine("released"))
+                 return false;
+             agent->sendSystem("wake");
+             return true;
+         }},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        auto process = agent->start({});
+        ASSERT_TRUE(moment.reach(*process));
+        kill(process->pid(), SIGTERM);
+        EXPECT_EQ(process->wait(), 0);
+        EXPECT_TRUE(waitForOpenSessions(0));
+        EXPECT_TRUE(processesOfTheAgentEnd());
+        EXPECT_FALSE(hasJobFiles());
+    }
 }
 
 TEST_F(AgentEndToEndTest, WithoutADisplayRunsWindowlessConnectsRunsJobsAndTakesLinks) {

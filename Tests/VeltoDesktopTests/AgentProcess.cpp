@@ -1,10 +1,14 @@
 #include "AgentProcess.hpp"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 namespace velto::testing {
 
@@ -70,6 +74,12 @@ AgentProcess::AgentProcess(bool systemBus) {
 }
 
 AgentProcess::~AgentProcess() {
+    if (::testing::Test::HasFailure()) {
+        for (std::size_t index = 0; index < transcripts_.size(); ++index) {
+            ADD_FAILURE() << "the output of agent " << index + 1 << " of " << transcripts_.size() << ":\n"
+                          << *transcripts_[index];
+        }
+    }
     services_.reset();
     bus_.reset();
 }
@@ -79,13 +89,15 @@ std::filesystem::path AgentProcess::builtExecutable() {
 }
 
 std::unique_ptr<ChildProcess> AgentProcess::start(const std::vector<std::string>& arguments,
-                                                  const std::filesystem::path& executable) const {
+                                                  const std::filesystem::path& executable) {
     std::vector<std::string> command{"-i"};
     for (const auto& [name, value] : environment_)
         command.push_back(name + "=" + value);
     command.insert(command.end(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", executable.string()});
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return std::make_unique<ChildProcess>("env", command);
+    auto process = std::make_unique<ChildProcess>("env", command);
+    transcripts_.push_back(process->transcript());
+    return process;
 }
 
 bool AgentProcess::waitForLine(ChildProcess& process, const std::string& line,
@@ -98,6 +110,24 @@ bool AgentProcess::waitForLine(ChildProcess& process, const std::string& line,
             return false;
         if (*next == line)
             return true;
+    }
+    return false;
+}
+
+bool AgentProcess::waitUntilItHandlesTermination(const ChildProcess& process,
+                                                 std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto status = "/proc/" + std::to_string(process.pid()) + "/status";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream file(status);
+        for (std::string line; std::getline(file, line);) {
+            if (line.rfind("SigBlk:", 0) == 0) {
+                const auto blocked = std::stoull(line.substr(7), nullptr, 16);
+                if (blocked & (1ull << (SIGTERM - 1)))
+                    return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
 }

@@ -16,7 +16,9 @@ namespace velto::testing {
 /// The built executable in a scratch home of its own: XDG folders and a private runtime folder in a
 /// temporary folder, a private bus standing in for the system bus with fake logind and hostnamed,
 /// fake `node`, `claude`, `codex`, `muse` and login shell on its PATH, and the test's session bus
-/// (with its keyring). Its standard error (the log, as no journal runs here) is read as lines.
+/// (with its keyring). Its standard error (the log, as no journal runs here) is read as lines; when
+/// the test has failed by the time this is destroyed, the whole output of every agent it started is
+/// added to the failure, so that a failure in CI explains itself.
 class AgentProcess {
 public:
     /// With `systemBus` false, DBUS_SYSTEM_BUS_ADDRESS names a bus that does not exist.
@@ -31,10 +33,14 @@ public:
 
     /// Starts the agent with `arguments`; a second call starts another instance beside it.
     std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
-                                        const std::filesystem::path& executable = builtExecutable()) const;
+                                        const std::filesystem::path& executable = builtExecutable());
     /// Reads lines of `process` until one equals `line`; false when the output ends or time runs out.
     static bool waitForLine(ChildProcess& process, const std::string& line,
                             std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    /// Waits until the agent has taken SIGTERM into its own hands (the first thing it does): before
+    /// then the signal still ends the starting shell or the agent itself by default.
+    static bool waitUntilItHandlesTermination(const ChildProcess& process,
+                                              std::chrono::milliseconds timeout = std::chrono::seconds(20));
     /// Reads lines of the fake system services until one equals `line`.
     bool waitForSystemLine(const std::string& line,
                            std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -52,6 +58,7 @@ private:
     std::unique_ptr<ChildProcess> bus_;
     std::unique_ptr<ChildProcess> services_;
     std::map<std::string, std::string> environment_;
+    std::vector<std::shared_ptr<const std::string>> transcripts_;
 };
 
 } // namespace velto::testing

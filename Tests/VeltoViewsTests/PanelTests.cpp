@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQmlIncubationController>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QWindow>
@@ -123,6 +124,26 @@ TEST_F(PanelTest, TheFirstShowTakesEffectOnceTheContentIsMadeAndAClosingBeforeTh
     host->click();
     settle();
     EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(PanelTest, APanelGoneWhileItsContentIsMadeLeavesNothingBoundToThePresenters) {
+    // Steps taken by hand, so that the content is caught part-made whatever the machine's speed.
+    QQmlIncubationController byHand;
+    views->engine().setIncubationController(&byHand);
+    makeStatusItem();
+    host->click();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (byHand.incubatingObjectCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents();
+    byHand.incubateFor(0);
+    ASSERT_GT(byHand.incubatingObjectCount(), 0) << "the content was made in one step";
+    ASSERT_TRUE(panel->isLoading());
+
+    // The order of a quit: the windows and their engine, then the presenters they were bound to.
+    statusItem.reset();
+    panel.reset();
+    views.reset();
+    menu.reset();
 }
 
 TEST_F(PanelTest, NoTrayShowsTheContentAsAWindowUntilATrayAppears) {

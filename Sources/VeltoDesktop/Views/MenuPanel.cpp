@@ -42,8 +42,29 @@ class MenuPanel::ContentIncubator final : public QQmlIncubator {
 public:
     explicit ContentIncubator(MenuPanel& panel) : QQmlIncubator(QQmlIncubator::Asynchronous), panel_(panel) {}
 
+    /// Ends a making still under way and deletes what it made. Left alone, it would go on past the
+    /// engine, its bindings still watching the presenters, and be evaluated when they go.
+    void abandon() {
+        if (!isLoading())
+            return;
+        abandoned_ = true;
+        if (made_) {
+            // Every object is made and only bindings are left: ending it leaves no creation half-done.
+            forceCompletion();
+            delete made_.data();
+        } else {
+            clear();
+        }
+    }
+
 protected:
+    void setInitialState(QObject* root) override {
+        made_ = root;
+        QQmlIncubator::setInitialState(root);
+    }
     void statusChanged(Status status) override {
+        if (abandoned_)
+            return;
         if (status == Ready)
             panel_.contentMade(object());
         else if (status == Error)
@@ -52,9 +73,15 @@ protected:
 
 private:
     MenuPanel& panel_;
+    // The content's root, once all its objects are made.
+    QPointer<QObject> made_;
+    bool abandoned_ = false;
 };
 
-MenuPanel::~MenuPanel() = default;
+MenuPanel::~MenuPanel() {
+    if (incubator_)
+        incubator_->abandon();
+}
 
 void MenuPanel::make() {
     auto& engine = views_.engine();
