@@ -6,6 +6,7 @@
 #include "Goldens.hpp"
 #include "PanelFixture.hpp"
 #include "PromptFixture.hpp"
+#include "ReadableText.hpp"
 
 namespace velto::testing {
 namespace {
@@ -46,6 +47,7 @@ protected:
     QImage grabPanel() {
         settle();
         layOut(panel->window());
+        expectReadableText(panel->window()->contentItem(), "the panel");
         return panel->window()->grabWindow();
     }
 
@@ -87,6 +89,17 @@ TEST_F(ScreenshotTest, RemovalConfirmation) {
     openPanel();
     menu->organizationList().askToRemove("dev-1");
     expectMatchesGolden(grabPanel(), "panel-removal");
+}
+
+TEST_F(ScreenshotTest, RemovalOfAnOrganizationWithAFortyCharacterName) {
+    fillMenu();
+    model->organizations().addAndConnect(enrollment("dev-3", "Northwind Continental Robotics Holding X"),
+                                         std::make_shared<FixedSigningKey>());
+    loop.drain();
+    makeStatusItem();
+    openPanel();
+    menu->organizationList().askToRemove("dev-3");
+    expectMatchesGolden(grabPanel(), "panel-removal-long");
 }
 
 TEST_F(ScreenshotTest, SharpScreen) {
@@ -141,6 +154,7 @@ protected:
     QImage grab() {
         settle();
         layOut(window->window());
+        expectReadableText(window->window()->contentItem(), "the prompt");
         return window->window()->grabWindow();
     }
     /// As it stands now, the device side not run: the codes are still being spent.
