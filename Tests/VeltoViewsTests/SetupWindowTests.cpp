@@ -239,6 +239,7 @@ TEST_F(SetupWindowTest, TheFocusRingOfABlueButtonReadsOnTheButtonAndOnTheWindow)
         EXPECT_GE(ColorContrast::against(ink, fill), ColorContrast::symbol);
         EXPECT_GE(ColorContrast::against(ink, windowColour), ColorContrast::symbol);
     };
+    model.joins = {sampleEnrollment("d1", "Acme", "ana", "Ana Lima")};
     shown();
     settle();
     typeAddress("velto.example");
@@ -246,8 +247,9 @@ TEST_F(SetupWindowTest, TheFocusRingOfABlueButtonReadsOnTheButtonAndOnTheWindow)
     model.propose(sampleLink({"7KQ2-MX9D"}));
     settle();
     expectRing("pairThisMac");
-    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    QTest::keyClick(window->window(), Qt::Key_Space);
     settle();
+    ASSERT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::paired) << "Space pairs";
     expectRing("footerPrimary");
     EXPECT_EQ(item("footerPrimary")->property("text").toString(), "Continue");
 }

@@ -28,7 +28,8 @@ T.Button {
     contentItem: Item {
         id: content
         readonly property bool hasSymbol: button.symbol.length > 0
-        implicitWidth: hasSymbol ? withSymbol.implicitWidth : label.implicitWidth
+        // The symbol, its spacing and the whole title: what the titled row needs to elide nothing.
+        implicitWidth: (hasSymbol ? 19 : 0) + label.implicitWidth
         implicitHeight: label.implicitHeight
 
         PlainText {

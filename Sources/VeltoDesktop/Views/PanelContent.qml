@@ -42,6 +42,16 @@ Item {
         // The keys come here again, whichever control of a closed confirmation had them.
         content.forceActiveFocus()
     }
+    // A menu that closes hands the keys to the window's root, which passes none of them on: they
+    // come back here, so that Escape and the shortcuts still answer.
+    Connections {
+        target: content.Window.window
+        function onActiveFocusItemChanged() {
+            const shown = content.Window.window
+            if (shown && shown.activeFocusItem === shown.contentItem)
+                content.forceActiveFocus()
+        }
+    }
     Shortcut {
         sequence: "Ctrl+P"
         onActivated: menuCard.runShortcut("Ctrl+P")
