@@ -23,8 +23,8 @@ inline void expectReadableText(QQuickItem* root, const std::string& name) {
         pending.pop_back();
         if (!next->isVisible() || next->opacity() <= 0.01)
             continue;
-        const bool drawsText =
-            next->inherits("QQuickText") || next->inherits("QQuickTextEdit") || next->inherits("QQuickTextInput");
+        const bool drawsText = next->inherits("QQuickText") || next->inherits("QQuickTextEdit") ||
+                               next->inherits("QQuickTextInput");
         const auto text = next->property("text");
         if (drawsText && text.toString().size() > 1) {
             const auto size = next->property("font").value<QFont>().pixelSize();
