@@ -461,11 +461,8 @@ TEST_F(PanelTest, AMenuThatOpensHidesTheRowsTooltip) {
     openPanel();
     auto* window = panel->window();
     layOut(window);
-    auto* row = item("organization-dev-1");
-    ASSERT_TRUE(row);
-    auto* tip = row->findChild<QObject*>("tooltip");
+    auto* tip = immediateTooltip("organization-dev-1");
     ASSERT_TRUE(tip);
-    tip->setProperty("delay", 0);
     auto* actions = item("actions-dev-1");
     const auto onActions =
         actions->mapToScene(QPointF(actions->width() / 2, actions->height() / 2)).toPoint();

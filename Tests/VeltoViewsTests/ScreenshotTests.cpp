@@ -132,11 +132,9 @@ TEST_F(ScreenshotTest, TheActionsMenuAndAnOrganizationsTooltip) {
     openPanel();
     auto* window = panel->window();
     layOut(window);
-    auto* row = item("organization-dev-1");
-    ASSERT_TRUE(row);
-    auto* tip = row->findChild<QObject*>("tooltip");
+    auto* tip = immediateTooltip("organization-dev-1");
     ASSERT_TRUE(tip);
-    tip->setProperty("delay", 0);
+    auto* row = item("organization-dev-1");
     QTest::mouseMove(window, row->mapToScene(QPointF(120, 12)).toPoint());
     settle();
     ASSERT_TRUE(tip->property("visible").toBool());
