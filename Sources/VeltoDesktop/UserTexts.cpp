@@ -378,6 +378,8 @@ QVariantMap UserTexts::labels() {
         {QStringLiteral("getStarted"), "Get Started" + QString(ellipsis)},
         {QStringLiteral("openInVelto"), QStringLiteral("Open in Velto")},
         {QStringLiteral("removeFromThisComputer"), "Remove from This Computer" + QString(ellipsis)},
+        {QStringLiteral("noBrowserForPage"),
+         QStringLiteral("No browser opened the page. Open this address in yours:")},
         // The setup window's steps.
         {QStringLiteral("back"), QStringLiteral("Back")},
         {QStringLiteral("minimize"), QStringLiteral("Minimize")},

@@ -17,6 +17,22 @@ QPalette desktop(QColor window, QColor ink, QColor highlight, QColor highlighted
     return palette;
 }
 
+TEST(ColorContrastTest, ADistinctColourMeetsEveryBackgroundOrComesClosest) {
+    const QColor blue(0x1d, 0x6f, 0xa3);
+    const QColor light(0xef, 0xef, 0xef);
+    EXPECT_EQ(ColorContrast::distinct(Qt::black, {light, blue}, 3.0), QColor(Qt::black))
+        << "already distinct";
+    const QColor navy(0x00, 0x00, 0x80);
+    const auto between = ColorContrast::distinct(Qt::black, {light, navy}, 3.0);
+    EXPECT_GE(ColorContrast::ratio(between, light), 3.0);
+    EXPECT_GE(ColorContrast::ratio(between, navy), 3.0);
+    const QColor grey(0x77, 0x77, 0x77);
+    const auto closest = ColorContrast::distinct(grey, {Qt::black, Qt::white}, 5.0);
+    EXPECT_GT(std::min(ColorContrast::ratio(closest, Qt::black), ColorContrast::ratio(closest, Qt::white)),
+              std::min(ColorContrast::ratio(grey, Qt::black), ColorContrast::ratio(grey, Qt::white)) - 0.01)
+        << "no colour reaches 5:1 against both: the nearest to it";
+}
+
 TEST(ColorContrastTest, RatiosMatchTheGuidelinesFigures) {
     EXPECT_NEAR(ColorContrast::ratio(Qt::black, Qt::white), 21.0, 0.01);
     EXPECT_NEAR(ColorContrast::ratio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
@@ -25,9 +41,9 @@ TEST(ColorContrastTest, RatiosMatchTheGuidelinesFigures) {
     EXPECT_EQ(ColorContrast::over(QColor(0, 0, 0, 128), Qt::white).red(), 127);
 }
 
-// Every colour the views draw text in, over what it is drawn on, on light and dark desktops and on
-// one whose highlight is pale.
-TEST(ColorContrastTest, EveryTextOfThePaletteReadsAtFourAndAHalf) {
+// Every colour the views draw text in, over what it is drawn on, and every state of a control, on
+// light and dark desktops and on one whose highlight is pale.
+TEST(ColorContrastTest, EveryTextOfThePaletteReadsAtFourAndAHalfAndEveryStateAtThree) {
     struct Case {
         const char* what;
         QPalette palette;
@@ -62,6 +78,27 @@ TEST(ColorContrastTest, EveryTextOfThePaletteReadsAtFourAndAHalf) {
         };
         for (const auto& t : texts)
             EXPECT_GE(ColorContrast::against(t.text, t.on), ColorContrast::text) << t.role;
+
+        // Each state of a control, against what it sits on: what tells the state apart reads at 3:1.
+        const struct {
+            const char* state;
+            QColor ink;
+            QColor on;
+        } states[] = {
+            {"an on switch's capsule", theme.accent(), theme.window()},
+            {"an on switch's knob", theme.window(), theme.accent()},
+            {"an off switch's outline and knob", theme.secondary(), theme.window()},
+            {"a disabled switch's outline and knob", theme.tertiary(), theme.window()},
+            {"a disabled on switch's knob", theme.window(), theme.tertiary()},
+            {"a disabled button's title", theme.tertiary(), theme.window()},
+            {"a disabled menu entry's title", theme.tertiary(), theme.window()},
+            {"a plain control's focus ring", theme.accent(), theme.window()},
+            {"a blue button's focus ring on the button", theme.focusRingOnFill(), theme.accentFill()},
+            {"a red button's focus ring on the button", theme.focusRingOnFill(), theme.redFill()},
+            {"a filled button's focus ring on the window", theme.focusRingOnFill(), theme.window()},
+        };
+        for (const auto& s : states)
+            EXPECT_GE(ColorContrast::against(s.ink, s.on), ColorContrast::symbol) << s.state;
         EXPECT_LT(theme.tertiary().alphaF(), theme.secondary().alphaF() + 0.001f)
             << "tertiary stays the softer step";
         EXPECT_NE(theme.orange().rgb(), theme.red().rgb());

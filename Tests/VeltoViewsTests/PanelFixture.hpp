@@ -169,6 +169,15 @@ protected:
         QWindowSystemInterface::flushWindowSystemEvents();
     }
 
+    /// The tooltip of the item of that name, set to show without the pointer's wait.
+    QObject* immediateTooltip(const QString& name) const {
+        auto* owner = item(name);
+        auto* tip = owner ? owner->findChild<QObject*>("tooltip") : nullptr;
+        if (tip)
+            tip->setProperty("delay", 0);
+        return tip;
+    }
+
     /// A popup's entry, found in the window's overlay once the popup is open.
     QQuickItem* entry(const QString& name) const { return item(name); }
 

@@ -94,15 +94,35 @@ TEST_F(PanelTest, ClicksInAnyWindowOfOursKeepThePanelOpen) {
     }
 }
 
-TEST_F(PanelTest, EscapeRunsEveryClosingStepAndClearsConfirmations) {
+TEST_F(PanelTest, EscapeCancelsAConfirmationFirstAndASecondEscapeRunsEveryClosingStep) {
     adopt("dev-1", "Acme");
     makeStatusItem();
     openPanel();
-    menu->organizationList().askToRemove("dev-1");
-    EXPECT_FALSE(menu->organizationList().confirmation().isEmpty());
-    QTest::keyClick(panel->window(), Qt::Key_Escape);
+    auto* window = panel->window();
+    for (bool fromCancel : {false, true}) {
+        SCOPED_TRACE(fromCancel ? "the keys at the confirmation's Cancel" : "the keys at the panel");
+        click(item("actions-dev-1"));
+        click(entry("removeFromThisMac"));
+        ASSERT_TRUE(item("confirmation"));
+        if (fromCancel) {
+            item("confirmationCancel")->forceActiveFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(item("confirmationCancel")->hasActiveFocus());
+        }
+        QTest::keyClick(window, Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(panel->isVisible()) << "Escape is the confirmation's Cancel";
+        EXPECT_TRUE(menu->organizationList().confirmation().isEmpty());
+        EXPECT_TRUE(item("organizationRows")->isVisible());
+        EXPECT_EQ(model->organizations().rows().size(), 1u) << "no removal";
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->isVisible()) << "a second Escape closes the panel";
+
+    // The closing steps clear a confirmation that Escape did not reach.
+    openPanel();
+    menu->organizationList().askToRemove("dev-1");
+    statusItem->close();
     EXPECT_TRUE(menu->organizationList().confirmation().isEmpty());
 }
 
@@ -394,6 +414,117 @@ TEST_F(PanelTest, RemoveAsksFirstAndCancelKeepsTheOrganization) {
     click(item("confirmationConfirm"));
     EXPECT_TRUE(model->organizations().rows().empty());
     EXPECT_TRUE(panel->isVisible()) << "removing happens inside the panel";
+}
+
+TEST_F(PanelTest, AConfirmationsButtonsShareTheCardWhenTheNameIsLong) {
+    adopt("dev-1", "Acme");
+    adopt("dev-2", "Northwind Continental Robotics Holding X");
+    ASSERT_EQ(model->organizations().rows()[1].enrollment.organization.name.size(), 40u);
+    makeStatusItem();
+    openPanel();
+    const auto sceneRect = [](QQuickItem* shown) {
+        return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+    };
+    for (const char* deviceId : {"dev-1", "dev-2"}) {
+        SCOPED_TRACE(deviceId);
+        menu->organizationList().askToRemove(deviceId);
+        layOut(panel->window());
+        const auto card = sceneRect(item("organizationList"));
+        auto* cancel = item("confirmationCancel");
+        auto* confirm = item("confirmationConfirm");
+        ASSERT_TRUE(cancel && confirm);
+        for (auto* button : {cancel, confirm})
+            EXPECT_TRUE(card.contains(sceneRect(button))) << button->objectName().toStdString();
+        EXPECT_GE(cancel->width(), cancel->implicitWidth()) << "Cancel keeps its title";
+        EXPECT_LE(sceneRect(cancel).right(), sceneRect(confirm).left()) << "side by side";
+        menu->organizationList().cancel();
+    }
+    // The long one's title is cut, and the button still removes.
+    menu->organizationList().askToRemove("dev-2");
+    layOut(panel->window());
+    EXPECT_LT(item("confirmationConfirm")->width(), item("confirmationConfirm")->implicitWidth());
+    click(item("confirmationConfirm"));
+    ASSERT_EQ(model->organizations().rows().size(), 1u);
+    EXPECT_EQ(model->organizations().rows()[0].enrollment.deviceId, "dev-1");
+}
+
+TEST_F(PanelTest, WithoutACompositorTheCardIsSquareAndFillsTheWindow) {
+    for (bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor ? "a compositor" : "no compositor");
+        compositing = compositor;
+        makeStatusItem();
+        openPanel();
+        layOut(panel->window());
+        auto* card = item("statusMenu");
+        ASSERT_TRUE(card);
+        if (compositor) {
+            EXPECT_EQ(card->property("radius").toDouble(), 22.0);
+            EXPECT_GT(panel->window()->width(), card->width()) << "the shadow's transparent margin";
+        } else {
+            EXPECT_EQ(card->property("radius").toDouble(), 0.0) << "nothing shows through its corners";
+            EXPECT_EQ(card->mapRectToScene(QRectF(0, 0, card->width(), card->height())),
+                      QRectF(0, 0, panel->window()->width(), panel->window()->height()));
+        }
+        statusItem->close();
+        statusItem.reset();
+    }
+    // The window that stands in for a tray is opaque too.
+    detection->present = false;
+    makeStatusItem();
+    settle();
+    ASSERT_EQ(panel->mode(), MenuPanel::Mode::window);
+    EXPECT_EQ(item("statusMenu")->property("radius").toDouble(), 0.0);
+}
+
+TEST_F(PanelTest, AMenuThatOpensHidesTheRowsTooltip) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    auto* window = panel->window();
+    layOut(window);
+    auto* tip = immediateTooltip("organization-dev-1");
+    ASSERT_TRUE(tip);
+    auto* actions = item("actions-dev-1");
+    const auto onActions =
+        actions->mapToScene(QPointF(actions->width() / 2, actions->height() / 2)).toPoint();
+    QTest::mouseMove(window, onActions);
+    settle();
+    ASSERT_TRUE(tip->property("visible").toBool()) << "the row under the pointer shows its tooltip";
+    QTest::mouseClick(window, Qt::LeftButton, {}, onActions);
+    settle();
+    ASSERT_TRUE(entry("openInVelto") && entry("openInVelto")->isVisible());
+    EXPECT_FALSE(tip->property("visible").toBool()) << "the open menu hides it";
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(panel->isVisible()) << "Escape closed the menu only";
+    EXPECT_TRUE(tip->property("visible").toBool()) << "back once the menu is closed";
+}
+
+TEST_F(PanelTest, APageNoBrowserOpensBringsThePanelBackWithItsAddress) {
+    urls->refuses = true;
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    auto* notice = item("unopenedPageNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    click(item("command-Add Organizations\u2026"));
+    ASSERT_EQ(urls->opened.size(), 1u);
+    EXPECT_TRUE(panel->isVisible()) << "the panel closed for the browser and came back";
+    layOut(panel->window());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(item("unopenedPage")->property("text").toString().toStdString(), urls->opened[0]);
+    EXPECT_EQ(urls->opened[0], "https://velto.example/organization/settings/devices?pair=mac");
+
+    host->click();
+    EXPECT_FALSE(panel->isVisible());
+    host->click();
+    settle();
+    EXPECT_FALSE(notice->isVisible()) << "the next opening starts without it";
+
+    urls->refuses = false;
+    click(item("menuHeader"));
+    EXPECT_FALSE(panel->isVisible()) << "a page a browser took leaves the panel closed";
 }
 
 TEST_F(PanelTest, AConfirmationGoesWithItsOrganizationOnly) {

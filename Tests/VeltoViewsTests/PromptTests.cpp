@@ -83,6 +83,29 @@ TEST_F(PromptTest, CancelClosesAndEnrollSpendsToJoinedWhereReturnIsDone) {
     EXPECT_FALSE(model->enrollment().prompt());
 }
 
+TEST_F(PromptTest, TheServersNameAndAddressAreSelectedWithThePointerAndEscapeStillCloses) {
+    propose("server=https://velto.example:8443&code=7KQ2-MX9D");
+    auto* shown = window->window();
+    shown->grabWindow();
+    for (const auto& [name, expected] : {std::pair<QString, QString>{"promptAuthority", "velto.example:8443"},
+                                         {"promptAddress", "https://velto.example:8443"}}) {
+        auto* text = promptItem(name);
+        ASSERT_TRUE(text) << name.toStdString();
+        // A drag across the whole line, as a user selects it to copy.
+        const auto left = text->mapToScene(QPointF(1, text->height() / 2)).toPoint();
+        const auto right = text->mapToScene(QPointF(text->width() + 4, text->height() / 2)).toPoint();
+        QTest::mousePress(shown, Qt::LeftButton, {}, left);
+        QTest::mouseMove(shown, QPoint((left.x() + right.x()) / 2, left.y()));
+        QTest::mouseMove(shown, right);
+        QTest::mouseRelease(shown, Qt::LeftButton, {}, right);
+        settle();
+        EXPECT_EQ(text->property("selectedText").toString(), expected) << name.toStdString();
+    }
+    QTest::keyClick(shown, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(shown->isVisible()) << "the selected text passes Escape on";
+}
+
 TEST_F(PromptTest, AFailureClosesOnEscapeOrClose) {
     propose("server=ftp://velto.example&code=7KQ2-MX9D");
     ASSERT_EQ(window->controller().stage(), "failed");

@@ -6,6 +6,7 @@
 #include "Goldens.hpp"
 #include "PanelFixture.hpp"
 #include "PromptFixture.hpp"
+#include "ReadableText.hpp"
 
 namespace velto::testing {
 namespace {
@@ -46,6 +47,7 @@ protected:
     QImage grabPanel() {
         settle();
         layOut(panel->window());
+        expectReadableText(panel->window()->contentItem(), "the panel");
         return panel->window()->grabWindow();
     }
 
@@ -89,6 +91,17 @@ TEST_F(ScreenshotTest, RemovalConfirmation) {
     expectMatchesGolden(grabPanel(), "panel-removal");
 }
 
+TEST_F(ScreenshotTest, RemovalOfAnOrganizationWithAFortyCharacterName) {
+    fillMenu();
+    model->organizations().addAndConnect(enrollment("dev-3", "Northwind Continental Robotics Holding X"),
+                                         std::make_shared<FixedSigningKey>());
+    loop.drain();
+    makeStatusItem();
+    openPanel();
+    menu->organizationList().askToRemove("dev-3");
+    expectMatchesGolden(grabPanel(), "panel-removal-long");
+}
+
 TEST_F(ScreenshotTest, SharpScreen) {
     fillMenu();
     makeStatusItem();
@@ -119,11 +132,9 @@ TEST_F(ScreenshotTest, TheActionsMenuAndAnOrganizationsTooltip) {
     openPanel();
     auto* window = panel->window();
     layOut(window);
-    auto* row = item("organization-dev-1");
-    ASSERT_TRUE(row);
-    auto* tip = row->findChild<QObject*>("tooltip");
+    auto* tip = immediateTooltip("organization-dev-1");
     ASSERT_TRUE(tip);
-    tip->setProperty("delay", 0);
+    auto* row = item("organization-dev-1");
     QTest::mouseMove(window, row->mapToScene(QPointF(120, 12)).toPoint());
     settle();
     ASSERT_TRUE(tip->property("visible").toBool());
@@ -141,6 +152,7 @@ protected:
     QImage grab() {
         settle();
         layOut(window->window());
+        expectReadableText(window->window()->contentItem(), "the prompt");
         return window->window()->grabWindow();
     }
     /// As it stands now, the device side not run: the codes are still being spent.

@@ -13,6 +13,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include "Goldens.hpp"
+#include "ReadableText.hpp"
 #include "SetupWindowFixture.hpp"
 
 namespace velto::testing {
@@ -39,6 +40,7 @@ protected:
     void expectGrab(const std::string& name) {
         settle();
         expectMatchesGolden(grab(), "setup-" + name);
+        expectReadableText(window->window()->contentItem(), name);
     }
     QImage grab() { return window->window()->grabWindow().convertToFormat(QImage::Format_RGB32); }
 

@@ -1,4 +1,5 @@
 // The setup window over a fake model, with real clicks under the offscreen platform.
+#include "VeltoDesktop/Views/ColorContrast.hpp"
 #include "VeltoDesktop/Views/DesktopUrlOpening.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,23 @@
 namespace velto::testing {
 namespace {
 
-class SetupWindowTest : public SetupWindowFixture {};
+class SetupWindowTest : public SetupWindowFixture {
+protected:
+    /// Presses Tab until the control has the keys; false when Tab never reaches it.
+    bool tabTo(QQuickItem* control) {
+        for (int press = 0; press < 30 && !control->hasActiveFocus(); ++press) {
+            QTest::keyClick(window->window(), Qt::Key_Tab);
+            settle();
+        }
+        return control->hasActiveFocus();
+    }
+    void typeAddress(const std::string& address) {
+        click(item("addressField"));
+        for (const char key : address)
+            QTest::keyClick(window->window(), key);
+        settle();
+    }
+};
 
 TEST_F(SetupWindowTest, OpensFramelessAtItsFixedSizeWithItsTitle) {
     auto& view = shown();
@@ -175,6 +192,66 @@ TEST_F(SetupWindowTest, TabReachesAScopeSwitchWithItsRingAndSpaceSwitchesItOn) {
     EXPECT_TRUE(toggle->property("checked").toBool()) << "Space switches it on";
     auto* consent = item("consent-sre-questions");
     EXPECT_TRUE(consent && consent->isVisible());
+}
+
+TEST_F(SetupWindowTest, TabReachesThePairingCodeLinkWhereSpaceOpensTheFieldAndReturnStaysThePrimarys) {
+    shown();
+    settle();
+    typeAddress("velto.example");
+    auto* link = item("codeEntryToggle");
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(tabTo(link)) << "Tab reaches \"Have a pairing code?\"";
+    auto* ring = link->findChild<QQuickItem*>("focusRing");
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    QTest::keyClick(window->window(), Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(window->flow()->pair()->showsCodeEntry()) << "Space presses the link";
+    EXPECT_TRUE(item("codeField")->isVisible());
+    ASSERT_TRUE(link->hasActiveFocus());
+    QTest::keyClick(window->window(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(opener.opened.size(), 1u) << "Return is still \"Sign In and Pair\"'s";
+    EXPECT_TRUE(window->flow()->pair()->showsCodeEntry());
+
+    // The waiting stage's link takes the keys too.
+    auto* again = item("changeAddress");
+    ASSERT_TRUE(again && again->isVisible());
+    ASSERT_TRUE(tabTo(again));
+    QTest::keyClick(window->window(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::address);
+}
+
+TEST_F(SetupWindowTest, TheFocusRingOfABlueButtonReadsOnTheButtonAndOnTheWindow) {
+    const auto windowColour = views->palette().window();
+    const auto expectRing = [&](const char* name) {
+        SCOPED_TRACE(name);
+        auto* button = item(name);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(tabTo(button));
+        auto* ring = button->findChild<QQuickItem*>("focusRing");
+        ASSERT_TRUE(ring);
+        EXPECT_TRUE(ring->isVisible());
+        const auto ink = ring->property("ink").value<QColor>();
+        const auto fill = button->property("fill").value<QColor>();
+        EXPECT_EQ(fill, views->palette().accentFill()) << "a blue button";
+        EXPECT_GE(ColorContrast::against(ink, fill), ColorContrast::symbol);
+        EXPECT_GE(ColorContrast::against(ink, windowColour), ColorContrast::symbol);
+    };
+    model.joins = {sampleEnrollment("d1", "Acme", "ana", "Ana Lima")};
+    shown();
+    settle();
+    typeAddress("velto.example");
+    expectRing("signInAndPair");
+    model.propose(sampleLink({"7KQ2-MX9D"}));
+    settle();
+    expectRing("pairThisMac");
+    QTest::keyClick(window->window(), Qt::Key_Space);
+    settle();
+    ASSERT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::paired) << "Space pairs";
+    expectRing("footerPrimary");
+    EXPECT_EQ(item("footerPrimary")->property("text").toString(), "Continue");
 }
 
 TEST_F(SetupWindowTest, TheCloseBeadLeavesSetupUnfinishedAndDropsAWaitingLink) {

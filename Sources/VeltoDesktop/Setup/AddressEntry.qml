@@ -44,7 +44,7 @@ Column {
         width: parent.width
         visible: entry.pair.addressError.length > 0
         text: entry.pair.addressError
-        font.pixelSize: 10
+        font.pixelSize: 11
         color: theme.red
         wrapMode: Text.Wrap
     }
@@ -56,7 +56,7 @@ Column {
         PlainText {
             width: parent.width
             text: userTexts.noBrowser
-            font.pixelSize: 10
+            font.pixelSize: 11
             color: theme.secondary
             wrapMode: Text.Wrap
         }
@@ -70,7 +70,7 @@ Column {
                 width: parent.width
                 text: entry.pair.unopenedPage
                 font.family: "monospace"
-                font.pixelSize: 10
+                font.pixelSize: 11
                 wrapMode: TextEdit.Wrap
             }
         }

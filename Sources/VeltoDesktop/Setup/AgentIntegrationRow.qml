@@ -1,7 +1,8 @@
 import QtQuick
 import Velto.Views
 
-// One harness kind: its logo, name and what Velto adds to it, and its switch.
+// One harness kind: its logo, name and what Velto adds to it, and its switch. A harness that is not
+// installed has its texts a step softer and its switch disabled, each still readable.
 GlassSurface {
     id: agentRow
     property var row: ({})
@@ -10,7 +11,6 @@ GlassSurface {
     cornerRadius: 16
     isOverWindow: true
     height: Math.max(32, labels.height) + 18
-    opacity: row.isInstalled ? 1 : 0.6
 
     GlassSurface {
         id: logoTile
@@ -36,14 +36,15 @@ GlassSurface {
         PlainText {
             width: parent.width
             text: agentRow.row.name || ""
+            color: agentRow.row.isInstalled ? theme.ink : theme.secondary
             font.weight: Font.DemiBold
             elide: Text.ElideRight
         }
         PlainText {
             width: parent.width
             text: agentRow.row.caption || ""
-            font.pixelSize: 10
-            color: theme.secondary
+            font.pixelSize: 11
+            color: agentRow.row.isInstalled ? theme.secondary : theme.tertiary
             elide: Text.ElideRight
         }
     }

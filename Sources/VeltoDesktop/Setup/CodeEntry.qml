@@ -69,7 +69,7 @@ Column {
                 width: parent.width
                 visible: entry.pair.codeError.length > 0
                 text: entry.pair.codeError
-                font.pixelSize: 10
+                font.pixelSize: 11
                 color: theme.red
                 wrapMode: Text.Wrap
             }

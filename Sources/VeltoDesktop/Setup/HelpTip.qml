@@ -17,6 +17,6 @@ GlassSurface {
         id: label
         anchors.centerIn: parent
         text: tip.text
-        font.pixelSize: 10
+        font.pixelSize: 11
     }
 }

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Templates as T
 import Velto.Views
 
-// A button that reads as a link: its title in the accent colour, underlined under the pointer.
+// A button that reads as a link: its title in the accent colour, underlined under the pointer. Tab
+// reaches it, with the focus ring, and Space presses it (Return stays the step's primary button's).
 T.Button {
     id: button
 
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight + 4
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     padding: 0
 
     contentItem: PlainText {
@@ -16,8 +17,13 @@ T.Button {
         text: button.text
         color: theme.accent
         font.pixelSize: 13
-        font.underline: button.hovered
+        font.underline: button.hovered || button.visualFocus
         verticalAlignment: Text.AlignVCenter
     }
     background: Item {}
+
+    FocusRing {
+        anchors.margins: -3
+        cornerRadius: 5
+    }
 }

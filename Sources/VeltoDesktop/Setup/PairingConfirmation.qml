@@ -31,7 +31,7 @@ Column {
                 width: parent.width
                 text: confirmation.proposal.address || ""
                 font.family: "monospace"
-                font.pixelSize: 10
+                font.pixelSize: 11
                 color: theme.secondary
                 wrapMode: TextEdit.Wrap
             }
@@ -40,7 +40,7 @@ Column {
             width: parent.width
             visible: (confirmation.proposal.cleartextNote || "").length > 0
             text: confirmation.proposal.cleartextNote || ""
-            font.pixelSize: 10
+            font.pixelSize: 11
             color: theme.orange
             wrapMode: Text.Wrap
         }

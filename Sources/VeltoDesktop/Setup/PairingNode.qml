@@ -32,7 +32,7 @@ Column {
     PlainText {
         anchors.horizontalCenter: parent.horizontalCenter
         text: node.label
-        font.pixelSize: 10
+        font.pixelSize: 11
         font.weight: Font.Medium
         color: theme.secondary
     }

@@ -51,7 +51,7 @@ GlassSurface {
         PlainText {
             width: parent.width
             text: card.detail
-            font.pixelSize: 10
+            font.pixelSize: 11
             color: theme.secondary
             elide: Text.ElideRight
         }

@@ -1,14 +1,14 @@
 import QtQuick
 import Velto.Views
 
-// One kind of work: its title and switch, and its consent paragraph while it is on.
+// One kind of work: its title and switch, and its consent paragraph while it is on; one that cannot
+// be chosen has its title in the tertiary ink and its switch disabled.
 Item {
     id: scopeRow
     property var row: ({})
     signal toggled(bool isOn)
 
     height: content.height + 10
-    opacity: row.isEnabled ? 1 : 0.45
 
     /// Places the consent now rather than at the next frame, so the list can scroll to it.
     function layOut() { content.forceLayout() }
@@ -30,6 +30,7 @@ Item {
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: scopeRow.row.title || ""
+                color: scopeRow.row.isEnabled ? theme.ink : theme.tertiary
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -50,7 +51,7 @@ Item {
             width: parent.width
             visible: scopeRow.row.isOn || false
             text: scopeRow.row.consent || ""
-            font.pixelSize: 10
+            font.pixelSize: 11
             color: theme.secondary
             wrapMode: Text.Wrap
         }

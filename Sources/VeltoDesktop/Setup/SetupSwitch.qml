@@ -2,34 +2,36 @@ import QtQuick
 import QtQuick.Templates as T
 import Velto.Views
 
-// An on-off switch: a capsule in the accent colour when on, with a white knob.
+// An on-off switch. On: a capsule in the accent with a knob in the window's colour; off: the
+// capsule's outline and its knob in the secondary ink. Disabled, the tertiary ink stands for the
+// accent and the secondary. Each state reads on the window, and the knob on the capsule.
 T.Switch {
     id: control
+    readonly property color ink: !enabled ? theme.tertiary : (checked ? theme.accent : theme.secondary)
 
     implicitWidth: 32
     implicitHeight: 18
     // Tab reaches it and Space toggles it, with the panel's focus ring.
     focusPolicy: Qt.StrongFocus
-    opacity: enabled ? 1 : 0.45
     padding: 0
 
     indicator: Rectangle {
+        objectName: "switchTrack"
         width: 32
         height: 18
         radius: 9
-        color: control.checked ? theme.accent : theme.quaternary
-        border.width: control.checked ? 0 : 1
-        border.color: theme.hairline
+        color: control.checked ? control.ink : "transparent"
+        border.width: 1.5
+        border.color: control.ink
 
         Rectangle {
-            x: control.checked ? parent.width - width - 2 : 2
+            objectName: "switchKnob"
+            x: control.checked ? parent.width - width - 3 : 3
             anchors.verticalCenter: parent.verticalCenter
-            width: 14
-            height: 14
-            radius: 7
-            color: "white"
-            border.width: 0.5
-            border.color: Qt.rgba(0, 0, 0, 0.15)
+            width: 12
+            height: 12
+            radius: 6
+            color: control.checked ? theme.window : control.ink
             Behavior on x {
                 NumberAnimation { easing: setupMotion.stepSpring; duration: setupMotion.stepDuration }
             }

@@ -28,7 +28,7 @@ Row {
                 PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: chip.modelData.name
-                    font.pixelSize: 10
+                    font.pixelSize: 11
                     font.weight: Font.Medium
                 }
                 SymbolImage {

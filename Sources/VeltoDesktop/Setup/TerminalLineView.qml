@@ -29,7 +29,7 @@ Row {
             anchors.centerIn: parent
             text: view.line.badge || ""
             font.family: "monospace"
-            font.pixelSize: 9
+            font.pixelSize: 11
             font.weight: Font.Bold
             color: view.line.lettering || "white"
         }

@@ -52,6 +52,38 @@ QColor ColorContrast::readable(const QColor& color, const QColor& background, do
     return candidate.toRgb();
 }
 
+QColor ColorContrast::distinct(const QColor& color, const QList<QColor>& backgrounds, double minimum) {
+    const auto least = [&backgrounds](const QColor& candidate) {
+        double lowest = 21.0;
+        for (const auto& background : backgrounds)
+            lowest = std::min(lowest, against(candidate, background));
+        return lowest;
+    };
+    if (least(color) >= minimum)
+        return color;
+    auto hsl = color.toHsl();
+    float hue = 0, saturation = 0, lightness = 0, alpha = 0;
+    hsl.getHslF(&hue, &saturation, &lightness, &alpha);
+    QColor best = color;
+    double bestLeast = least(color);
+    float bestDistance = 2.0f;
+    for (int step = 0; step <= 100; ++step) {
+        const float tried = static_cast<float>(step) / 100.0f;
+        const auto candidate = QColor::fromHslF(hue, saturation, tried, alpha).toRgb();
+        const double reached = least(candidate);
+        const float distance = std::abs(tried - lightness);
+        const bool meets = reached >= minimum;
+        const bool bestMeets = bestLeast >= minimum;
+        if ((meets && (!bestMeets || distance < bestDistance)) ||
+            (!meets && !bestMeets && reached > bestLeast)) {
+            best = candidate;
+            bestLeast = reached;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 QColor ColorContrast::readableAlpha(QColor ink, const QColor& background, double alpha, double minimum) {
     for (double a = alpha; a < 1.0; a += 0.01) {
         ink.setAlphaF(static_cast<float>(a));

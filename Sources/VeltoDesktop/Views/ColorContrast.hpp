@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 
 namespace velto {
 
@@ -25,6 +26,9 @@ struct ColorContrast {
     static QColor readable(const QColor& color, const QColor& background, double minimum);
     /// The smallest alpha from `alpha` up at which `ink` meets `minimum` over the background.
     static QColor readableAlpha(QColor ink, const QColor& background, double alpha, double minimum);
+    /// `color`, or the nearest lightness of it that meets `minimum` against every background (or
+    /// comes closest to it, where none does).
+    static QColor distinct(const QColor& color, const QList<QColor>& backgrounds, double minimum);
 };
 
 } // namespace velto

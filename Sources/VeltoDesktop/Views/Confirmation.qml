@@ -1,7 +1,7 @@
 import QtQuick
 
 // A confirmation inside the organization card: the question, what it means, and Cancel beside the
-// confirming button (prominent, or destructive for a removal).
+// confirming button (prominent, or destructive for a removal), which always fit in the card.
 Column {
     id: confirmation
     property var texts
@@ -37,17 +37,28 @@ Column {
         color: theme.secondary
         wrapMode: Text.Wrap
     }
+    // The two buttons at their titles' widths, right-aligned, while they fit; else they share the
+    // width (Cancel keeps its title when half is enough for it) and the confirming title elides.
     Row {
+        id: buttons
+        readonly property real room: confirmation.width - 24 - spacing
+        readonly property bool fits: cancel.implicitWidth + confirm.implicitWidth <= room
+        readonly property real cancelWidth: fits ? cancel.implicitWidth
+                                                 : Math.min(cancel.implicitWidth, room / 2)
         anchors.right: parent.right
         anchors.rightMargin: 12
         spacing: 8
         GlassButton {
+            id: cancel
             objectName: "confirmationCancel"
+            width: buttons.cancelWidth
             text: userTexts.cancel
             onClicked: confirmation.cancelled()
         }
         GlassButton {
+            id: confirm
             objectName: "confirmationConfirm"
+            width: buttons.fits ? implicitWidth : buttons.room - buttons.cancelWidth
             text: confirmation.texts.confirmTitle
             isProminent: !confirmation.texts.isDestructive
             isDestructive: confirmation.texts.isDestructive

@@ -46,12 +46,14 @@ Rectangle {
             PlainText { text: userTexts.server; color: theme.secondary }
             Column {
                 spacing: 2
-                PlainText {
+                SelectableText {
+                    objectName: "promptAuthority"
                     text: prompt.controller.authority
                     font.family: "DejaVu Sans Mono"
                     font.weight: Font.DemiBold
                 }
-                PlainText {
+                SelectableText {
+                    objectName: "promptAddress"
                     text: prompt.controller.address
                     font.family: "DejaVu Sans Mono"
                     font.pixelSize: 11
@@ -69,15 +71,10 @@ Rectangle {
                 spacing: 2
                 Repeater {
                     model: prompt.controller.codes
-                    delegate: TextEdit {
+                    delegate: SelectableText {
                         required property string modelData
                         text: modelData
-                        textFormat: TextEdit.PlainText
-                        readOnly: true
-                        selectByMouse: true
-                        color: theme.ink
                         font.family: "DejaVu Sans Mono"
-                        font.pixelSize: 13
                     }
                 }
             }

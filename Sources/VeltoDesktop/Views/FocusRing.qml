@@ -1,9 +1,11 @@
 import QtQuick
 
-// The keyboard focus ring: an accent outline just inside the control that Tab moved to.
+// The keyboard focus ring: an outline just inside the control that Tab moved to, in the accent (a
+// filled control gives the colour that reads on its fill).
 Rectangle {
     property Item control: parent
     property real cornerRadius: 6
+    property color ink: theme.accent
 
     objectName: "focusRing"
     anchors.fill: parent
@@ -11,6 +13,6 @@ Rectangle {
     radius: Math.max(0, cornerRadius - 1)
     color: "transparent"
     border.width: 2
-    border.color: theme.accent
+    border.color: ink
     visible: control !== null && control.visualFocus
 }

@@ -2,27 +2,34 @@ import QtQuick
 import QtQuick.Templates as T
 
 // The application's buttons: plain on the glass surface, prominent in the accent colour, destructive
-// in red (which wins over prominent); with `symbol`, one of our drawings before the title.
+// in red (which wins over prominent); with `symbol`, one of our drawings before the title. A
+// disabled button of any kind is plain with its title in the tertiary ink: a faded fill would not
+// read.
 T.Button {
     id: button
     property bool isProminent: false
     property bool isDestructive: false
     property string symbol
-    readonly property color fill: isDestructive ? theme.redFill : (isProminent ? theme.accentFill : "transparent")
-    readonly property color ink: isDestructive ? "white" : (isProminent ? theme.accentInk : theme.ink)
+    readonly property bool isFilled: enabled && (isProminent || isDestructive)
+    readonly property color fill: !isFilled ? "transparent" : (isDestructive ? theme.redFill : theme.accentFill)
+    readonly property color ink: !enabled ? theme.tertiary
+                                          : (isDestructive ? "white" : (isProminent ? theme.accentInk : theme.ink))
 
-    implicitWidth: Math.max(64, content.implicitWidth + 28)
+    implicitWidth: Math.max(64, content.implicitWidth + leftPadding + rightPadding)
     implicitHeight: 26
+    // A button narrower than its title elides it inside the capsule's ends.
+    leftPadding: 14
+    rightPadding: 14
     focusPolicy: Qt.TabFocus
     hoverEnabled: true
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
-    opacity: enabled ? 1 : 0.45
 
     contentItem: Item {
         id: content
         readonly property bool hasSymbol: button.symbol.length > 0
-        implicitWidth: hasSymbol ? withSymbol.implicitWidth : label.implicitWidth
+        // The symbol, its spacing and the whole title: what the titled row needs to elide nothing.
+        implicitWidth: (hasSymbol ? 19 : 0) + label.implicitWidth
         implicitHeight: label.implicitHeight
 
         PlainText {
@@ -60,7 +67,10 @@ T.Button {
         }
     }
 
-    FocusRing { cornerRadius: button.height / 2 }
+    FocusRing {
+        cornerRadius: button.height / 2
+        ink: button.isFilled ? theme.focusRingOnFill : theme.accent
+    }
     background: Rectangle {
         radius: height / 2
         color: button.fill.a > 0 ? (button.down ? Qt.darker(button.fill, 1.15)

@@ -46,7 +46,7 @@ T.AbstractButton {
     HoverHandler { id: pointerHover }
     PanelToolTip {
         id: tip
-        visible: header.user.hasUser && header.hovered && header.user.tooltip.length > 0
+        wanted: header.user.hasUser && header.hovered && header.user.tooltip.length > 0
         pointer: pointerHover.point.position
         text: header.user.hasUser ? header.user.tooltip : ""
     }

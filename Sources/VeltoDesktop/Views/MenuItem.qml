@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 
 // One command row of the menu: the title, the shortcut's text and a checkmark at the trailing end,
-// a hover highlight in the accent colour.
+// a hover highlight in the accent colour; disabled, its texts in the tertiary ink.
 T.AbstractButton {
     id: row
     property string shortcut
@@ -14,7 +14,6 @@ T.AbstractButton {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     hoverEnabled: true
-    opacity: enabled ? 1 : 0.45
     Accessible.role: Accessible.MenuItem
     Accessible.name: text
     Accessible.checked: isChecked
@@ -34,6 +33,7 @@ T.AbstractButton {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: row.text
+            color: row.enabled ? theme.ink : theme.tertiary
             elide: Text.ElideRight
         }
         Row {
@@ -46,7 +46,7 @@ T.AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.shortcut.length > 0
                 text: row.shortcut
-                color: theme.secondary
+                color: row.enabled ? theme.secondary : theme.tertiary
             }
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter

@@ -188,6 +188,16 @@ void MenuPanel::fit() {
     }
 }
 
+void MenuPanel::escape() {
+    // The confirmation's Cancel answers Escape before the panel does.
+    auto& organizations = menu_.organizationList();
+    if (!organizations.confirmation().isEmpty()) {
+        organizations.cancel();
+        return;
+    }
+    Q_EMIT escapePressed();
+}
+
 void MenuPanel::hide() {
     wanted_ = false;
     if (view_)

@@ -52,8 +52,8 @@ public:
     /// The last placement.
     const std::optional<PanelPlacement>& placement() const { return placement_; }
 
-    /// Escape in the content.
-    Q_INVOKABLE void escape() { Q_EMIT escapePressed(); }
+    /// Escape in the content: a confirmation's Cancel, else the closing steps.
+    Q_INVOKABLE void escape();
 
     static Dependencies system();
     /// The application's screens, as Qt has them.

@@ -30,7 +30,7 @@ Column {
         HoverHandler { id: lineHover }
         PanelToolTip {
             id: tip
-            visible: lineHover.hovered
+            wanted: lineHover.hovered
             pointer: lineHover.point.position
             text: row.tooltip
         }

@@ -1,8 +1,9 @@
 import QtQuick
 
 // The panel window's content: the status menu's card, with its shadow in a transparent margin while
-// a compositor runs, capped in height (the card then scrolls), fading in over 0.12 s. Escape runs
-// the closing steps; Ctrl+P and Ctrl+Q are the menu's shortcuts.
+// a compositor runs and square without one (the window cannot show through its corners), capped in
+// height (the card then scrolls), fading in over 0.12 s. Escape cancels a confirmation, else runs the
+// closing steps; Ctrl+P and Ctrl+Q are the menu's shortcuts.
 Item {
     id: content
     property var menu
@@ -36,7 +37,21 @@ Item {
         duration: 120
     }
 
-    Keys.onEscapePressed: panel.escape()
+    Keys.onEscapePressed: {
+        panel.escape()
+        // The keys come here again, whichever control of a closed confirmation had them.
+        content.forceActiveFocus()
+    }
+    // A menu that closes hands the keys to the window's root, which passes none of them on: they
+    // come back here, so that Escape and the shortcuts still answer.
+    Connections {
+        target: content.Window.window
+        function onActiveFocusItemChanged() {
+            const shown = content.Window.window
+            if (shown && shown.activeFocusItem === shown.contentItem)
+                content.forceActiveFocus()
+        }
+    }
     Shortcut {
         sequence: "Ctrl+P"
         onActivated: menuCard.runShortcut("Ctrl+P")
@@ -67,6 +82,7 @@ Item {
             StatusMenu {
                 id: menuCard
                 menu: content.menu
+                cornerRadius: content.hasShadow ? 22 : 0
                 height: implicitHeight
             }
         }

@@ -1,13 +1,16 @@
 import QtQuick
 import QtQuick.Templates as T
 
-// A menu drawn inside the panel's own scene.
+// A menu drawn inside the panel's own scene; while it is open no tooltip shows.
 T.Menu {
     id: menu
     padding: 4
     implicitWidth: Math.max(200, contentItem.contentWidth + 8)
     implicitHeight: contentItem.contentHeight + 8
     delegate: PanelMenuItem {}
+
+    onVisibleChanged: OpenMenus.count += visible ? 1 : -1
+    Component.onDestruction: if (visible) OpenMenus.count -= 1
 
     contentItem: ListView {
         implicitHeight: contentHeight

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 
 // One entry of a PanelMenu; `isMarked` shows a checkmark that follows the model, not the click.
+// Disabled, its title is in the tertiary ink.
 T.MenuItem {
     id: item
     property bool isMarked: false
@@ -10,7 +11,6 @@ T.MenuItem {
     implicitWidth: 240
     implicitHeight: 24
     hoverEnabled: true
-    opacity: enabled ? 1 : 0.45
     Accessible.name: text
 
     contentItem: Item {
@@ -22,7 +22,7 @@ T.MenuItem {
             height: 11
             visible: item.isMarked
             name: "checkmark"
-            color: item.highlighted ? theme.accentInk : theme.ink
+            color: item.highlighted ? theme.accentInk : (item.enabled ? theme.ink : theme.tertiary)
         }
         PlainText {
             anchors.left: parent.left
@@ -31,7 +31,8 @@ T.MenuItem {
             anchors.verticalCenter: parent.verticalCenter
             text: item.text
             elide: Text.ElideRight
-            color: item.highlighted ? theme.accentInk : (item.isDestructive ? theme.red : theme.ink)
+            color: item.highlighted ? theme.accentInk
+                                    : (!item.enabled ? theme.tertiary : (item.isDestructive ? theme.red : theme.ink))
         }
     }
     background: Rectangle {

@@ -20,6 +20,10 @@ StatusItemController::StatusItemController(PanelModel& model, StatusMenuControll
         if (isShown(StatusPanel::Mode::panel))
             close();
     });
+    connect(&menu, &StatusMenuController::pageNotOpened, this, [this] {
+        if (!isShown())
+            open();
+    });
     recheckTimer_.setInterval(recheckInterval);
     connect(&recheckTimer_, &QTimer::timeout, this, &StatusItemController::recheck);
     recheck();

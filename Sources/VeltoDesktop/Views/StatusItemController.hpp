@@ -26,8 +26,9 @@ class StatusMenuController;
 /// normal window, and a tray is looked for again every 2 s while that window is shown (nothing ticks
 /// once it is closed: its next showing looks first). The panel closes when focus leaves
 /// the application (a click in any window of ours, the setup window's included, keeps it open), on
-/// Escape, when a screen goes, and through the model's `closeMenu`; a tray click within 300 ms of a
-/// focus close was that close's own click, not a reopen. Main thread.
+/// Escape (one with no confirmation to cancel), when a screen goes, and through the model's
+/// `closeMenu`; a tray click within 300 ms of a focus close was that close's own click, not a reopen.
+/// A page of the menu's that no browser took opens the panel again, to show its address. Main thread.
 class StatusItemController final : public QObject {
     Q_OBJECT
 

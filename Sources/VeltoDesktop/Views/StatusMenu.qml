@@ -1,7 +1,8 @@
 import QtQuick
 
-// The panel's card: the header, the organizations, the setup reminder, the harnesses and the
-// commands, 360 wide on the glass surface.
+// The panel's card: the header, the organizations, the setup reminder, the harnesses, the address
+// of a page no browser opened and the commands, 360 wide on the glass surface (its corners rounded
+// by the panel, where the window shows through them).
 GlassSurface {
     id: card
     property var menu
@@ -42,6 +43,31 @@ GlassSurface {
             id: commands
             width: parent.width
             spacing: 2
+            // A page no browser took: its address, to open by hand.
+            Column {
+                objectName: "unopenedPageNotice"
+                visible: card.menu.unopenedPage.length > 0
+                width: parent.width
+                leftPadding: 12
+                rightPadding: 12
+                bottomPadding: 4
+                spacing: 2
+                PlainText {
+                    width: parent.width - 24
+                    text: userTexts.noBrowserForPage
+                    font.pixelSize: 11
+                    color: theme.secondary
+                    wrapMode: Text.Wrap
+                }
+                SelectableText {
+                    objectName: "unopenedPage"
+                    width: parent.width - 24
+                    text: card.menu.unopenedPage
+                    font.family: "DejaVu Sans Mono"
+                    font.pixelSize: 11
+                    wrapMode: TextEdit.Wrap
+                }
+            }
             PendingUpdateRow {
                 width: parent.width
                 visible: card.menu.pendingUpdate.length > 0

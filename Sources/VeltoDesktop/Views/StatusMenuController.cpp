@@ -4,6 +4,7 @@
 #include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDesktop/Views/HarnessPresentation.hpp"
 #include "VeltoDesktop/Views/ProfileBadge.hpp"
+#include "VeltoDesktop/Views/ReportingUrlOpening.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresentation.hpp"
 
 #include <QClipboard>
@@ -27,8 +28,15 @@ template <typename Function> void call(const Function& function) {
 StatusMenuController::StatusMenuController(PanelModel& model, std::shared_ptr<UrlOpening> urls,
                                            std::function<void()> quit,
                                            std::function<void()> openLoginItemSettings, QObject* parent)
-    : QObject(parent), model_(&model), urls_(urls), quit_(std::move(quit)),
-      openLoginItemSettings_(std::move(openLoginItemSettings)), organizationList_(model, urls) {
+    : QObject(parent), model_(&model),
+      urls_(std::make_shared<ReportingUrlOpening>(
+          std::move(urls),
+          [self = QPointer<StatusMenuController>(this)](const std::string& page) {
+              if (self)
+                  self->showUnopened(page);
+          })),
+      quit_(std::move(quit)), openLoginItemSettings_(std::move(openLoginItemSettings)),
+      organizationList_(model, urls_) {
     connect(&model, &PanelModel::organizationsChanged, this, [this] {
         Q_EMIT headerChanged();
         Q_EMIT commandsChanged();
@@ -212,6 +220,20 @@ void StatusMenuController::panelOpened() {
 
 void StatusMenuController::panelClosed() {
     organizationList_.clearConfirmations();
+    if (!unopenedPage_.isEmpty()) {
+        unopenedPage_.clear();
+        Q_EMIT unopenedPageChanged();
+    }
+}
+
+void StatusMenuController::showUnopened(const std::string& page) {
+    // Our own URL of a validated server: ASCII, shown and copied as it stands.
+    const auto address = QString::fromStdString(page);
+    if (address != unopenedPage_) {
+        unopenedPage_ = address;
+        Q_EMIT unopenedPageChanged();
+    }
+    Q_EMIT pageNotOpened();
 }
 
 } // namespace velto

@@ -16,7 +16,8 @@ namespace velto {
 
 /// What the status menu binds to: the header, the organization card, the setup card, the harness
 /// card and the commands, each from its presenter over the panel model; and the actions its controls
-/// call. Every command but the open-at-login switch and quitting closes the menu first. Main thread.
+/// call. Every command but the open-at-login switch and quitting closes the menu first. A page that
+/// no browser opens brings the menu back with its address to open by hand. Main thread.
 class StatusMenuController final : public QObject {
     Q_OBJECT
     /// hasUser, name, secondLine, initial, avatar, tooltip.
@@ -31,10 +32,12 @@ class StatusMenuController final : public QObject {
     /// failure, switchTitle.
     Q_PROPERTY(QVariantList harnesses READ harnesses NOTIFY harnessesChanged)
     Q_PROPERTY(QString harnessPlaceholder READ harnessPlaceholder NOTIFY harnessesChanged)
+    /// The address of the last page that no browser opened, until the panel closes; else empty.
+    Q_PROPERTY(QString unopenedPage READ unopenedPage NOTIFY unopenedPageChanged)
 
 public:
-    /// `quit` ends the application; `openLoginItemSettings` shows where the desktop lists what opens
-    /// at login.
+    /// `urls` opens the menu's pages; `quit` ends the application; `openLoginItemSettings` shows where
+    /// the desktop lists what opens at login.
     StatusMenuController(PanelModel& model, std::shared_ptr<UrlOpening> urls, std::function<void()> quit,
                          std::function<void()> openLoginItemSettings, QObject* parent = nullptr);
 
@@ -46,6 +49,7 @@ public:
     QVariantList commands() const;
     QVariantList harnesses() const;
     QString harnessPlaceholder() const;
+    QString unopenedPage() const { return unopenedPage_; }
 
     /// The header's card: closes the menu, then opens the first organization's server.
     Q_INVOKABLE void openDashboard();
@@ -68,13 +72,19 @@ Q_SIGNALS:
     void headerChanged();
     void commandsChanged();
     void harnessesChanged();
+    void unopenedPageChanged();
+    /// A page the menu opened was taken by no browser: the menu shows again, with its address.
+    void pageNotOpened();
 
 private:
+    void showUnopened(const std::string& page);
+
     QPointer<PanelModel> model_;
     std::shared_ptr<UrlOpening> urls_;
     std::function<void()> quit_;
     std::function<void()> openLoginItemSettings_;
     OrganizationListController organizationList_;
+    QString unopenedPage_;
 };
 
 } // namespace velto

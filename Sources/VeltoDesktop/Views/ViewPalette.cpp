@@ -19,6 +19,7 @@ ViewPalette::ViewPalette(const QPalette& palette, QObject* parent)
     orange_ = ColorContrast::readable(QColor(0xe0, 0x7b, 0x0a), window_, text);
     red_ = ColorContrast::readable(QColor(0xd6, 0x3a, 0x2f), window_, text);
     redFill_ = ColorContrast::readable(QColor(0xd6, 0x3a, 0x2f), Qt::white, text);
+    focusRingOnFill_ = ColorContrast::distinct(ink_, {window_, accentFill_, redFill_}, ColorContrast::symbol);
 }
 
 QColor ViewPalette::color(Tint tint) const {

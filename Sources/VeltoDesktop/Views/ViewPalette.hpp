@@ -11,7 +11,9 @@ namespace velto {
 /// The colours every view takes, from the application's palette: the window and its ink, the ink's
 /// softer steps, the accent and the status colours. Every colour that draws text is moved just far
 /// enough from the window (or, for fills, from the ink on them) to read at 4.5:1: a desktop's
-/// highlight, or our orange on a light window, may not. Read once; the views bind to it as `theme`.
+/// highlight, or our orange on a light window, may not. A control's states are drawn in these text
+/// colours (an off or disabled switch, a disabled button), so each reads at 3:1 and more. Read once;
+/// the views bind to it as `theme`.
 class ViewPalette final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QColor window READ window CONSTANT)
@@ -24,6 +26,7 @@ class ViewPalette final : public QObject {
     Q_PROPERTY(QColor accentInk READ accentInk CONSTANT)
     Q_PROPERTY(QColor accentFill READ accentFill CONSTANT)
     Q_PROPERTY(QColor redFill READ redFill CONSTANT)
+    Q_PROPERTY(QColor focusRingOnFill READ focusRingOnFill CONSTANT)
     Q_PROPERTY(QColor green READ green CONSTANT)
     Q_PROPERTY(QColor orange READ orange CONSTANT)
     Q_PROPERTY(QColor red READ red CONSTANT)
@@ -47,6 +50,9 @@ public:
     QColor red() const { return red_; }
     /// Red as a destructive button's fill under white ink.
     QColor redFill() const { return redFill_; }
+    /// The focus ring of a filled button: at 3:1 against the button's fill (accent or red) and the
+    /// window around it. Plain controls ring in the accent.
+    QColor focusRingOnFill() const { return focusRingOnFill_; }
 
     /// The colour of a presenter's tint.
     QColor color(Tint tint) const;
@@ -69,6 +75,7 @@ private:
     QColor orange_;
     QColor red_;
     QColor redFill_;
+    QColor focusRingOnFill_;
 };
 
 } // namespace velto

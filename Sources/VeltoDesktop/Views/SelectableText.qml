@@ -1,5 +1,4 @@
 import QtQuick
-import Velto.Views
 
 // Text the user can select and copy; always plain text.
 TextEdit {
@@ -7,7 +6,7 @@ TextEdit {
     selectByMouse: true
     textFormat: TextEdit.PlainText
     color: theme.ink
-    selectionColor: theme.accent
+    selectionColor: theme.accentFill
     selectedTextColor: theme.accentInk
     font.pixelSize: 13
     renderType: Text.QtRendering
