@@ -46,14 +46,29 @@ struct SurroundingText {
     /// lines wrap. Line breaks are taken both as the ends of paragraphs and as line separators (as
     /// Qt Quick shows plain text). Otherwise what moved.
     static std::optional<std::string> violation(const QString& frame, QString text) {
+        const auto own = ownCharacters(frame, text);
+        if (!own)
+            return "\"" + text.toStdString() + "\" is not the sentence with one value in every blank";
+        const auto& ours = *own;
+        if (auto moved = movedIn(text, ours))
+            return "with line breaks as paragraph ends: " + *moved;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        if (auto moved = movedIn(text, ours))
+            return "with line breaks as line separators: " + *moved;
+        return std::nullopt;
+    }
+
+    /// The positions of our own characters in `text`, when it is `frame` with one value in every
+    /// blank; nothing otherwise.
+    static std::optional<std::vector<int32_t>> ownCharacters(const QString& frame, const QString& text) {
         const auto pieces = frame.split(QString::fromUtf8(blank));
         const auto blanks = pieces.size() - 1;
         const auto ownLength = frame.size() - blanks;
         if (blanks < 1 || text.size() < ownLength || (text.size() - ownLength) % blanks != 0)
-            return "\"" + text.toStdString() + "\" is not the sentence with a value in its blanks";
+            return std::nullopt;
         const auto shown = text.mid(pieces.front().size(), (text.size() - ownLength) / blanks);
         if (text != pieces.join(shown))
-            return "\"" + text.toStdString() + "\" does not hold one value in every blank";
+            return std::nullopt;
         std::vector<int32_t> ours;
         int32_t offset = 0;
         for (const auto& piece : pieces) {
@@ -61,12 +76,7 @@ struct SurroundingText {
                 ours.push_back(offset + index);
             offset += static_cast<int32_t>(piece.size() + shown.size());
         }
-        if (auto moved = movedIn(text, ours))
-            return "with line breaks as paragraph ends: " + *moved;
-        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        if (auto moved = movedIn(text, ours))
-            return "with line breaks as line separators: " + *moved;
-        return std::nullopt;
+        return ours;
     }
 
 private:

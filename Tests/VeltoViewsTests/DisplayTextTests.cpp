@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QTextLayout>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,58 @@ std::string repeated(std::string_view piece, int count) {
     return text;
 }
 
+/// Nothing when Qt lays our own characters out as we wrote them: each line's in order from left to
+/// right, every value between the own characters around it. Line breaks are line separators, as Qt
+/// Quick shows plain text.
+std::optional<std::string> movedByQt(const QString& frame, QString text) {
+    auto own = testing::SurroundingText::ownCharacters(frame, text);
+    if (!own)
+        return "not the sentence with one value in every blank";
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, QFont(QStringLiteral("DejaVu Sans")));
+    layout.beginLayout();
+    for (auto line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(1e6);
+    layout.endLayout();
+    auto place = [&](int index) {
+        auto line = layout.lineForTextPosition(index);
+        return std::pair(line.lineNumber(), line.cursorToX(index));
+    };
+    std::vector<bool> isOwn(static_cast<std::size_t>(text.size()), false);
+    for (auto index : *own)
+        isOwn[static_cast<std::size_t>(index)] = true;
+    std::optional<std::pair<int, qreal>> previousOwn;
+    for (int index = 0; index < text.size(); ++index) {
+        if (!isOwn[static_cast<std::size_t>(index)])
+            continue;
+        const auto here = place(index);
+        if (previousOwn && here <= *previousOwn)
+            return "our character at " + std::to_string(index) +
+                   " is drawn before the one ahead of it in \"" + text.toStdString() + "\"";
+        previousOwn = here;
+    }
+    for (int index = 0; index < text.size(); ++index) {
+        if (isOwn[static_cast<std::size_t>(index)])
+            continue;
+        const auto here = place(index);
+        for (int before = index - 1; before >= 0; --before) {
+            if (isOwn[static_cast<std::size_t>(before)]) {
+                if (here < place(before))
+                    return "the value's character at " + std::to_string(index) + " is drawn before our text";
+                break;
+            }
+        }
+        for (int after = index + 1; after < text.size(); ++after) {
+            if (isOwn[static_cast<std::size_t>(after)]) {
+                if (here > place(after))
+                    return "the value's character at " + std::to_string(index) + " is drawn after our text";
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 TEST(DisplayTextTest, NoValueMovesTheTextAroundIt) {
     const std::pair<const char*, std::string> hostile[] = {
         {"closes the isolate and overrides the rest", "x\u2069\u202E"},
@@ -95,15 +150,22 @@ TEST(DisplayTextTest, NoValueMovesTheTextAroundIt) {
             for (const auto& sentence : testing::SurroundingText::sentences()) {
                 auto moved = testing::SurroundingText::violation(sentence, shown);
                 EXPECT_FALSE(moved) << what << ": " << moved.value_or("");
+                auto drawn =
+                    movedByQt(sentence(QString::fromUtf8(testing::SurroundingText::blank)), sentence(shown));
+                EXPECT_FALSE(drawn) << what << ", drawn by Qt: " << drawn.value_or("");
             }
         }
     }
-    // The check sees what a bare isolate around these values let through.
+    // The checks see what a bare isolate around these values let through: both put our text on
+    // another level, and the first draws it reversed.
+    const auto sentence = testing::SurroundingText::sentences().front();
+    const auto frame = sentence(QString::fromUtf8(testing::SurroundingText::blank));
     for (const auto* value : {"x\u2069\u202E", "\u2067x"}) {
         const auto bare = QChar(0x2068) + QString::fromUtf8(value) + QChar(0x2069);
-        EXPECT_TRUE(testing::SurroundingText::violation(testing::SurroundingText::sentences().front(), bare))
-            << value;
+        EXPECT_TRUE(testing::SurroundingText::violation(frame, sentence(bare))) << value;
     }
+    EXPECT_TRUE(
+        movedByQt(frame, sentence(QChar(0x2068) + QString::fromUtf8("x\u2069\u202E") + QChar(0x2069))));
 }
 
 TEST(DisplayTextTest, OverlongTextIsCutWithAnEllipsis) {
