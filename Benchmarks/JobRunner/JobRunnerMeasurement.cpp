@@ -281,7 +281,7 @@ private:
         int staged = 0;
         while (!stopped) {
             auto done = co_await stager->stage(update);
-            stager->discard(done);
+            co_await stager->discard(std::move(done));
             ++staged;
         }
         co_return staged;

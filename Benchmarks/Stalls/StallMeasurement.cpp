@@ -183,7 +183,7 @@ void waitFor(const std::function<bool()>& condition, const char* what) {
 
 boost::asio::awaitable<void> stageAndDiscard(std::shared_ptr<UpdateStager> stager, VerifiedUpdate update) {
     auto staged = co_await stager->stage(std::move(update));
-    stager->discard(staged);
+    co_await stager->discard(std::move(staged));
 }
 
 struct Phase {

@@ -20,6 +20,7 @@ std::span<const FuzzTarget> fuzzTargets() {
         FuzzTarget{"info-plists", runInfoPlist},
         FuzzTarget{"connection-targets", runConnectionTarget},
         FuzzTarget{"pictures", runPicture},
+        FuzzTarget{"display-texts", runDisplayText},
     };
     return targets;
 }

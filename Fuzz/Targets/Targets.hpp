@@ -29,5 +29,7 @@ void runInfoPlist(std::string_view input);
 void runConnectionTarget(std::string_view input);
 /// A remote picture's bytes, decoded within the application's limits.
 void runPicture(std::string_view input);
+/// A server's name or sentence shown in one of ours, as a line and as a paragraph.
+void runDisplayText(std::string_view input);
 
 } // namespace velto::fuzz

@@ -30,6 +30,11 @@ using namespace std::chrono_literals;
 using testing::HeldPool;
 using testing::RoutedTransport;
 
+/// The discard, with its stager kept until it has ended.
+boost::asio::awaitable<void> discardOwning(std::shared_ptr<UpdateStager> stager, StagedUpdate staged) {
+    co_await stager->discard(std::move(staged));
+}
+
 /// A keyring whose items record the thread of their last call.
 class ThreadRecordingKeyring final : public DeviceKeyring {
 public:
@@ -108,6 +113,7 @@ TEST_F(NonBlockingCallersTest, EachHandsItsBlockingWorkToThePoolAndGoesOn) {
     std::shared_ptr<ThreadRecordingKeyring> keyring;
     testing::TemporaryFolder updates;
     const auto staged = updates.path() / "A1";
+    std::shared_ptr<testing::Spawned<void>> discarding;
     const Row rows[] = {
         {"a preference assignment (main thread)",
          [&, this](HeldPool& pool) {
@@ -158,12 +164,13 @@ TEST_F(NonBlockingCallersTest, EachHandsItsBlockingWorkToThePoolAndGoesOn) {
              std::filesystem::create_directories(staged / "expanded" / "Velto.app" / "Contents");
          },
          [&, this](HeldPool& pool) {
-             UpdateStager stager(staged.parent_path(), "app.velto.desktop", nullptr, nullptr, pool.pool(),
-                                 services->manualClock);
-             stager.discard(
-                 StagedUpdate{*AppVersion::parse("1.3.0"), staged / "expanded" / "Velto.app", staged});
+             auto stager = std::make_shared<UpdateStager>(staged.parent_path(), "app.velto.desktop", nullptr,
+                                                          nullptr, pool.pool(), services->manualClock);
+             discarding =
+                 loop.spawn(discardOwning(stager, StagedUpdate{*AppVersion::parse("1.3.0"),
+                                                               staged / "expanded" / "Velto.app", staged}));
          },
-         [&, this]() { return !std::filesystem::exists(staged); },
+         [&, this]() { return discarding->done && !std::filesystem::exists(staged); },
          {}},
     };
     for (const auto& row : rows) {

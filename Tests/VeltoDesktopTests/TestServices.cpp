@@ -17,7 +17,7 @@ struct NoStaging final : UpdateStaging {
         throw std::runtime_error("no staging in these tests");
         co_return co_await never();
     }
-    void discard(const StagedUpdate&) override {}
+    boost::asio::awaitable<void> discard(StagedUpdate) override { co_return; }
 };
 
 struct FixedLoginPath final : LoginPathResolving {

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QTextLayout>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "SurroundingText.hpp"
 
 namespace velto {
 namespace {
@@ -36,13 +42,130 @@ TEST(DisplayTextTest, MarkupStaysLiteralAndLineBreaksBecomeSpaces) {
 }
 
 TEST(DisplayTextTest, DirectionControlsAndRightToLeftNamesAreIsolated) {
-    const auto overriding = DisplayText::line("\xE2\x80\xAE"
-                                              "evil.exe");
-    EXPECT_EQ(overriding.front(), QChar(0x2068));
-    EXPECT_EQ(overriding.back(), QChar(0x2069));
-    const auto hebrew = DisplayText::line("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
-    EXPECT_EQ(hebrew.front(), QChar(0x2068));
-    EXPECT_EQ(DisplayText::line("Acme"), QString("Acme"));
+    const QChar fsi(0x2068), pdi(0x2069), pdf(0x202C);
+    const std::pair<std::string, QString> cases[] = {
+        {"Acme", "Acme"},
+        {"\u05E9\u05DC\u05D5\u05DD", fsi + QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD") + pdi},
+        {"\u0661\u0662", fsi + QString::fromUtf8("\u0661\u0662") + pdi},
+        // Closed by what it opened, not by the text after it.
+        {"\u202Eevil.exe", fsi + QString::fromUtf8("\u202Eevil.exe") + pdf + pdi},
+        {"\u2067x", fsi + QString::fromUtf8("\u2067x") + pdi + pdi},
+        // A pop of nothing of its own is dropped.
+        {"x\u2069\u202E", fsi + QString::fromUtf8("x\u202E") + pdf + pdi},
+        {"\u2069", ""},
+        {"a\u202C", "a"},
+        // Embeddings end with the isolate they are in.
+        {"\u2066\u202Ba\u2069b", fsi + QString::fromUtf8("\u2066\u202Ba") + pdf + pdi + "b" + pdi},
+        {"\u2066a\u2069\u202Bb\u202C", fsi + QString::fromUtf8("\u2066a\u2069\u202Bb\u202C") + pdi},
+    };
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(DisplayText::line(name), shown) << name;
+    // Each line of a paragraph on its own.
+    EXPECT_EQ(DisplayText::paragraph("\u2067a\nb\u2069"),
+              fsi + QString::fromUtf8("\u2067a") + pdi + pdi + "\nb");
+}
+
+std::string repeated(std::string_view piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+/// Nothing when Qt lays our own characters out as we wrote them: each line's in order from left to
+/// right, every value between the own characters around it. Line breaks are line separators, as Qt
+/// Quick shows plain text.
+std::optional<std::string> movedByQt(const QString& frame, QString text) {
+    auto own = testing::SurroundingText::ownCharacters(frame, text);
+    if (!own)
+        return "not the sentence with one value in every blank";
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, QFont(QStringLiteral("DejaVu Sans")));
+    layout.beginLayout();
+    for (auto line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(1e6);
+    layout.endLayout();
+    auto place = [&](int index) {
+        auto line = layout.lineForTextPosition(index);
+        return std::pair(line.lineNumber(), line.cursorToX(index));
+    };
+    std::vector<bool> isOwn(static_cast<std::size_t>(text.size()), false);
+    for (auto index : *own)
+        isOwn[static_cast<std::size_t>(index)] = true;
+    std::optional<std::pair<int, qreal>> previousOwn;
+    for (int index = 0; index < text.size(); ++index) {
+        if (!isOwn[static_cast<std::size_t>(index)])
+            continue;
+        const auto here = place(index);
+        if (previousOwn && here <= *previousOwn)
+            return "our character at " + std::to_string(index) +
+                   " is drawn before the one ahead of it in \"" + text.toStdString() + "\"";
+        previousOwn = here;
+    }
+    for (int index = 0; index < text.size(); ++index) {
+        if (isOwn[static_cast<std::size_t>(index)])
+            continue;
+        const auto here = place(index);
+        for (int before = index - 1; before >= 0; --before) {
+            if (isOwn[static_cast<std::size_t>(before)]) {
+                if (here < place(before))
+                    return "the value's character at " + std::to_string(index) + " is drawn before our text";
+                break;
+            }
+        }
+        for (int after = index + 1; after < text.size(); ++after) {
+            if (isOwn[static_cast<std::size_t>(after)]) {
+                if (here > place(after))
+                    return "the value's character at " + std::to_string(index) + " is drawn after our text";
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(DisplayTextTest, NoValueMovesTheTextAroundIt) {
+    const std::pair<const char*, std::string> hostile[] = {
+        {"closes the isolate and overrides the rest", "x\u2069\u202E"},
+        {"an unclosed isolate", "\u2067x"},
+        {"an unclosed isolate of right-to-left letters", "\u2067\u05E9\u05DC\u05D5\u05DD"},
+        {"nested isolates left open", "\u2066a\u2067b\u2068c\u2069"},
+        {"nested isolates closed too often", "\u2066a\u2067b\u2069\u2069\u2069\u2069c"},
+        {"isolates nested past the limit", repeated("\u2067\u05D0", 40) + repeated("\u2069", 39)},
+        {"embeddings and overrides left open", "\u202Aa\u202Bb\u202D\u202Ec"},
+        {"embeddings popped too often", "\u202B\u05D0\u202C\u202C\u202C\u202Ex"},
+        {"an override that pops through an isolate", "\u2067\u202E\u202C\u202C\u2069\u202E"},
+        {"a lone pop of an isolate", "\u2069"},
+        {"right-to-left lines", "\u05E9\u05DC\u05D5\u05DD\n\u2067\u05E2\u05D5\u05DC\u05DD\n\u202E"},
+        {"an isolate left open before a line break", "\u2067\nx"},
+        {"Arabic digits", "\u0661\u0662\u0663"},
+        {"a right-to-left mark", "\u200F"},
+        {"10,000 isolates", repeated("\u2067", 10000)},
+        {"10,000 pops", repeated("\u2069", 10000)},
+        {"10,000 overrides", repeated("\u202E", 10000)},
+        {"10,000 mixed controls", repeated("\u2067\u202E\u2069\u2069\u202B\u202C\u202C\u2068", 1250)},
+    };
+    for (const auto& [what, value] : hostile) {
+        for (const auto& shown : {DisplayText::line(value), DisplayText::paragraph(value)}) {
+            for (const auto& sentence : testing::SurroundingText::sentences()) {
+                auto moved = testing::SurroundingText::violation(sentence, shown);
+                EXPECT_FALSE(moved) << what << ": " << moved.value_or("");
+                auto drawn =
+                    movedByQt(sentence(QString::fromUtf8(testing::SurroundingText::blank)), sentence(shown));
+                EXPECT_FALSE(drawn) << what << ", drawn by Qt: " << drawn.value_or("");
+            }
+        }
+    }
+    // The checks see what a bare isolate around these values let through: both put our text on
+    // another level, and the first draws it reversed.
+    const auto sentence = testing::SurroundingText::sentences().front();
+    const auto frame = sentence(QString::fromUtf8(testing::SurroundingText::blank));
+    for (const auto* value : {"x\u2069\u202E", "\u2067x"}) {
+        const auto bare = QChar(0x2068) + QString::fromUtf8(value) + QChar(0x2069);
+        EXPECT_TRUE(testing::SurroundingText::violation(frame, sentence(bare))) << value;
+    }
+    EXPECT_TRUE(
+        movedByQt(frame, sentence(QChar(0x2068) + QString::fromUtf8("x\u2069\u202E") + QChar(0x2069))));
 }
 
 TEST(DisplayTextTest, OverlongTextIsCutWithAnEllipsis) {

@@ -1,5 +1,6 @@
 #include "VeltoDesktop/Setup/SetupErrorText.hpp"
 
+#include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentLink.hpp"
 #include "VeltoDevice/Server/ServerError.hpp"
 #include "VeltoDevice/Support/Ascii.hpp"
@@ -16,14 +17,16 @@ namespace {
 /// Longer text in the code field is no link this window reads.
 constexpr std::size_t maximumLinkLength = 16 * 1024;
 
+/// The typed text as our sentence quotes it: cut, and unable to reorder the sentence around it.
 std::string shortened(const std::string& text) {
-    const auto whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (whole.size() <= static_cast<qsizetype>(SetupErrorText::maximumQuoted))
-        return text;
-    auto cut = whole.left(static_cast<qsizetype>(SetupErrorText::maximumQuoted));
-    if (cut.back().isHighSurrogate())
-        cut.chop(1);
-    return (cut + QStringLiteral("…")).toStdString();
+    auto quoted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (quoted.size() > static_cast<qsizetype>(SetupErrorText::maximumQuoted)) {
+        quoted.truncate(static_cast<qsizetype>(SetupErrorText::maximumQuoted));
+        if (quoted.back().isHighSurrogate())
+            quoted.chop(1);
+        quoted += QStringLiteral("…");
+    }
+    return DisplayText::line(quoted.toStdString()).toStdString();
 }
 
 } // namespace

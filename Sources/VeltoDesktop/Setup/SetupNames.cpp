@@ -1,17 +1,13 @@
 #include "VeltoDesktop/Setup/SetupNames.hpp"
 
-#include "VeltoDesktop/Model/OrganizationNames.hpp"
 #include "VeltoDesktop/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
+#include "VeltoDesktop/Views/ShownNames.hpp"
 
 namespace velto {
 
 QString SetupNames::organizations(const std::vector<Enrollment>& enrollments) {
-    // Each name is isolated before joining, so that one name's direction cannot reorder the others.
-    auto shown = enrollments;
-    for (auto& enrollment : shown)
-        enrollment.organization.name = DisplayText::line(enrollment.organization.name).toStdString();
-    return QString::fromStdString(OrganizationNames::list(shown));
+    return ShownNames::organizations(enrollments);
 }
 
 QString SetupNames::organizationsOrYours(const std::vector<Enrollment>& enrollments) {

@@ -1,6 +1,7 @@
 #include "VeltoDesktop/Views/ConnectionPresentation.hpp"
 
 #include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Views/DisplayText.hpp"
 
 namespace velto {
 
@@ -92,9 +93,7 @@ std::string ConnectionPresentation::retrying(std::string_view reason, std::int64
     auto text = trimmed(reason);
     if (!text.empty() && text.back() == '.')
         text.remove_suffix(1);
-    return UserTexts::retryDetail(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                                  seconds)
-        .toStdString();
+    return UserTexts::retryDetail(DisplayText::paragraph(text), seconds).toStdString();
 }
 
 } // namespace velto

@@ -6,7 +6,8 @@
 namespace velto {
 
 /// Outside text (names, addresses, the server's sentences) made safe to show: the views show it as
-/// plain text, never as markup; these bound its length and keep its direction from leaking.
+/// plain text, never as markup; these bound its length and keep its direction from leaking. Every
+/// outside value placed in one of our sentences goes through one of them first.
 struct DisplayText {
     /// The most grapheme clusters a one-line name keeps before it is cut with "…".
     static constexpr int maximumLineClusters = 160;
@@ -14,12 +15,14 @@ struct DisplayText {
     static constexpr int maximumParagraphClusters = 2000;
 
     /// A one-line name: line breaks, tabs and other control characters become spaces, a name longer
-    /// than `maximumLineClusters` is cut and ends in "…", and a name holding right-to-left letters or
-    /// direction controls is wrapped in a first-strong isolate, so that it neither reorders the text
-    /// around it nor runs on past its end. Text that is not UTF-8 shows its bytes replaced.
+    /// than `maximumLineClusters` is cut and ends in "…", its direction controls are paired (a pop
+    /// that closes nothing of its own is dropped, what it leaves open is closed, nesting is bounded),
+    /// and a name holding right-to-left letters, Arabic digits or direction controls is wrapped in a
+    /// first-strong isolate. So whatever it holds, the text around it keeps its order. Text that is
+    /// not UTF-8 shows its bytes replaced.
     static QString line(std::string_view text);
     /// A sentence or several lines: line breaks stay, other controls go, at most
-    /// `maximumParagraphClusters`, isolated like a line.
+    /// `maximumParagraphClusters`, each line made safe like a line.
     static QString paragraph(std::string_view text);
 };
 

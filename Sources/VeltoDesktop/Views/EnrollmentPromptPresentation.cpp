@@ -1,8 +1,8 @@
 #include "VeltoDesktop/Views/EnrollmentPromptPresentation.hpp"
 
-#include "VeltoDesktop/Model/OrganizationNames.hpp"
 #include "VeltoDesktop/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
+#include "VeltoDesktop/Views/ShownNames.hpp"
 
 namespace velto {
 
@@ -44,8 +44,7 @@ EnrollmentPromptPresentation::EnrollmentPromptPresentation(const std::optional<E
     } else if (const auto* joined = prompt->as<EnrollmentPrompt::Joined>()) {
         stage = Stage::joined;
         const auto& results = joined->results;
-        const auto names =
-            DisplayText::paragraph(OrganizationNames::list(enrollmentsOf(results.joined, false)));
+        const auto names = ShownNames::organizations(enrollmentsOf(results.joined, false));
         headline = UserTexts::promptJoinedHeadline(names);
         if (!results.joined.empty()) {
             const auto& first = results.joined.front().enrollment;
@@ -54,8 +53,7 @@ EnrollmentPromptPresentation::EnrollmentPromptPresentation(const std::optional<E
         }
         const auto replacedEnrollments = enrollmentsOf(results.joined, true);
         if (!replacedEnrollments.empty())
-            replaced = UserTexts::promptReplaced(
-                DisplayText::paragraph(OrganizationNames::list(replacedEnrollments)));
+            replaced = UserTexts::promptReplaced(ShownNames::organizations(replacedEnrollments));
         if (auto summary = results.refusalSummary())
             refusalSummary = DisplayText::paragraph(*summary);
         expectation = UserTexts::promptExpectation(results.joined.size() == 1 ? names : QString());

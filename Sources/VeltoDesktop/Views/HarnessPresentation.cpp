@@ -1,6 +1,7 @@
 #include "VeltoDesktop/Views/HarnessPresentation.hpp"
 
 #include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDevice/Harness/HarnessVersion.hpp"
 
 namespace velto {
@@ -23,7 +24,8 @@ HarnessPresentation::HarnessPresentation(const HarnessStatus& harness) {
             UserTexts::harnessCopyText(name, QString(), UserTexts::Harness::notInstalled).toStdString();
         return;
     }
-    const auto versionText = installed->version ? text(*installed->version) : UserTexts::unknownVersion();
+    const auto versionText =
+        installed->version ? DisplayText::line(*installed->version) : UserTexts::unknownVersion();
     auto shown = UserTexts::Harness::signedIn;
     switch (installed->login) {
     case LoginState::signedOut:

@@ -17,7 +17,8 @@ bool isBlank(const std::optional<std::string>& text) {
 ProfileBadge::ProfileBadge(const Enrollment::User& user) {
     const std::string& shownName = isBlank(user.name) ? user.login : *user.name;
     name = DisplayText::line(shownName);
-    secondLine = isBlank(user.email) ? DisplayText::line("@" + user.login) : DisplayText::line(*user.email);
+    secondLine = isBlank(user.email) ? QStringLiteral("@") + DisplayText::line(user.login)
+                                     : DisplayText::line(*user.email);
     initial = Monogram::of(shownName).value_or(Monogram::of(user.login).value_or(QString()));
     if (user.avatarURL)
         avatarAddress = std::string(user.avatarURL->buffer());

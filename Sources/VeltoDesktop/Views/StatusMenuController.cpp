@@ -101,8 +101,8 @@ QVariantList StatusMenuController::harnesses() const {
         auto outcome = model_->agentOutcomes().find(harness.kind);
         if (outcome != model_->agentOutcomes().end() &&
             outcome->second.kind == AgentIntegrationOutcome::Case::failed)
-            failure = DisplayText::paragraph(UserTexts::harnessAddFailed(text(name)).toStdString() +
-                                             outcome->second.reason);
+            failure =
+                UserTexts::harnessAddFailed(text(name)) + DisplayText::paragraph(outcome->second.reason);
         QString switchTitle;
         if (harness.installedTool() && offersAddOns)
             switchTitle = UserTexts::harnessSwitchTitle(text(name), model_->worksWith(harness.kind));

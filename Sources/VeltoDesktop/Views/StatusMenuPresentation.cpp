@@ -1,6 +1,7 @@
 #include "VeltoDesktop/Views/StatusMenuPresentation.hpp"
 
 #include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Views/DisplayText.hpp"
 
 namespace velto {
 
@@ -14,7 +15,7 @@ std::string text(const QString& shown) {
 
 StatusMenuPresentation::StatusMenuPresentation(const Input& input) {
     if (input.pendingUpdateVersion)
-        pendingUpdate = text(UserTexts::pendingUpdate(QString::fromStdString(*input.pendingUpdateVersion)));
+        pendingUpdate = text(UserTexts::pendingUpdate(DisplayText::line(*input.pendingUpdateVersion)));
     if (input.hasEnrollments) {
         commands.push_back(
             {Action::addOrganizations, text(UserTexts::addOrganizations()), std::nullopt, false, true, {}});

@@ -1,6 +1,7 @@
 #include "VeltoDevice/Update/BundleManifestWriter.hpp"
 
 #include "VeltoDevice/Support/Base64.hpp"
+#include "VeltoDevice/Support/BundlePath.hpp"
 #include "VeltoDevice/Support/Files.hpp"
 #include "VeltoDevice/Update/BundleContents.hpp"
 #include "VeltoDevice/Update/UpdateDigest.hpp"
@@ -23,6 +24,16 @@ BundleManifest BundleManifestWriter::describe(const std::filesystem::path& bundl
 
 void BundleManifestWriter::write(const std::filesystem::path& bundle, const Ed25519PrivateKey& key) {
     auto manifest = describe(bundle);
+    for (const auto& [path, entry] : manifest.entries) {
+        if (entry.type == BundleManifestEntry::Type::link && !BundlePath::linkStaysInside(bundle, path))
+            throw std::runtime_error(path + " is a link to " + entry.target +
+                                     ", which leads out of the bundle");
+    }
+    write(bundle, manifest, key);
+}
+
+void BundleManifestWriter::write(const std::filesystem::path& bundle, const BundleManifest& manifest,
+                                 const Ed25519PrivateKey& key) {
     std::string bytes;
     try {
         bytes = manifest.encode();

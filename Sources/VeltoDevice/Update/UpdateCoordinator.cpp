@@ -3,6 +3,8 @@
 #include "VeltoDevice/Support/Exceptions.hpp"
 #include "VeltoDevice/Support/Log.hpp"
 
+#include <utility>
+
 namespace velto {
 
 namespace {
@@ -94,10 +96,12 @@ boost::asio::awaitable<void> UpdateCoordinator::attempt(std::weak_ptr<UpdateCoor
     } catch (...) {
         error = std::current_exception();
     }
+    // A superseded attempt is cancelled, and its staged result must still be removed.
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
     auto self = coordinator.lock();
     if (!self) {
         if (staged)
-            stager->discard(*staged);
+            co_await stager->discard(std::move(*staged));
         co_return;
     }
     bool isCurrent = self->download_ && self->download_->number == number;
@@ -108,7 +112,7 @@ boost::asio::awaitable<void> UpdateCoordinator::attempt(std::weak_ptr<UpdateCoor
     } else if (isCurrent) {
         co_await self->adopt(std::move(*staged));
     } else {
-        stager->discard(*staged);
+        co_await stager->discard(std::move(*staged));
     }
 }
 
@@ -129,20 +133,24 @@ void UpdateCoordinator::noteFailure(const std::exception_ptr& error, const AppVe
 }
 
 boost::asio::awaitable<void> UpdateCoordinator::adopt(StagedUpdate staged) {
-    if (staged_)
-        stager_->discard(*staged_);
-    staged_ = staged;
+    // The newest is staged at once, so that offers screened during the removal see it; its line and
+    // its install follow the removal of the one it replaces.
+    ++adoptions_;
+    auto replaced = std::exchange(staged_, staged);
+    if (replaced)
+        co_await stager_->discard(std::move(*replaced));
     updateLog().info("staged update " + staged.version.text());
+    --adoptions_;
     co_await activity_->holdNewJobs(true);
     co_await installIfIdle();
 }
 
 boost::asio::awaitable<void> UpdateCoordinator::installIfIdle() {
-    if (!staged_ || isInstalling_)
+    if (!staged_ || isInstalling_ || adoptions_ > 0)
         co_return;
     bool idle = co_await activity_->isIdle();
     // Other calls may have run meanwhile.
-    if (!staged_ || isInstalling_)
+    if (!staged_ || isInstalling_ || adoptions_ > 0)
         co_return;
     if (idle)
         co_await install(*staged_);
@@ -158,8 +166,8 @@ boost::asio::awaitable<void> UpdateCoordinator::install(StagedUpdate staged) {
     } catch (...) {
         error = std::current_exception();
     }
-    const auto& version = staged.version.text();
-    stager_->discard(staged);
+    const auto version = staged.version.text();
+    co_await stager_->discard(staged);
     if (!error) {
         // From now on nothing else is installed by this process.
         updateLog().info("installed update " + version + "; relaunching");

@@ -96,6 +96,8 @@ private:
     std::optional<StagedUpdate> staged_;
     std::unordered_set<AppVersion> refusedVersions_;
     bool isInstalling_ = false;
+    /// Adoptions waiting for the removal of the update they replace: no install begins meanwhile.
+    std::size_t adoptions_ = 0;
     std::int64_t downloadsStarted_ = 0;
     UpdateProgress lastProgress_ = UpdateProgress::none();
 };

@@ -69,8 +69,7 @@ asio::awaitable<StagedUpdate> UpdateStager::stage(VerifiedUpdate update) {
     // folder behind.
     const bool throwing = co_await asio::this_coro::throw_if_cancelled();
     co_await asio::this_coro::throw_if_cancelled(false);
-    auto removing = [folder] { removeFolder(folder); };
-    co_await runBlocking(folders_, std::move(removing));
+    co_await removeFolder(folder);
     co_await asio::this_coro::throw_if_cancelled(throwing);
     std::rethrow_exception(failure);
 }
@@ -117,12 +116,15 @@ asio::awaitable<void> UpdateStager::unzip(std::filesystem::path archive, std::fi
     throw UpdateRefusal(Case::unzipFailed);
 }
 
-void UpdateStager::discard(const StagedUpdate& staged) {
-    asio::post(folders_, [folder = staged.directory] { removeFolder(folder); });
+asio::awaitable<void> UpdateStager::discard(StagedUpdate staged) {
+    const bool throwing = co_await asio::this_coro::throw_if_cancelled();
+    co_await asio::this_coro::throw_if_cancelled(false);
+    co_await removeFolder(std::move(staged.directory));
+    co_await asio::this_coro::throw_if_cancelled(throwing);
 }
 
-void UpdateStager::removeFolder(const std::filesystem::path& folder) {
-    TreeRemoval::remove(folder);
+asio::awaitable<void> UpdateStager::removeFolder(std::filesystem::path folder) const {
+    return runBlocking(folders_, [folder = std::move(folder)] { TreeRemoval::remove(folder); });
 }
 
 void UpdateStager::removeLeftovers() const {

@@ -44,8 +44,8 @@ public:
     const std::filesystem::path& root() const { return root_; }
 
     boost::asio::awaitable<StagedUpdate> stage(VerifiedUpdate update) override;
-    /// Posts the removal to `folders()` and returns.
-    void discard(const StagedUpdate& staged) override;
+    /// Removes the folder on `folders()`, after the folder work posted before it.
+    boost::asio::awaitable<void> discard(StagedUpdate staged) override;
     /// Removes the whole root; never fails (a missing root included). The next stage makes it again.
     /// Blocking: post it to `folders()` so that it keeps its place before later attempts.
     void removeLeftovers() const;
@@ -53,7 +53,9 @@ public:
     boost::asio::any_io_executor folders() const { return folders_; }
 
 private:
-    static void removeFolder(const std::filesystem::path& folder);
+    /// Removes the folder on `folders()`; the caller awaits it with throw_if_cancelled off, so that a
+    /// cancelled task still waits until the folder is gone.
+    boost::asio::awaitable<void> removeFolder(std::filesystem::path folder) const;
     boost::asio::awaitable<StagedUpdate> stageIn(VerifiedUpdate update, std::filesystem::path folder) const;
     boost::asio::awaitable<void> unzip(std::filesystem::path archive, std::filesystem::path folder) const;
 

@@ -155,7 +155,8 @@ TEST_F(BundleManifestTest, PassesASignedBundleAndRefusesEveryChange) {
         fs::remove_all(bundle());
         TestBundle{}.make(bundle());
         c.beforeSigning(bundle());
-        BundleManifestWriter::write(bundle(), key);
+        // Signed as listed, by a tool that checks nothing.
+        BundleManifestWriter::write(bundle(), BundleManifestWriter::describe(bundle()), key);
         c.afterSigning(bundle());
         EXPECT_FALSE(passes()) << c.name;
     }
@@ -176,6 +177,39 @@ TEST_F(BundleManifestTest, WriterRefusesWhatNoManifestLists) {
     TestBundle{}.make(bundle());
     ASSERT_EQ(::mkfifo((bundle() / "Contents/pipe").c_str(), 0644), 0);
     EXPECT_THROW(BundleManifestWriter::write(bundle(), key), std::runtime_error);
+}
+
+TEST_F(BundleManifestTest, WriterRefusesALinkOutOfTheBundleByName) {
+    struct Case {
+        const char* link;
+        std::vector<std::pair<std::string, std::string>> links;
+    };
+    const Case cases[] = {
+        {"x", {{"x", "../y"}}},
+        {"Contents/Resources/out", {{"Contents/Resources/out", "../../../outside"}}},
+        {"Contents/Resources/out", {{"Contents/Resources/out", "/etc/passwd"}}},
+        {"Contents/a", {{"Contents/a", "b/../../.."}, {"Contents/b", "."}}},
+        {"Contents/a", {{"Contents/a", "b"}, {"Contents/b", "../../z"}}},
+    };
+    auto pem = folder.path() / "update-key.pem";
+    TestBundle::writeFile(pem, key.pem(), 0600);
+    for (const auto& c : cases) {
+        fs::remove_all(bundle());
+        TestBundle{}.make(bundle());
+        for (const auto& [link, target] : c.links)
+            fs::create_symlink(target, bundle() / link);
+        try {
+            BundleManifestWriter::write(bundle(), key);
+            ADD_FAILURE() << c.link << " was signed";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(std::string(c.link) + " is a link to ", 0), 0u)
+                << error.what();
+        }
+        EXPECT_EQ(testing::ChildProcess::run(VELTO_BUNDLE_MANIFEST_TOOL, {bundle().string(), pem.string()}),
+                  1)
+            << c.link;
+        EXPECT_FALSE(fs::exists(bundle() / BundleManifest::manifestPath)) << c.link;
+    }
 }
 
 TEST_F(BundleManifestTest, ToolSignsAFolderWithAPEMKey) {

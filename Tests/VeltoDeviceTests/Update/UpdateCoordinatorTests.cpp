@@ -178,6 +178,48 @@ TEST_F(UpdateCoordinatorTest, ANewerStagedUpdateTakesTheWaitingOnesPlace) {
     EXPECT_EQ(consider("1.2.5").refusal, UpdateRefusal(Case::notNewerThanPending));
 }
 
+TEST_F(UpdateCoordinatorTest, LogsStagedAndInstalledOnlyOnceTheDiscardedFolderIsGone) {
+    stager->holdsRemovals = true;
+    activity->idle = false;
+    consider("1.2.1");
+    succeed(0);
+    consider("1.3");
+    succeed(1);
+    // 1.3 replaces 1.2.1, whose folder is still being removed: no line, no install, no hold yet.
+    EXPECT_EQ(stager->discarded, (std::vector<std::string>{"1.2.1"}));
+    EXPECT_TRUE(stager->removed.empty());
+    EXPECT_EQ(lines(LogLevel::info).back(), "downloading update 1.3");
+    EXPECT_EQ(coordinator->staged()->version.text(), "1.3");
+    EXPECT_EQ(consider("1.3").refusal, UpdateRefusal(Case::notNewerThanPending));
+    activity->idle = true;
+    idle();
+    EXPECT_TRUE(installer->installed.empty());
+    stager->removal.open();
+    loop.drain();
+    EXPECT_EQ(stager->removed, (std::vector<std::string>{"1.2.1", "1.3"}));
+    EXPECT_EQ(installer->installed, (std::vector<std::string>{"1.3"}));
+    EXPECT_EQ(
+        lines(LogLevel::info),
+        (std::vector<std::string>{"downloading update 1.2.1", "staged update 1.2.1", "downloading update 1.3",
+                                  "staged update 1.3", "installed update 1.3; relaunching"}));
+}
+
+TEST_F(UpdateCoordinatorTest, LogsInstalledOnlyOnceTheInstalledFolderIsGone) {
+    stager->holdsRemovals = true;
+    consider("1.3");
+    succeed(0);
+    EXPECT_EQ(installer->installed, (std::vector<std::string>{"1.3"}));
+    EXPECT_EQ(stager->discarded, (std::vector<std::string>{"1.3"}));
+    EXPECT_EQ(lines(LogLevel::info).back(), "staged update 1.3");
+    EXPECT_TRUE(progress().empty());
+    loop.run(coordinator->receive(offer("1.4")));
+    EXPECT_TRUE(stager->calls.size() == 1u) << "an install has begun: no offer is taken";
+    stager->removal.open();
+    loop.drain();
+    EXPECT_EQ(lines(LogLevel::info).back(), "installed update 1.3; relaunching");
+    EXPECT_EQ(progress(), (std::vector<Progress>{Progress::installed("1.3")}));
+}
+
 TEST_F(UpdateCoordinatorTest, RemembersFailedVersionsButRetriesAFailedDownload) {
     consider("1.3");
     fail(0, std::make_exception_ptr(UpdateRefusal(Case::downloadFailed)));

@@ -25,11 +25,13 @@
 
 namespace velto::testing {
 
-/// One answer a fake gives when the test says: `wait` suspends until `open` (or the waiter's
-/// cancellation, which ends it with operation_aborted).
+/// One answer a fake gives when the test says: `wait` suspends until `open` (and returns at once
+/// after it), or until the waiter's cancellation, which ends it with operation_aborted.
 class Gate {
 public:
     boost::asio::awaitable<void> wait() {
+        if (opened_)
+            co_return;
         auto timer = std::make_shared<boost::asio::steady_timer>(co_await boost::asio::this_coro::executor);
         timer->expires_at(boost::asio::steady_timer::time_point::max());
         waiters_.push_back(timer);
@@ -81,7 +83,13 @@ public:
             std::rethrow_exception(call->error);
         co_return staged(update.version);
     }
-    void discard(const StagedUpdate& update) override { discarded.push_back(update.version.text()); }
+    /// Records the version, then waits for `removal` when `holdsRemovals`, as a slow disk would.
+    boost::asio::awaitable<void> discard(StagedUpdate update) override {
+        discarded.push_back(update.version.text());
+        if (holdsRemovals)
+            co_await removal.wait();
+        removed.push_back(update.version.text());
+    }
 
     static StagedUpdate staged(const AppVersion& version) {
         return StagedUpdate{version, "/staging/" + version.text() + "/expanded/Velto.app",
@@ -97,7 +105,10 @@ public:
 
     std::vector<std::shared_ptr<Call>> calls;
     std::vector<std::string> discarded;
+    std::vector<std::string> removed;
     bool ignoresCancellation = false;
+    bool holdsRemovals = false;
+    Gate removal;
 };
 
 /// The job runner as the coordinator sees it, answering `isIdle` when the test opens its gate (or at

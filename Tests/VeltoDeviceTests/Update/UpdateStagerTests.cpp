@@ -72,13 +72,6 @@ public:
         digest = archive.write(downloader->source, signer ? *signer : key);
     }
 
-    /// Waits until the folder work posted so far has run.
-    static void settle(UpdateStager& staging) {
-        std::promise<void> done;
-        boost::asio::post(staging.folders(), [&done] { done.set_value(); });
-        done.get_future().wait();
-    }
-
     fs::path root() const { return work.path() / "Caches" / "app.velto.desktop" / "Updates"; }
     std::size_t attemptFolders() const {
         if (!fs::exists(root()))
@@ -115,8 +108,8 @@ TEST_F(UpdateStagerTest, StagesACheckedAppInAPrivateFolderOfItsOwn) {
     ASSERT_TRUE(again.staged.has_value());
     EXPECT_NE(again.staged->directory, staged.directory);
     auto staging = stager();
-    staging->discard(staged);
-    settle(*staging);
+    // Gone once the discard returns.
+    loop.run(staging->discard(staged));
     EXPECT_FALSE(fs::exists(staged.directory));
     EXPECT_EQ(attemptFolders(), 1u);
 }
@@ -133,7 +126,9 @@ TEST_F(UpdateStagerTest, FoldersAreRemovedInThePoolInOrderWithoutHoldingTheCalle
         removerThread = std::this_thread::get_id();
         held.wait();
     });
-    staging->discard(*staged);
+    auto discarding = loop.spawn(staging->discard(*staged));
+    loop.drain();
+    EXPECT_FALSE(discarding->done);
     EXPECT_TRUE(fs::exists(staged->directory)) << "nothing was removed on the caller's thread";
     // Leftovers posted ahead of an attempt are gone before its folder is made.
     boost::asio::post(staging->folders(), [staging] { staging->removeLeftovers(); });
@@ -141,7 +136,7 @@ TEST_F(UpdateStagerTest, FoldersAreRemovedInThePoolInOrderWithoutHoldingTheCalle
     loop.drain();
     EXPECT_FALSE(next->done);
     release.set_value();
-    loop.runUntil([&] { return next->done; });
+    loop.runUntil([&] { return next->done && discarding->done; });
     ASSERT_TRUE(next->value->staged.has_value());
     EXPECT_TRUE(fs::exists(next->value->staged->directory));
     EXPECT_FALSE(fs::exists(staged->directory));
@@ -221,6 +216,24 @@ TEST_F(UpdateStagerTest, StopsOnCancellationAndLeavesNoFolder) {
     EXPECT_EQ(attemptFolders(), 0u);
 }
 
+TEST_F(UpdateStagerTest, ACancelledDiscardStillEndsWithTheFolderGone) {
+    auto staged = stage(offer()).staged;
+    ASSERT_TRUE(staged.has_value());
+    auto staging = stager();
+    std::promise<void> release;
+    boost::asio::post(staging->folders(), [held = release.get_future().share()] { held.wait(); });
+    boost::asio::cancellation_signal signal;
+    auto discarding = loop.spawn(staging->discard(*staged), signal.slot());
+    loop.drain();
+    signal.emit(boost::asio::cancellation_type::terminal);
+    loop.drain();
+    EXPECT_FALSE(discarding->done) << "a cancelled discard waits for the removal";
+    release.set_value();
+    loop.runUntil([&] { return discarding->done; });
+    EXPECT_FALSE(discarding->error);
+    EXPECT_FALSE(fs::exists(staged->directory));
+}
+
 TEST_F(UpdateStagerTest, RemovesLeftoversQuietly) {
     auto staging = stager();
     staging->removeLeftovers();
@@ -258,8 +271,7 @@ TEST_F(UpdateStagerTest, LeavesNothingOfAnArchiveWhoseFolderIsReadOnly) {
     auto resources = staged.staged->appPath / "Contents/Resources";
     EXPECT_EQ(fs::status(resources).permissions(), fs::perms(0555));
     auto staging = stager();
-    staging->discard(*staged.staged);
-    settle(*staging);
+    loop.run(staging->discard(*staged.staged));
     EXPECT_EQ(attemptFolders(), 0u);
 
     ASSERT_TRUE(stage(offer()).staged.has_value());
