@@ -86,9 +86,13 @@ bool holds(const fs::path& folder, std::string_view id) {
     if (fs::is_regular_file(folder / std::string(id), error))
         return true;
     for (auto dash = id.find('-'); dash != std::string_view::npos; dash = id.find('-', dash + 1)) {
+        // "." and ".." name no subfolder: through them an id would reach entries outside the folder.
+        auto part = id.substr(0, dash);
+        if (part.empty() || part == "." || part == "..")
+            continue;
         // Only folders that are there are searched, so a long id costs no more than the tree.
-        auto below = folder / std::string(id.substr(0, dash));
-        if (dash > 0 && fs::is_directory(below, error) && holds(below, id.substr(dash + 1)))
+        auto below = folder / std::string(part);
+        if (fs::is_directory(below, error) && holds(below, id.substr(dash + 1)))
             return true;
     }
     return false;
