@@ -99,7 +99,9 @@ bool holds(const fs::path& folder, std::string_view id) {
 }
 
 bool isInstalled(std::string_view id, const std::vector<fs::path>& folders) {
-    if (!id.ends_with(".desktop") || id.find('/') != std::string_view::npos || id.starts_with("."))
+    // A NUL would end the path where it stands: every part it begins would name the folder itself.
+    if (!id.ends_with(".desktop") || id.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
+        id.starts_with("."))
         return false;
     for (const auto& folder : folders) {
         if (holds(folder, id))
