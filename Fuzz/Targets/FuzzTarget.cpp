@@ -21,6 +21,12 @@ std::span<const FuzzTarget> fuzzTargets() {
         FuzzTarget{"connection-targets", runConnectionTarget},
         FuzzTarget{"pictures", runPicture},
         FuzzTarget{"display-texts", runDisplayText},
+        FuzzTarget{"device-keys", runDeviceKey},
+        FuzzTarget{"host-names", runHostName},
+        FuzzTarget{"mimeapps-lists", runMimeAppsList},
+        FuzzTarget{"portal-settings", runPortalSetting},
+        FuzzTarget{"http-replies", runHTTPReply},
+        FuzzTarget{"download-replies", runDownloadReply},
     };
     return targets;
 }

@@ -31,5 +31,17 @@ void runConnectionTarget(std::string_view input);
 void runPicture(std::string_view input);
 /// A server's name or sentence shown in one of ours, as a line and as a paragraph.
 void runDisplayText(std::string_view input);
+/// A device key's blob as the login keyring holds it, opened by the key store.
+void runDeviceKey(std::string_view input);
+/// hostnamed's pretty name and the kernel's host name, one of which names the device at enrollment.
+void runHostName(std::string_view input);
+/// The user's mimeapps.list, as the link handler's check reads it.
+void runMimeAppsList(std::string_view input);
+/// A value of the desktop's settings portal, unwrapped and read as the motion preference reads it.
+void runPortalSetting(std::string_view input);
+/// A whole reply as the HTTP transport reads it: status line, headers and body within its limit.
+void runHTTPReply(std::string_view input);
+/// A reply to an update's download: a redirect, or a body read in pieces within the size limit.
+void runDownloadReply(std::string_view input);
 
 } // namespace velto::fuzz

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "HexBytes.hpp"
+
 namespace velto::testing {
 
 /// A device key held in memory: a plain OpenSSL P-256 key that signs every time.
@@ -30,12 +32,7 @@ public:
             "f16e53a00a06082a8648ce3d030107a14403420004919998ae8be72edd635f9d44622fa9"
             "96b0e7dd288c51d28f256e0f3a42d7407071c5f58c5569cb73ea23f48484c27fe74a971d"
             "5cc199ab55b400da1e7a30c1c4";
-        Bytes bytes;
-        for (std::size_t i = 0; i + 1 < der.size(); i += 2) {
-            auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-            bytes.push_back(static_cast<std::uint8_t>(nibble(der[i]) * 16 + nibble(der[i + 1])));
-        }
-        auto key = P256PrivateKey::fromDataRepresentation(bytes);
+        auto key = P256PrivateKey::fromDataRepresentation(hexBytes(der));
         if (!key)
             throw std::logic_error("the known test key does not open");
         return FixedSigningKey(std::move(*key));

@@ -2,6 +2,7 @@
 // fetched ahead.
 #include "VeltoDesktop/Setup/ArtworkPrefetch.hpp"
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
+#include "VeltoDesktop/System/SettingsPortal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QDBusVariant>
 #include <QTest>
 #include <QWindow>
+#include <limits>
 
 #include "FakeSetupModel.hpp"
 #include "SetupWindowFixture.hpp"
@@ -40,11 +42,29 @@ TEST(MotionPreferenceTest, WhatThePortalsSettingsSay) {
         {"org.kde.kdeglobals.KDE", "AnimationDurationFactor", 0.0, true},
         {"org.kde.kdeglobals.KDE", "AnimationDurationFactor", 0.5, false},
         {"org.kde.kdeglobals.KDE", "AnimationDurationFactor", QString("fast"), std::nullopt},
+        {"org.kde.kdeglobals.KDE", "AnimationDurationFactor", QString("0"), true},
+        {"org.kde.kdeglobals.KDE", "AnimationDurationFactor", QString("nan"), std::nullopt},
+        {"org.kde.kdeglobals.KDE", "AnimationDurationFactor", QString("-inf"), std::nullopt},
+        {"org.kde.kdeglobals.KDE", "AnimationDurationFactor", std::numeric_limits<double>::infinity(),
+         std::nullopt},
         {"org.gnome.desktop.interface", "gtk-theme", QString("Adwaita"), std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MotionPreference::reducesMotion(c.group, c.key, c.value), c.reduces)
             << c.group.toStdString() << " " << c.key.toStdString() << " " << c.value.toString().toStdString();
+}
+
+// As the portal passes a value on: unwrapped once by the portal, then by the reader.
+TEST(MotionPreferenceTest, AValueWrappedDeeperThanThePortalAllowsSaysNothing) {
+    for (int depth = 1; depth <= 8; ++depth) {
+        QVariant value = false;
+        for (int wrapping = 0; wrapping < depth; ++wrapping)
+            value = QVariant::fromValue(QDBusVariant(value));
+        const auto given = SettingsPortal::unwrapped(value);
+        EXPECT_EQ(MotionPreference::reducesMotion("org.gnome.desktop.interface", "enable-animations", given),
+                  depth <= SettingsPortal::maximumWrapping ? std::optional<bool>(true) : std::nullopt)
+            << depth;
+    }
 }
 
 class SetupClockTest : public SetupWindowFixture {};

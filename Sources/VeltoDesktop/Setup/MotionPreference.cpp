@@ -2,6 +2,8 @@
 
 #include "VeltoDesktop/System/SettingsPortal.hpp"
 
+#include <cmath>
+
 namespace velto {
 
 namespace {
@@ -35,7 +37,8 @@ std::optional<bool> MotionPreference::reducesMotion(const QString& group, const 
     if (group == kdeGroup && key == kdeKey) {
         bool ok = false;
         const double factor = setting.toDouble(&ok);
-        if (ok)
+        // "nan" and "inf" read as numbers, but no speed.
+        if (ok && std::isfinite(factor))
             return factor <= 0;
     }
     return std::nullopt;

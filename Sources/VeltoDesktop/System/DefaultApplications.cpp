@@ -86,16 +86,22 @@ bool holds(const fs::path& folder, std::string_view id) {
     if (fs::is_regular_file(folder / std::string(id), error))
         return true;
     for (auto dash = id.find('-'); dash != std::string_view::npos; dash = id.find('-', dash + 1)) {
+        // "." and ".." name no subfolder: through them an id would reach entries outside the folder.
+        auto part = id.substr(0, dash);
+        if (part.empty() || part == "." || part == "..")
+            continue;
         // Only folders that are there are searched, so a long id costs no more than the tree.
-        auto below = folder / std::string(id.substr(0, dash));
-        if (dash > 0 && fs::is_directory(below, error) && holds(below, id.substr(dash + 1)))
+        auto below = folder / std::string(part);
+        if (fs::is_directory(below, error) && holds(below, id.substr(dash + 1)))
             return true;
     }
     return false;
 }
 
 bool isInstalled(std::string_view id, const std::vector<fs::path>& folders) {
-    if (!id.ends_with(".desktop") || id.find('/') != std::string_view::npos || id.starts_with("."))
+    // A NUL would end the path where it stands: every part it begins would name the folder itself.
+    if (!id.ends_with(".desktop") || id.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
+        id.starts_with("."))
         return false;
     for (const auto& folder : folders) {
         if (holds(folder, id))

@@ -12,9 +12,6 @@ const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 
-/// An answer nests at most this deep; anything deeper is not a setting.
-constexpr int maximumWrapping = 4;
-
 } // namespace
 
 SettingsPortal::SettingsPortal(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
@@ -39,9 +36,12 @@ void SettingsPortal::read(const QString& group, const QString& key) {
 }
 
 QVariant SettingsPortal::unwrapped(QVariant value) {
-    for (int depth = 0; depth < maximumWrapping && value.metaType() == QMetaType::fromType<QDBusVariant>();
-         ++depth)
+    for (int depth = 0; value.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth) {
+        // Left half unwrapped, a reader that unwraps again would still take it.
+        if (depth == maximumWrapping)
+            return {};
         value = value.value<QDBusVariant>().variant();
+    }
     return value;
 }
 

@@ -15,6 +15,9 @@ class SettingsPortal final : public QObject {
     Q_OBJECT
 
 public:
+    /// An answer nests at most this deep in variants; anything deeper is not a setting.
+    static constexpr int maximumWrapping = 4;
+
     explicit SettingsPortal(QDBusConnection bus, QObject* parent = nullptr);
 
     /// Asks for one setting; its value comes through `settingChanged` once the portal answers, so a
@@ -22,7 +25,7 @@ public:
     void read(const QString& group, const QString& key);
 
     /// The value inside the variants the portal wraps it in (`Read` wraps it once more than
-    /// `SettingChanged`).
+    /// `SettingChanged`); an invalid QVariant when it is wrapped deeper than `maximumWrapping`.
     static QVariant unwrapped(QVariant value);
 
 Q_SIGNALS:

@@ -109,6 +109,9 @@ void limit(Parser& parser, std::size_t bodyLimit) {
 
 HTTPReply replyOf(Parser& parser) {
     auto response = parser.release();
+    // The parser takes any three digits; below 100 the status line is not HTTP's.
+    if (response.result_int() < 100)
+        throw ServerError::malformedResponse();
     std::vector<std::pair<std::string, std::string>> fields;
     for (const auto& field : response)
         fields.emplace_back(std::string(field.name_string()), std::string(field.value()));

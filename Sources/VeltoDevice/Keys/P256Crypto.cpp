@@ -166,6 +166,15 @@ std::optional<P256PrivateKey> P256PrivateKey::fromDataRepresentation(const Bytes
     auto owned = share(key);
     if (cursor != data.data() + data.size() || !isP256(key))
         return std::nullopt;
+    // The encoding may pair the private value with any point, or hold a value out of range: such a
+    // key would sign what its public key does not verify.
+    std::unique_ptr<EVP_PKEY_CTX, PKeyContextFree> check(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+    if (!check || EVP_PKEY_check(check.get()) != 1)
+        return std::nullopt;
+    // A point stored compressed is given uncompressed, the only form the public key takes.
+    if (EVP_PKEY_set_utf8_string_param(key, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT,
+                                       OSSL_PKEY_EC_POINT_CONVERSION_FORMAT_UNCOMPRESSED) != 1)
+        return std::nullopt;
     return P256PrivateKey(owned);
 }
 

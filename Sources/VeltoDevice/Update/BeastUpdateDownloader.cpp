@@ -10,10 +10,13 @@
 #include "VeltoDevice/Support/SystemClock.hpp"
 #include "VeltoDevice/Update/UpdateRefusal.hpp"
 
+#include <boost/asio/append.hpp>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -26,6 +29,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/none.hpp>
 #include <boost/system/system_error.hpp>
 
 #include <fcntl.h>
@@ -49,7 +53,6 @@ struct BeastUpdateDownloader::Shared {
 namespace {
 
 constexpr std::uint32_t headerLimit = 64 * 1024;
-constexpr std::size_t chunkSize = 1024 * 1024;
 
 /// A step that failed for a reason of the server or the network; it becomes downloadFailed.
 struct DownloadFailure {};
@@ -81,6 +84,90 @@ ConnectionTarget httpsTarget(const boost::urls::url& url) {
     return std::move(*target);
 }
 
+/// The bytes of a reply as a stream that ends after them: a reply read without a connection.
+class ReplyBytes {
+public:
+    using executor_type = asio::any_io_executor;
+
+    ReplyBytes(executor_type executor, std::string_view bytes)
+        : executor_(std::move(executor)), rest_(bytes) {}
+
+    executor_type get_executor() const { return executor_; }
+
+    template <typename Buffers, typename Token> auto async_read_some(const Buffers& buffers, Token&& token) {
+        std::size_t count = asio::buffer_copy(buffers, asio::buffer(rest_.data(), rest_.size()));
+        rest_.remove_prefix(count);
+        boost::system::error_code error;
+        if (count == 0 && asio::buffer_size(buffers) > 0)
+            error = asio::error::eof;
+        return asio::post(executor_, asio::append(std::forward<Token>(token), error, count));
+    }
+
+private:
+    executor_type executor_;
+    std::string_view rest_;
+};
+
+/// The reply to the request for `url`, read from `stream`: the address of a redirect to follow, or
+/// nothing once the body has gone, `bufferSize` bytes at most at a time, to `save` (which returns an
+/// awaitable of whether the bytes were saved).
+template <typename Stream, typename Save>
+asio::awaitable<std::optional<boost::urls::url>>
+readReplyFrom(Stream& stream, std::uint64_t sizeLimit, std::size_t bufferSize, RedirectPolicy& redirects,
+              const boost::urls::url& url, Activity& activity, const Save& save) {
+    beast::flat_buffer buffer;
+    http::response_parser<http::buffer_body> parser;
+    parser.header_limit(headerLimit);
+    // The body is counted here: for a body that ends with the connection, the parser counts again the
+    // bytes that did not fit the buffer, and would refuse one within the limit.
+    parser.body_limit(boost::none);
+    auto [headerError, headerBytes] =
+        co_await http::async_read_header(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+    checkRead(headerError);
+    activity.touch();
+
+    unsigned status = parser.get().result_int();
+    if (RedirectPolicy::isRedirect(static_cast<int>(status))) {
+        auto location = parser.get()[http::field::location];
+        auto next = redirects.follow(url, std::string_view(location.data(), location.size()));
+        if (!next)
+            fail();
+        co_return next;
+    }
+    if (status != 200)
+        fail();
+    if (auto length = parser.content_length(); length && *length > sizeLimit)
+        fail();
+
+    std::vector<char> chunk(bufferSize);
+    std::uint64_t total = 0;
+    while (!parser.is_done()) {
+        parser.get().body().data = chunk.data();
+        parser.get().body().size = chunk.size();
+        auto [error, count] =
+            co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+        if (error == http::error::need_buffer)
+            error = {};
+        if (error == ssl::error::stream_truncated && parser.need_eof()) {
+            // A body delimited by the end of the connection, closed without a TLS close_notify.
+            error = {};
+            parser.put_eof(error);
+        }
+        checkRead(error);
+        activity.touch();
+        std::size_t received = chunk.size() - parser.get().body().size;
+        total += received;
+        if (total > sizeLimit)
+            fail();
+        // Awaited to its end even when cancelled, so the chunk outlives the write.
+        auto saving = save(std::string_view(chunk.data(), received));
+        const bool saved = co_await std::move(saving);
+        if (!saved)
+            fail();
+    }
+    co_return std::nullopt;
+}
+
 /// One request: the address of a redirect to follow, or nothing once the body is in `file`.
 asio::awaitable<std::optional<boost::urls::url>> fetch(TLSTrust& trust,
                                                        const BeastUpdateDownloader::Options& options,
@@ -101,52 +188,12 @@ asio::awaitable<std::optional<boost::urls::url>> fetch(TLSTrust& trust,
         co_await http::async_write(stream, request, asio::as_tuple(asio::use_awaitable));
     checkRead(writeError);
 
-    beast::flat_buffer buffer;
-    http::response_parser<http::buffer_body> parser;
-    parser.header_limit(headerLimit);
-    parser.body_limit(options.sizeLimit);
-    auto [headerError, headerBytes] =
-        co_await http::async_read_header(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
-    checkRead(headerError);
-    activity.touch();
-
-    unsigned status = parser.get().result_int();
-    if (RedirectPolicy::isRedirect(static_cast<int>(status))) {
-        auto location = parser.get()[http::field::location];
-        auto next = redirects.follow(url, std::string_view(location.data(), location.size()));
-        if (!next)
-            fail();
-        co_return next;
-    }
-    if (status != 200)
-        fail();
-
-    std::vector<char> chunk(chunkSize);
-    while (!parser.is_done()) {
-        parser.get().body().data = chunk.data();
-        parser.get().body().size = chunk.size();
-        auto [error, count] =
-            co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
-        if (error == http::error::need_buffer)
-            error = {};
-        if (error == ssl::error::stream_truncated && parser.need_eof()) {
-            // A body delimited by the end of the connection, closed without a TLS close_notify.
-            error = {};
-            parser.put_eof(error);
-        }
-        checkRead(error);
-        activity.touch();
-        std::size_t received = chunk.size() - parser.get().body().size;
-        auto write = [&file, &chunk, received] {
-            return file.writeAll(std::string_view(chunk.data(), received));
-        };
-        // Awaited to its end even when cancelled, so the chunk outlives the write.
-        auto writing = runBlockingOrHere(options.writer, std::move(write));
-        const bool saved = co_await std::move(writing);
-        if (!saved)
-            fail();
-    }
-    co_return std::nullopt;
+    auto save = [&file, &writer = options.writer](std::string_view received) {
+        return runBlockingOrHere(writer, [&file, received] { return file.writeAll(received); });
+    };
+    auto reading = readReplyFrom(stream, options.sizeLimit, BeastUpdateDownloader::chunkSize, redirects, url,
+                                 activity, save);
+    co_return co_await std::move(reading);
 }
 
 /// `trust` and `options` belong to the downloader, which the awaiting download keeps alive.
@@ -184,6 +231,38 @@ BeastUpdateDownloader::BeastUpdateDownloader(Options options) : shared_(std::mak
 }
 
 BeastUpdateDownloader::~BeastUpdateDownloader() = default;
+
+BeastUpdateDownloader::Reply BeastUpdateDownloader::readReply(std::string_view bytes,
+                                                              const boost::urls::url& url,
+                                                              std::uint64_t sizeLimit,
+                                                              std::size_t bufferSize) {
+    asio::io_context context;
+    ReplyBytes stream(context.get_executor(), bytes);
+    RedirectPolicy redirects(Options{}.maximumRedirects);
+    const auto clock = SystemClock::shared();
+    Activity activity{clock.get()};
+    Reply reply;
+    auto save = [&body = reply.body](std::string_view received) {
+        return runBlockingOrHere({}, [&body, received] {
+            body.append(received);
+            return true;
+        });
+    };
+    std::exception_ptr failure;
+    asio::co_spawn(context, readReplyFrom(stream, sizeLimit, bufferSize, redirects, url, activity, save),
+                   [&](std::exception_ptr error, std::optional<boost::urls::url> next) {
+                       failure = error;
+                       reply.redirect = std::move(next);
+                   });
+    context.run();
+    if (!failure)
+        return reply;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DownloadFailure&) {
+        throw UpdateRefusal(UpdateRefusal::Case::downloadFailed);
+    }
+}
 
 asio::awaitable<void> BeastUpdateDownloader::download(boost::urls::url url,
                                                       std::filesystem::path destination) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace velto {
 
@@ -21,6 +23,9 @@ namespace velto {
 /// a body over `sizeLimit` is UpdateRefusal downloadFailed, with the partial file removed.
 class BeastUpdateDownloader final : public UpdateDownloading {
 public:
+    /// The body is read, and written to the file, this many bytes at a time at most.
+    static constexpr std::size_t chunkSize = 1024 * 1024;
+
     struct Options {
         /// A PEM file of certificate authorities trusted besides the system store.
         std::optional<std::filesystem::path> extraTrustAnchor = {};
@@ -46,6 +51,18 @@ public:
     BeastUpdateDownloader& operator=(const BeastUpdateDownloader&) = delete;
 
     boost::asio::awaitable<void> download(boost::urls::url url, std::filesystem::path destination) override;
+
+    /// What one reply of a download says: the address a redirect leads to, else the whole body.
+    struct Reply {
+        std::optional<boost::urls::url> redirect;
+        std::string body;
+    };
+
+    /// The reply in `bytes` to the request for `url`, read as `download` reads one that the connection
+    /// ends after (the same limits, redirects and statuses; the body through a buffer of `bufferSize`
+    /// bytes), without a socket; UpdateRefusal downloadFailed where `download` fails.
+    static Reply readReply(std::string_view bytes, const boost::urls::url& url, std::uint64_t sizeLimit,
+                           std::size_t bufferSize = chunkSize);
 
 private:
     struct Shared;

@@ -268,6 +268,7 @@ TEST_F(TransportTest, RepliesThatAreNotHTTPOrTooLongAreMalformed) {
              replyWithHeaderBlockOf(70 * 1024),
              std::string("SSH-2.0-OpenSSH_9.2\r\n\r\n"),
              std::string("HTTP/1.1 abc\r\n\r\n"),
+             std::string("HTTP/1.1 021 Created\r\nContent-Length: 0\r\n\r\n"),
              std::string("HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\n12345678901234567"),
              std::string(
                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n11\r\n12345678901234567\r\n0\r\n\r\n"),
