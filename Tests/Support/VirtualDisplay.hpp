@@ -30,7 +30,8 @@ public:
 
     explicit VirtualDisplay(const std::string& screen = "1280x800x24")
         : server_(std::make_unique<ChildProcess>(
-              "Xvfb", std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen})) {
+              "Xvfb",
+              std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen})) {
         if (auto number = server_->readLine(std::chrono::seconds(20)))
             name_ = ":" + *number;
     }

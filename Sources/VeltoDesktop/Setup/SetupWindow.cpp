@@ -10,6 +10,7 @@
 #include "VeltoDesktop/Setup/PairStepModel.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 #include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Views/SceneGraphWatch.hpp"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -81,6 +82,8 @@ SetupWindow::~SetupWindow() {
 }
 
 void SetupWindow::show() {
+    if (dependencies_.sceneGraph && dependencies_.sceneGraph->hasFailed())
+        return;
     if (!window_)
         make();
     if (!window_)
@@ -129,6 +132,8 @@ void SetupWindow::make() {
         return;
     }
     auto* window = new QQuickView(&engine, nullptr);
+    if (dependencies_.sceneGraph)
+        dependencies_.sceneGraph->watch(*window);
     // Nearly everything in this window is blended (rounded, antialiased or translucent) and so drawn
     // back to front anyway: a depth buffer would only add its clear and a test on every pixel of every
     // frame a picture draws, which a software rasteriser pays in full.

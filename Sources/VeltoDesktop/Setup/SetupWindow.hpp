@@ -15,6 +15,7 @@ namespace velto {
 
 class MotionPreference;
 class RemoteImageCache;
+class SceneGraphWatch;
 
 /// The first-run setup window: made at the first `show()` with a fresh flow, frameless at a fixed
 /// 800 × 560, centred on the primary screen's work area. Closing it in any way drops a prompt that
@@ -44,13 +45,15 @@ public:
     };
 
     /// What the window is made with: what each window's flow is made with (the window sets its hooks),
-    /// the engine, the picture cache, the motion setting and the pictures' time.
+    /// the engine, the picture cache, the motion setting, the pictures' time, and the watch over the
+    /// engine's windows' scene graph (none shows once it failed).
     struct Dependencies {
         SetupFlow::Dependencies flow;
         Engine engine;
         RemoteImageCache* pictures = nullptr;
         MotionPreference* motion = nullptr;
         IllustrationClock::Source time = &IllustrationClock::systemNow;
+        SceneGraphWatch* sceneGraph = nullptr;
     };
 
     explicit SetupWindow(Dependencies dependencies, QObject* parent = nullptr);

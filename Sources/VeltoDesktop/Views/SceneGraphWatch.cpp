@@ -10,7 +10,8 @@ namespace velto {
 
 bool SceneGraphWatch::chooseBeforeFirstWindow() {
     static const bool chosen = [] {
-        if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
+        if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+            !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
             return false;
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         return true;
@@ -22,9 +23,10 @@ void SceneGraphWatch::watch(QQuickWindow& window) {
     std::erase_if(windows_, [](const QPointer<QQuickWindow>& each) { return each.isNull(); });
     windows_.emplace_back(&window);
     // Heard on this thread, whichever thread the render loop reports it on.
-    connect(&window, &QQuickWindow::sceneGraphError, this,
-            [this](QQuickWindow::SceneGraphError, const QString& message) { fail(message); },
-            Qt::QueuedConnection);
+    connect(
+        &window, &QQuickWindow::sceneGraphError, this,
+        [this](QQuickWindow::SceneGraphError, const QString& message) { fail(message); },
+        Qt::QueuedConnection);
     if (failed_)
         QTimer::singleShot(0, &window, [window = &window] { window->hide(); });
 }
