@@ -23,6 +23,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtQml/qqml.h>
+#include <algorithm>
+#include <cmath>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -89,6 +91,7 @@ void SetupWindow::show() {
     if (!window_)
         return;
     window_->showNormal();
+    followContent();
     // A platform without a window stack (offscreen) has nothing to raise into, and says so.
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         window_->raise();
@@ -104,11 +107,6 @@ void SetupWindow::make() {
     flowDependencies.finish = [self] {
         if (self && self->window_)
             self->window_->close();
-    };
-    flowDependencies.closeWindow = flowDependencies.finish;
-    flowDependencies.minimizeWindow = [self] {
-        if (self && self->window_)
-            self->window_->showMinimized();
     };
     auto* flow = new SetupFlow(std::move(flowDependencies));
     auto* clock = new IllustrationClock(dependencies_.time);
@@ -140,18 +138,20 @@ void SetupWindow::make() {
     QQuickGraphicsConfiguration graphics = window->graphicsConfiguration();
     graphics.setDepthBufferFor2D(false);
     window->setGraphicsConfiguration(graphics);
-    window->setFlags(Qt::Window | Qt::FramelessWindowHint);
+    // The desktop's own frame: its title, close and minimise; no maximise for a window of fixed width.
+    window->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                     Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     window->setTitle(UserTexts::setupWindowTitle());
-    window->setMinimumSize(size);
-    window->setMaximumSize(size);
-    window->resize(size);
     window->setResizeMode(QQuickView::SizeRootObjectToView);
     window->setContent(QUrl(), &component, root);
+    fitHeight(*window, size.height());
     if (auto* screen = QGuiApplication::primaryScreen()) {
         const auto area = screen->availableGeometry();
-        window->setPosition(area.center() - QPoint(size.width() / 2, size.height() / 2));
+        window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
     window->installEventFilter(this);
+    // Queued: the content's layout reads the height the window is given.
+    connect(root, SIGNAL(wantedHeightChanged()), this, SLOT(followContent()), Qt::QueuedConnection);
 
     // QQuickCloseEvent is not public: the signal is joined by name.
     connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(willClose()));
@@ -164,6 +164,32 @@ void SetupWindow::make() {
     appLog().info("the setup window opens");
     if (dependencies_.pictures)
         ArtworkPrefetch::load(*dependencies_.pictures, dependencies_.flow.pair.enrollments());
+}
+
+int SetupWindow::heightFor(int wanted, int available) {
+    return std::min(std::max(wanted, static_cast<int>(size.height())), available);
+}
+
+void SetupWindow::fitHeight(QQuickView& window, int wanted) {
+    auto* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const auto area = screen ? screen->availableGeometry() : QRect(0, 0, size.width(), size.height());
+    const auto frame = window.frameMargins();
+    const int height = heightFor(wanted, area.height() - frame.top() - frame.bottom());
+    // Fixed at each moment: the desktop offers no resizing and no maximise.
+    window.setMinimumSize(QSize(size.width(), height));
+    window.setMaximumSize(QSize(size.width(), height));
+    window.resize(size.width(), height);
+    // A window that grew keeps within the screen's work area.
+    if (window.isVisible() && window.y() + height + frame.bottom() > area.bottom() + 1)
+        window.setY(std::max(area.top() + frame.top(), area.bottom() + 1 - height - frame.bottom()));
+}
+
+void SetupWindow::followContent() {
+    if (!window_)
+        return;
+    auto* root = window_->rootObject();
+    const double wanted = root ? root->property("wantedHeight").toDouble() : 0;
+    fitHeight(*window_, static_cast<int>(std::ceil(wanted)));
 }
 
 bool SetupWindow::eventFilter(QObject* watched, QEvent* event) {
