@@ -43,31 +43,28 @@ void GlobeWires::setTime(double time) {
     Q_EMIT timeChanged();
 }
 
-void GlobeWires::setColor(const QColor& color) {
-    if (color == color_)
-        return;
-    color_ = color;
+bool GlobeWires::repaint(QColor& field, const QColor& color) {
+    if (color == field)
+        return false;
+    field = color;
     still_ = {};
     update();
-    Q_EMIT colorChanged();
+    return true;
+}
+
+void GlobeWires::setColor(const QColor& color) {
+    if (repaint(color_, color))
+        Q_EMIT colorChanged();
 }
 
 void GlobeWires::setDiscColor(const QColor& color) {
-    if (color == discColor_)
-        return;
-    discColor_ = color;
-    still_ = {};
-    update();
-    Q_EMIT discColorChanged();
+    if (repaint(discColor_, color))
+        Q_EMIT discColorChanged();
 }
 
 void GlobeWires::setDiscBorder(const QColor& color) {
-    if (color == discBorder_)
-        return;
-    discBorder_ = color;
-    still_ = {};
-    update();
-    Q_EMIT discBorderChanged();
+    if (repaint(discBorder_, color))
+        Q_EMIT discBorderChanged();
 }
 
 const QImage& GlobeWires::still(qreal pixelRatio) {

@@ -43,6 +43,8 @@ Q_SIGNALS:
     void discBorderChanged();
 
 private:
+    /// Sets a colour of the still drawing; true when it changed (the drawing is made again).
+    bool repaint(QColor& field, const QColor& color);
     /// The disc and the parallels, drawn at the first frame after a change of size or colour.
     const QImage& still(qreal pixelRatio);
 
