@@ -175,10 +175,15 @@ void SetupWindow::fitHeight(QQuickView& window, int wanted) {
     const auto area = screen ? screen->availableGeometry() : QRect(0, 0, size.width(), size.height());
     const auto frame = window.frameMargins();
     const int height = heightFor(wanted, area.height() - frame.top() - frame.bottom());
-    // Fixed at each moment: the desktop offers no resizing and no maximise.
-    window.setMinimumSize(QSize(size.width(), height));
-    window.setMaximumSize(QSize(size.width(), height));
-    window.resize(size.width(), height);
+    // Fixed at each moment: the desktop offers no resizing and no maximise. Set only when they change:
+    // each setting is a round trip to the window manager.
+    const QSize fixed(size.width(), height);
+    if (window.minimumSize() != fixed || window.maximumSize() != fixed) {
+        window.setMinimumSize(fixed);
+        window.setMaximumSize(fixed);
+    }
+    if (window.size() != fixed)
+        window.resize(fixed);
     // A window that grew keeps within the screen's work area.
     if (window.isVisible() && window.y() + height + frame.bottom() > area.bottom() + 1)
         window.setY(std::max(area.top() + frame.top(), area.bottom() + 1 - height - frame.bottom()));
