@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "ChildProcess.hpp"
 
@@ -23,17 +25,27 @@ inline bool isOnPath(const std::string& program) {
     return false;
 }
 
-/// An X server of the test's own (Xvfb), on a display number the server picks, gone with the object.
+/// An X server of the test's own (Xvfb), gone with the object. It does not reset when its last client
+/// goes (a client that only looks, as the agent's display check does, would leave the next one a server
+/// in the middle of its reset), and its display number is taken from a range of its own, spread by the
+/// process id, rather than the lowest free one, which tests running beside it take.
 class VirtualDisplay {
 public:
     static bool isAvailable() { return isOnPath("Xvfb"); }
 
-    explicit VirtualDisplay(const std::string& screen = "1280x800x24")
-        : server_(std::make_unique<ChildProcess>(
-              "Xvfb",
-              std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen})) {
-        if (auto number = server_->readLine(std::chrono::seconds(20)))
-            name_ = ":" + *number;
+    explicit VirtualDisplay(const std::string& screen = "1280x800x24") {
+        static int started = 0;
+        for (int attempt = 0; attempt < 20 && name_.empty(); ++attempt) {
+            const int number = 100 + (static_cast<int>(::getpid()) * 7 + started++ * 13) % 900;
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                continue;
+            // With a number given, -displayfd says it once the server listens.
+            server_ = std::make_unique<ChildProcess>(
+                "Xvfb", std::vector<std::string>{":" + std::to_string(number), "-displayfd", "1", "-noreset",
+                                                 "-nolisten", "tcp", "-screen", "0", screen});
+            if (auto ready = server_->readLine(std::chrono::seconds(20)))
+                name_ = ":" + *ready;
+        }
     }
 
     /// ":N" once the server is up; empty when it did not start.

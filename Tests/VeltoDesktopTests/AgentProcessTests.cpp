@@ -125,8 +125,11 @@ TEST_F(AgentProcessTest, WithNoDisplayNoWindowIsMadeAndALaterStartWithOneShowsWh
     agent.setVariable("QT_QPA_PLATFORM", "offscreen");
     auto shown = agent.start({});
     EXPECT_TRUE(AgentProcess::waitForLine(*shown, "app info: the setup window opens"));
-    stop(*shown);
-    EXPECT_EQ(shown->wait(), 0);
+    const auto rest = stop(*shown);
+    std::string said;
+    for (const auto& line : rest)
+        said += line + "\n";
+    EXPECT_EQ(shown->wait(), 0) << said;
 }
 
 TEST_F(AgentProcessTest, AFailingSceneGraphIsLoggedOnceAndTheAgentGoesOnWindowless) {
@@ -161,7 +164,12 @@ TEST_F(AgentProcessTest, OnAnXServerTheWindowsDrawWithoutAnOpenGLStack) {
     agent.removeVariable("QT_QPA_PLATFORM");
     agent.setVariable("DISPLAY", display.name());
     auto process = agent.start({});
-    ASSERT_TRUE(AgentProcess::waitForLine(*process, "app info: the setup window opens"));
+    std::string said;
+    std::optional<std::string> line;
+    while ((line = process->readLine(std::chrono::seconds(20))) &&
+           *line != "app info: the setup window opens")
+        said += *line + "\n";
+    ASSERT_TRUE(line) << said << "exit " << process->wait();
     ASSERT_TRUE(agent.waitForSystemLine("inhibited"));
     EXPECT_TRUE(maps(process->pid(), "libQt6Quick"));
     // An OpenGL scene graph loads its driver for the window's first frame: it is looked for while the
