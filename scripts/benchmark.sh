@@ -31,16 +31,22 @@ VELTO_SOURCE_DIR="$root" build/release/Benchmarks/JobRunnerMeasurement || status
 # time and memory over a minute; in a keyring of its own.
 VELTO_SOURCE_DIR="$root" dbus-run-session -- bash scripts/with-keyring.sh build/release/Benchmarks/AgentMeasurement ||
     status=1
+# Under Xvfb as a desktop runs the windows: the platform is xcb, the scene graph the agent's own.
+xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb)
 # The GUI and device I/O threads' longest stalls through launch, panel, wake, logins and an update's
-# staging, then the idle figures after the panel's one opening; in a keyring of its own.
+# staging, then the idle figures after the panel's one opening; in a keyring of its own; offscreen,
+# then under Xvfb.
 VELTO_SOURCE_DIR="$root" dbus-run-session -- bash scripts/with-keyring.sh build/release/Benchmarks/StallMeasurement ||
     status=1
-# The menu panel over eight organizations on the software scene graph: tray click to first frame,
-# cold and warm, and memory over 200 open-close cycles.
+VELTO_SOURCE_DIR="$root" "${xvfb[@]}" dbus-run-session -- bash scripts/with-keyring.sh \
+    build/release/Benchmarks/StallMeasurement || status=1
+# The menu panel over eight organizations: tray click to first frame, cold and warm, and memory over
+# 200 open-close cycles; offscreen, then under Xvfb.
 build/release/Benchmarks/PanelMeasurement || status=1
+"${xvfb[@]}" build/release/Benchmarks/PanelMeasurement || status=1
 # The setup window: show to first frame, each picture's frames and render time, frames while
-# minimised, memory after closing; on the software scene graph offscreen, then on OpenGL under Xvfb.
-QT_QUICK_BACKEND=software build/release/Benchmarks/SetupMeasurement || status=1
-xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb build/release/Benchmarks/SetupMeasurement ||
-    status=1
+# minimised, memory after closing; offscreen, then under Xvfb at 1× and at 2×.
+build/release/Benchmarks/SetupMeasurement || status=1
+"${xvfb[@]}" build/release/Benchmarks/SetupMeasurement || status=1
+"${xvfb[@]}" QT_SCALE_FACTOR=2 build/release/Benchmarks/SetupMeasurement || status=1
 exit "$status"

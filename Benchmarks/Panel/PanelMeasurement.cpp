@@ -1,6 +1,8 @@
-// The menu panel over a model of test services on the software scene graph: the time from a tray
-// click to the panel's first frame, cold (a panel not made yet) and warm (the kept panel opened
-// again), and its resident memory open over eight organizations and after 200 open-close cycles.
+// The menu panel over a model of test services on the scene graph the agent chooses (the software one
+// unless QT_QUICK_BACKEND names another), offscreen unless a platform is given (xcb under Xvfb): the
+// time from a tray click to the panel's first frame, cold (a panel not made yet) and warm (the kept
+// panel opened again), and its resident memory open over eight organizations and after 200 open-close
+// cycles.
 #include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/Views/AppPanelModel.hpp"
 #include "VeltoDesktop/Views/MenuPanel.hpp"
@@ -100,7 +102,7 @@ public:
         };
         dependencies.pointer = [] { return std::optional<QPoint>(); };
         dependencies.now = [] { return std::chrono::steady_clock::now(); };
-        dependencies.ink = [] { return QColor(Qt::black); };
+        dependencies.ink = [] { return std::optional<QColor>(Qt::black); };
         statusItem_ = std::make_unique<StatusItemController>(
             *panelModel_, *menu_, [this]() -> StatusPanel* { return panel_.get(); }, std::move(dependencies));
     }
@@ -161,8 +163,6 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication application(argc, argv);
     velto::ViewEngine::pinStyle();
     discardLog();

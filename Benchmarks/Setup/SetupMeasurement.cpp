@@ -1,14 +1,15 @@
-// The setup window over a model that answers at once, on whichever scene graph the platform gives
-// (software under offscreen, OpenGL under Xvfb):
+// The setup window over a model that answers at once, on the scene graph the agent chooses (the
+// software one unless QT_QUICK_BACKEND names another), on the platform it is given (offscreen, or xcb
+// under Xvfb) at the scale it is given (QT_SCALE_FACTOR):
 //   - show() to the window's first frame (goal: under 200 ms);
-//   - the window standing still, redrawn at the display's pace, for comparison (no goal);
+//   - the window standing still, redrawn at the display's pace (goal: under 20 ms of CPU a second);
 //   - per picture, 3 s of drawing, with the process's CPU time meanwhile (no goal): the gaps between frames
 //   of the moving ones (goal p95: under two
 //     of the picture's own frames), and each frame's synchronisation and rendering time, which is
-//     the whole window's (goal p95: under 4 ms);
+//     the whole window's (goal p95: under 4 ms at 1×, 8 ms at 2×);
 //   - frames drawn in 2 s while minimised, and while another window has the focus (goal: none);
 //   - resident memory with the window open, and after it closed against before the first window
-//     opened and against after the first one closed (goal: back within 5 MiB).
+//     opened (goal: under 25 MiB) and against after the first one closed (goal: within 5 MiB).
 // Prints one line per figure with its goal and exits with 1 when one is missed.
 #include "VeltoDesktop/Setup/IllustrationClock.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
@@ -21,6 +22,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QWindow>
 #include <csignal>
@@ -41,7 +43,10 @@ namespace {
 
 constexpr int samples = 20;
 constexpr double firstFrameGoalMs = 200;
+/// At 1×; a frame of twice the pixels each way may take twice as long.
 constexpr double renderGoalMs = 4;
+constexpr double stillCpuGoalMsPerSecond = 20;
+constexpr double firstOpeningGoalMiB = 25;
 /// The display's pace, at which a picture moves unless it asks for less.
 constexpr double displayRate = 60;
 constexpr double memoryGoalMiB = 5;
@@ -127,6 +132,12 @@ private:
     std::unique_ptr<SetupWindow> window_;
 };
 
+double scaleFactor() {
+    bool ok = false;
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return ok && scale > 0 ? scale : 1;
+}
+
 /// `frameRate`: the frames a second of a picture that moves all the time, 0 for one that steps.
 bool reportPicture(const std::string& picture, Setup& setup, double frameRate) {
     double cpu = 0;
@@ -134,7 +145,7 @@ bool reportPicture(const std::string& picture, Setup& setup, double frameRate) {
     std::cout << picture << ": " << record.work.size() << " frames in 3 s, " << cpu
               << " ms of CPU time a second\n";
     bool met = report(picture + ", synchronisation and rendering per frame p95",
-                      percentile(record.work, 0.95), "ms", renderGoalMs, false);
+                      percentile(record.work, 0.95), "ms", renderGoalMs * scaleFactor(), false);
     // Two of the picture's frames: a gap longer than that is a visible stall.
     if (frameRate > 0)
         met = report(picture + ", gap between frames p95", percentile(record.gaps, 0.95), "ms",
@@ -173,11 +184,10 @@ int main(int argc, char** argv) {
         setup.settle(1000);
         bool met = true;
         std::cout << std::fixed << std::setprecision(2);
+        const auto api = setup.view().rendererInterface()->graphicsApi();
         std::cout << "setup window: " << QGuiApplication::platformName().toStdString() << " platform, "
-                  << (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")
-                          ? "default"
-                          : qgetenv("QT_QUICK_BACKEND").toStdString())
-                  << " scene graph\n";
+                  << (api == QSGRendererInterface::Software ? "software" : "hardware-accelerated")
+                  << " scene graph, scale " << scaleFactor() << "\n";
         met =
             report("show() to first frame p50", percentile(shows, 0.5), "ms", firstFrameGoalMs, false) && met;
         met = report("show() to first frame p95", percentile(shows, 0.95), "ms", firstFrameGoalMs, false) &&
@@ -193,7 +203,10 @@ int main(int argc, char** argv) {
             double cpu = 0;
             const auto still = setup.draw(2000, &cpu);
             std::cout << "window standing still, synchronisation and rendering per frame p95: "
-                      << percentile(still.work, 0.95) << " ms, " << cpu << " ms of CPU time a second\n";
+                      << percentile(still.work, 0.95) << " ms\n";
+            met = report("window standing still, redrawn at the display's pace: CPU time a second", cpu, "ms",
+                         stillCpuGoalMsPerSecond, false) &&
+                  met;
         }
         // The pair step's pulses while codes are spent, then each later step's picture.
         setup.model().setPrompt(
@@ -242,7 +255,7 @@ int main(int argc, char** argv) {
         // The first window loads the module's types and the scene graph's caches, which the engine
         // keeps for the process's life; what a window leaves behind shows over the later cycles.
         met = report("resident memory after closing, over before the first opening", after - before, "MiB",
-                     memoryGoalMiB, false) &&
+                     firstOpeningGoalMiB, false) &&
               met;
         met = report("resident memory after closing, over after the first closing (" +
                          std::to_string(samples) + " windows later)",

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace velto::benchmarks {
 
@@ -19,6 +24,39 @@ inline double statusMiB(const std::string& field, const std::string& process = "
         std::getline(status, name);
     }
     return 0;
+}
+
+/// The resident memory of this process's mapped files, in MiB per file name (a library counts once over
+/// all its mappings), largest first.
+inline std::vector<std::pair<std::string, double>> residentFilesMiB() {
+    std::ifstream smaps("/proc/self/smaps");
+    std::map<std::string, double> files;
+    std::string line;
+    std::string current;
+    while (std::getline(smaps, line)) {
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first == "Rss:") {
+            double kilobytes = 0;
+            fields >> kilobytes;
+            if (!current.empty())
+                files[current] += kilobytes / 1024.0;
+        } else if (first.find('-') != std::string::npos && first.back() != ':') {
+            // A mapping's header: address range, permissions, offset, device, inode, then the path.
+            std::string permissions, offset, device, inode;
+            fields >> permissions >> offset >> device >> inode;
+            std::getline(fields, current);
+            current.erase(0, current.find_first_not_of(' '));
+            if (current.empty() || current.front() != '/')
+                current.clear();
+            else
+                current = current.substr(current.rfind('/') + 1);
+        }
+    }
+    std::vector<std::pair<std::string, double>> sorted(files.begin(), files.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return sorted;
 }
 
 /// Starts a new peak: VmHWM falls back to the resident memory of now.

@@ -12,21 +12,23 @@
 namespace velto {
 
 DesktopRoot::DesktopRoot(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services,
-                         ShutdownWatchdog& watchdog)
-    : main_(std::move(main)), services_(std::move(services)), watchdog_(watchdog) {}
+                         ShutdownWatchdog& watchdog, bool hasDisplay)
+    : main_(std::move(main)), services_(std::move(services)), watchdog_(watchdog), hasDisplay_(hasDisplay) {}
 
 DesktopRoot::~DesktopRoot() = default;
 
 void DesktopRoot::attach(AppDelegate& delegate, SingleInstance& instance) {
     delegate_ = &delegate;
-    auto windows =
-        std::make_shared<DesktopWindows>(DesktopWindows::system(main_, services_, [this] { quit(); }));
-    delegate.setSurfaces(windows);
-    std::weak_ptr<DesktopWindows> weakWindows = windows;
-    delegate.setShowSetup([weakWindows] {
-        if (auto shown = weakWindows.lock())
-            shown->showSetup();
-    });
+    if (hasDisplay_) {
+        auto windows =
+            std::make_shared<DesktopWindows>(DesktopWindows::system(main_, services_, [this] { quit(); }));
+        delegate.setSurfaces(windows);
+        std::weak_ptr<DesktopWindows> weakWindows = windows;
+        delegate.setShowSetup([weakWindows] {
+            if (auto shown = weakWindows.lock())
+                shown->showSetup();
+        });
+    }
 
     QObject::connect(&instance, &SingleInstance::linksReceived, &delegate,
                      [&delegate](std::vector<std::string> links) { delegate.forwarded(links); });

@@ -18,11 +18,12 @@ class TerminationSignals;
 
 /// The application's composition root: every window (panel, prompt, setup) over the delegate's model,
 /// and what the system asks of the application (a later start's links, termination signals, the
-/// quit) routed to the delegate. Main thread only.
+/// quit) routed to the delegate. Without a display there are no windows and no tray at all: the
+/// delegate runs windowless and Qt Quick is never loaded. Main thread only.
 class DesktopRoot {
 public:
     DesktopRoot(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services,
-                ShutdownWatchdog& watchdog);
+                ShutdownWatchdog& watchdog, bool hasDisplay = true);
     ~DesktopRoot();
 
     DesktopRoot(const DesktopRoot&) = delete;
@@ -41,6 +42,7 @@ private:
     boost::asio::any_io_executor main_;
     std::shared_ptr<AppServiceFactory> services_;
     ShutdownWatchdog& watchdog_;
+    bool hasDisplay_;
     QPointer<AppDelegate> delegate_;
     std::unique_ptr<TerminationSignals> signals_;
 };

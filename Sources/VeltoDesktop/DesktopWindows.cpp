@@ -13,7 +13,6 @@
 #include "VeltoDesktop/Views/SystemTrayDetection.hpp"
 #include "VeltoDesktop/Views/TrayInk.hpp"
 #include "VeltoDesktop/Views/TrayStatusItemHost.hpp"
-#include "VeltoDesktop/Views/ViewPalette.hpp"
 #include "VeltoDevice/HTTP/BeastHTTPTransport.hpp"
 #include "VeltoDevice/LoginItem/SystemLoginItemService.hpp"
 
@@ -38,7 +37,9 @@ DesktopWindows::Dependencies DesktopWindows::system(boost::asio::any_io_executor
     transport.bodyLimit = RemoteImageCache::maximumBody;
     dependencies.pictureTransport = std::make_shared<BeastHTTPTransport>(transport);
     dependencies.urls = std::make_shared<DesktopUrlOpening>();
-    dependencies.trayDetection = std::make_shared<SystemTrayDetection>();
+    auto detection = std::make_shared<SystemTrayDetection>();
+    dependencies.trayDetection = detection;
+    dependencies.trayKind = [detection] { return detection->kind(); };
     dependencies.makeTrayHost = [] { return std::make_unique<TrayStatusItemHost>(); };
     dependencies.placesWindows = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     dependencies.windows = std::make_shared<WindowsModule>();
@@ -141,7 +142,7 @@ void DesktopWindows::showStatusItem() {
         return QCursor::pos();
     };
     dependencies.now = [] { return std::chrono::steady_clock::now(); };
-    trayInk_ = std::make_unique<TrayInk>(ViewPalette(QGuiApplication::palette()).ink());
+    trayInk_ = std::make_unique<TrayInk>(dependencies_.trayKind);
     dependencies.ink = [ink = trayInk_.get()] { return ink->ink(); };
     auto panel = [this]() -> StatusPanel* {
         loadingPanel_ = std::make_unique<LoadingStatusPanel>([this](std::function<void(StatusPanel*)> take) {

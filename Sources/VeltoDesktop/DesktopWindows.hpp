@@ -4,6 +4,7 @@
 #include "VeltoDesktop/Model/AppServiceFactory.hpp"
 #include "VeltoDesktop/Views/LoadingStatusPanel.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
+#include "VeltoDesktop/Views/SystemTrayDetection.hpp"
 #include "VeltoDesktop/Views/UrlOpening.hpp"
 #include "VeltoDesktop/Views/ViewWindows.hpp"
 #include "VeltoDesktop/Views/WindowsModule.hpp"
@@ -37,6 +38,8 @@ public:
         std::shared_ptr<HTTPTransport> pictureTransport;
         std::shared_ptr<UrlOpening> urls;
         std::shared_ptr<StatusItemHostDetecting> trayDetection;
+        /// Which tray hosts the icon, for its ink.
+        std::function<SystemTrayDetection::Kind()> trayKind;
         std::function<std::unique_ptr<StatusItemHost>()> makeTrayHost;
         /// Whether windows may be placed by the application (not on Wayland).
         bool placesWindows = true;

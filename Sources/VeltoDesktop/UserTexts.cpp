@@ -382,7 +382,6 @@ QVariantMap UserTexts::labels() {
          QStringLiteral("No browser opened the page. Open this address in yours:")},
         // The setup window's steps.
         {QStringLiteral("back"), QStringLiteral("Back")},
-        {QStringLiteral("minimize"), QStringLiteral("Minimize")},
         {QStringLiteral("serverPlaceholder"), QStringLiteral("velto.example.com")},
         {QStringLiteral("signInAndPair"), QStringLiteral("Sign In and Pair")},
         {QStringLiteral("noBrowser"),
@@ -415,6 +414,8 @@ QVariantMap UserTexts::labels() {
          QStringLiteral(
              "Have Velto review your changes before you push, and read its findings, from a terminal or "
              "your coding agent.")},
+        // The terminal picture's title bar.
+        {QStringLiteral("terminalTitle"), QStringLiteral("velto review")},
         {QStringLiteral("commandLineToolReview"),
          QStringLiteral("velto review reviews your changes before you push. Nothing is posted.")},
         {QStringLiteral("commandLineToolPassword"),
@@ -427,7 +428,8 @@ QVariantMap UserTexts::labels() {
         {QStringLiteral("openAtLoginTray"),
          QStringLiteral("It stays in the tray, or in a window where there's no tray.")},
         {QStringLiteral("openAtLoginTurnOff"), QStringLiteral("Turn it off any time from Velto's menu.")},
-        // The login item picture's menu.
+        // The login item picture's panel and menu.
+        {QStringLiteral("panelClock"), QStringLiteral("Mon 10:30")},
         {QStringLiteral("yourOrganization"), yourOrganizationTitle()},
         {QStringLiteral("connected"), connectionTitle(Connection::connected, false)},
         {QStringLiteral("pauseReviews"), pauseReviews(false)},

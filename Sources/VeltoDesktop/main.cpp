@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     using namespace velto;
     // Before any thread exists, so that every thread inherits the mask and only the descriptor sees them.
     TerminationSignals::blockInThisThread();
-    // Qt aborts when its platform finds no display; the agent's work goes on without one.
+    // Qt aborts when its platform finds no display; the agent's work goes on without one, and without
+    // any window.
     const auto display = DisplayPlatform::applyToThisProcess(ProcessEnvironment::current());
     // Widgets for the tray icon; the last window closing is not the application's end.
     QApplication application(argc, argv);
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     MainThreadContext context;
     auto services = std::make_shared<SystemServices>(thread, ProcessEnvironment::current());
     services->registerLinkHandler();
-    DesktopRoot root(context.executor(), services, watchdog);
+    DesktopRoot root(context.executor(), services, watchdog, display != DisplayPlatform::Choice::none);
     AppDelegate delegate(context.executor(), services, [&root] { root.quit(); });
     root.attach(delegate, instance);
     const int status = root.run(arguments);

@@ -345,8 +345,10 @@ TEST_F(AgentEndToEndTest, WithoutADisplayRunsWindowlessConnectsRunsJobsAndTakesL
 
     auto second = agent->start({"--", "velto://enroll?server=https://velto.example&code=AAAA-1111"});
     EXPECT_EQ(second->wait(), 0) << "a later start hands its link over and exits";
-    EXPECT_TRUE(AgentProcess::waitForLine(*process,
-                                          "app info: the enrollment prompt opens in the enrollment window"));
+    EXPECT_TRUE(AgentProcess::waitForLine(
+        *process,
+        "app info: the enrollment prompt would open in the enrollment window: it waits for confirmation"))
+        << "no window is made without a display";
 
     kill(process->pid(), SIGTERM);
     EXPECT_EQ(process->wait(), 0);

@@ -8,15 +8,39 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "AgentProcess.hpp"
+#include "VirtualDisplay.hpp"
 
 namespace velto {
 namespace {
 
 using testing::AgentProcess;
+using testing::ChildProcess;
 using namespace std::chrono_literals;
+
+const std::string enrollmentLink = "velto://enroll?server=https://velto.example&code=AAAA-1111";
+
+/// Whether the process has a file mapped whose path holds `name`.
+bool maps(pid_t pid, const std::string& name) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str().find(name) != std::string::npos;
+}
+
+/// Stops the agent and reads the rest of what it says.
+std::vector<std::string> stop(ChildProcess& process) {
+    kill(process.pid(), SIGTERM);
+    std::vector<std::string> lines;
+    while (auto line = process.readLine(std::chrono::seconds(20)))
+        lines.push_back(*line);
+    return lines;
+}
 
 class AgentProcessTest : public ::testing::Test {
 protected:
@@ -37,7 +61,7 @@ TEST_F(AgentProcessTest, StartsWithTheSetupWindowForwardsLinksAndQuitsOnSigterm)
         << "setup is not finished: its window opens at launch";
     ASSERT_TRUE(agent.waitForSystemLine("inhibited")) << "a sleep delay is taken at start";
 
-    auto second = agent.start({"--", "velto://enroll?server=https://velto.example&code=AAAA-1111"});
+    auto second = agent.start({"--", enrollmentLink});
     EXPECT_EQ(second->wait(), 0) << "a later start hands its link over and exits";
     EXPECT_TRUE(
         AgentProcess::waitForLine(*first, "app info: the enrollment prompt opens in the setup window"));
@@ -79,6 +103,84 @@ TEST_F(AgentProcessTest, WithoutItsWindowsModuleTheAgentRunsWindowlessAndSaysWhy
         EXPECT_NE(*line, "app info: the setup window opens");
     }
     EXPECT_EQ(failures, 0) << "the module is looked for once";
+    EXPECT_EQ(process->wait(), 0);
+}
+
+TEST_F(AgentProcessTest, WithNoDisplayNoWindowIsMadeAndALaterStartWithOneShowsWhatIsDue) {
+    AgentProcess agent;
+    agent.removeVariable("QT_QPA_PLATFORM");
+    auto headless = agent.start({});
+    ASSERT_TRUE(
+        AgentProcess::waitForLine(*headless, "app info: no display: no windows or tray will be shown"));
+    ASSERT_TRUE(AgentProcess::waitForLine(*headless, "app info: the setup window would open"));
+    ASSERT_TRUE(agent.waitForSystemLine("inhibited")) << "the agent's work goes on";
+    EXPECT_FALSE(maps(headless->pid(), "libQt6Quick")) << "Qt Quick is never loaded";
+    for (const auto& line : stop(*headless)) {
+        EXPECT_NE(line, "app info: the setup window opens");
+        EXPECT_NE(line, "app info: no tray: the menu opens as a window");
+    }
+    EXPECT_EQ(headless->wait(), 0);
+
+    // Setup is still unfinished when the agent next starts where a display answers.
+    agent.setVariable("QT_QPA_PLATFORM", "offscreen");
+    auto shown = agent.start({});
+    EXPECT_TRUE(AgentProcess::waitForLine(*shown, "app info: the setup window opens"));
+    const auto rest = stop(*shown);
+    std::string said;
+    for (const auto& line : rest)
+        said += line + "\n";
+    EXPECT_EQ(shown->wait(), 0) << said;
+}
+
+TEST_F(AgentProcessTest, AFailingSceneGraphIsLoggedOnceAndTheAgentGoesOnWindowless) {
+    AgentProcess agent;
+    // Qt's hardware-accelerated scene graph on OpenGL, asked for where the platform has none.
+    agent.setVariable("QT_QUICK_BACKEND", "rhi");
+    agent.setVariable("QSG_RHI_BACKEND", "opengl");
+    auto process = agent.start({});
+    const std::string failure = "app error: the windows cannot be shown: their scene graph failed: ";
+    ASSERT_TRUE(AgentProcess::waitForLine(*process, "app info: the setup window opens"));
+    std::optional<std::string> line;
+    while ((line = process->readLine(std::chrono::seconds(20))) && !line->starts_with(failure)) {
+    }
+    ASSERT_TRUE(line) << "the failure is logged";
+
+    auto second = agent.start({"--", enrollmentLink});
+    EXPECT_EQ(second->wait(), 0);
+    EXPECT_TRUE(
+        AgentProcess::waitForLine(*process, "app info: the enrollment prompt opens in the setup window"));
+    ASSERT_TRUE(agent.waitForSystemLine("inhibited")) << "the agent's work goes on";
+    for (const auto& rest : stop(*process))
+        EXPECT_FALSE(rest.starts_with(failure)) << "logged once";
+    EXPECT_EQ(process->wait(), 0);
+}
+
+TEST_F(AgentProcessTest, OnAnXServerTheWindowsDrawWithoutAnOpenGLStack) {
+    if (!testing::VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    testing::VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    AgentProcess agent;
+    agent.removeVariable("QT_QPA_PLATFORM");
+    agent.setVariable("DISPLAY", display.name());
+    auto process = agent.start({});
+    std::string said;
+    std::optional<std::string> line;
+    while ((line = process->readLine(std::chrono::seconds(20))) &&
+           *line != "app info: the setup window opens")
+        said += *line + "\n";
+    ASSERT_TRUE(line) << said << "exit " << process->wait();
+    ASSERT_TRUE(agent.waitForSystemLine("inhibited"));
+    EXPECT_TRUE(maps(process->pid(), "libQt6Quick"));
+    // An OpenGL scene graph loads its driver for the window's first frame: it is looked for while the
+    // window draws its first frames (a slow machine may draw them later, and so only pass).
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until) {
+        for (const char* driver : {"_dri.so", "libLLVM", "libgallium"})
+            ASSERT_FALSE(maps(process->pid(), driver)) << driver;
+        std::this_thread::sleep_for(50ms);
+    }
+    stop(*process);
     EXPECT_EQ(process->wait(), 0);
 }
 

@@ -129,8 +129,8 @@ TEST_F(CommandLineLoginsTest, ALoginItemRefusalStaysUntilAChangeSucceedsOrTheSta
     build();
     EXPECT_EQ(model->loginItem().state(), LoginItemState::off);
     // A folder in place of the entry file makes registering fail.
-    std::filesystem::create_directories(services->folder.path() / "config" / "autostart" /
-                                        "app.velto.desktop.desktop" / "x");
+    std::filesystem::create_directories(services->folder.path() / "config" / "autostart" / "velto.desktop" /
+                                        "x");
     auto refusal = model->loginItem().setOpensAtLogin(true);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(model->loginItem().refusal(), refusal);

@@ -45,8 +45,10 @@ TestServices::TestServices(DesktopTestLoop& loop) : loop_(loop) {
     processRunner = std::make_shared<ProcessRunner>(manualClock);
     paths = std::make_shared<FixedLoginPath>();
     loginItem = std::make_shared<LoginItem>(
-        std::make_shared<SystemLoginItemService>(folder.path() / "Velto.app" / "Contents" / "bin" / "Velto",
-                                                 folder.path() / "config" / "autostart"),
+        std::make_shared<SystemLoginItemService>(
+            folder.path() / "Velto.app" / "Contents" / "bin" / "Velto",
+            SystemLoginItemService::Folders{folder.path() / "config" / "autostart",
+                                            folder.path() / "data" / "icons", std::nullopt}),
         true);
     commandLineTool = std::make_shared<CommandLineTool>(
         std::make_shared<SystemCommandLineLinks>(processRunner),

@@ -163,10 +163,10 @@ TEST(StatusIconPresentationTest, GlyphAndLabelFollowTheOverallConnection) {
         const char* label;
     };
     const Case cases[] = {{OverallConnection::connected, 1.0, false, "Velto, connected"},
-                          {OverallConnection::needsAttention, 0.5, true, "Velto, needs attention"},
-                          {OverallConnection::notEnrolled, 0.5, false, "Velto, offline"},
-                          {OverallConnection::connecting, 0.5, false, "Velto, offline"},
-                          {OverallConnection::offline, 0.5, false, "Velto, offline"}};
+                          {OverallConnection::needsAttention, 0.6, true, "Velto, needs attention"},
+                          {OverallConnection::notEnrolled, 0.6, false, "Velto, offline"},
+                          {OverallConnection::connecting, 0.6, false, "Velto, offline"},
+                          {OverallConnection::offline, 0.6, false, "Velto, offline"}};
     for (const auto& c : cases) {
         StatusIconPresentation icon(c.overall);
         EXPECT_EQ(icon.opacity, c.opacity) << c.label;

@@ -88,7 +88,7 @@ protected:
         };
         dependencies.pointer = [] { return std::optional<QPoint>(QPoint(600, 10)); };
         dependencies.now = [this] { return now; };
-        dependencies.ink = [] { return QColor(Qt::black); };
+        dependencies.ink = [] { return std::optional<QColor>(Qt::black); };
         statusItem = std::make_unique<StatusItemController>(
             *panelModel, *menu, [this]() -> StatusPanel* { return panel.get(); }, std::move(dependencies));
         model->setCloseMenu([this] { statusItem->closeMenu(); });

@@ -69,12 +69,13 @@ TEST(MotionPreferenceTest, AValueWrappedDeeperThanThePortalAllowsSaysNothing) {
 
 class SetupClockTest : public SetupWindowFixture {};
 
-TEST_F(SetupClockTest, TheMinimiseBeadMinimisesAndThePicturesStopMeanwhile) {
+TEST_F(SetupClockTest, ThePicturesStopWhileTheDesktopHasTheWindowMinimised) {
     auto& view = shown();
     settle();
     ASSERT_TRUE(window->clock());
     EXPECT_TRUE(window->clock()->isRunning());
-    click(item("minimizeBead"));
+    view.showMinimized();
+    settle();
     EXPECT_EQ(view.visibility(), QWindow::Minimized);
     EXPECT_FALSE(window->clock()->isRunning());
     view.showNormal();

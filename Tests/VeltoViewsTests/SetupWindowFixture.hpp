@@ -5,8 +5,10 @@
 
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -77,6 +79,19 @@ protected:
         if (window && window->window()) {
             EXPECT_TRUE(QQuickTest::qWaitForPolish(window->window()));
         }
+        // The window takes the height its content wants a few turns of the loop later, and the
+        // content lays out again in that height.
+        for (int turn = 0; turn < 20 && window && window->window() && !fitsItsContent(); ++turn) {
+            loop.drain();
+            EXPECT_TRUE(QQuickTest::qWaitForPolish(window->window()));
+        }
+    }
+    /// Whether the window has the height its content wants, as far as the screen allows.
+    bool fitsItsContent() {
+        auto* view = window->window();
+        const auto wanted = view->rootObject()->property("wantedHeight").toDouble();
+        const int available = view->screen() ? view->screen()->availableGeometry().height() : 100000;
+        return view->height() == SetupWindow::heightFor(static_cast<int>(std::ceil(wanted)), available);
     }
     /// A real click at the item's centre, then settles.
     void click(QQuickItem* target) {

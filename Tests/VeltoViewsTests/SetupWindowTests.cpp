@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 
 #include "SetupWindowFixture.hpp"
 
@@ -33,13 +34,57 @@ protected:
     }
 };
 
-TEST_F(SetupWindowTest, OpensFramelessAtItsFixedSizeWithItsTitle) {
+TEST_F(SetupWindowTest, OpensInTheDesktopsFrameWithItsTitleCloseAndMinimiseButNoMaximise) {
     auto& view = shown();
+    settle();
     EXPECT_EQ(view.title(), "Set Up Velto");
-    EXPECT_EQ(view.size(), QSize(800, 560));
-    EXPECT_EQ(view.minimumSize(), QSize(800, 560));
-    EXPECT_EQ(view.maximumSize(), QSize(800, 560));
-    EXPECT_TRUE(view.flags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(view.size(), QSize(800, 560)) << "the pair step fits the least height";
+    // The same least and greatest size: the desktop offers neither resizing nor maximise.
+    EXPECT_EQ(view.minimumSize(), view.size());
+    EXPECT_EQ(view.maximumSize(), view.size());
+    const auto flags = view.flags();
+    EXPECT_FALSE(flags & Qt::FramelessWindowHint);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "only the buttons named";
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(item("closeBead")) << "no window controls of its own";
+}
+
+TEST(SetupWindowHeightTest, FollowsTheContentFromTheLeastHeightToTheScreens) {
+    struct Row {
+        int wanted;
+        int available;
+        int height;
+    };
+    const Row rows[] = {
+        {300, 1000, 560}, {560, 1000, 560}, {700, 1000, 700}, {1200, 1000, 1000}, {700, 500, 500}};
+    for (const auto& row : rows)
+        EXPECT_EQ(SetupWindow::heightFor(row.wanted, row.available), row.height)
+            << row.wanted << " wanted, " << row.available << " available";
+}
+
+TEST_F(SetupWindowTest, GrowsToShowAStepWholeAndShrinksBackForAShorterOne) {
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    model.harnessList = {installedHarness(HarnessKind::claudeCode), installedHarness(HarnessKind::codex)};
+    auto& view = shown();
+    settle();
+    window->flow()->advance();
+    settle();
+    loop.drain();
+    ASSERT_EQ(window->flow()->step(), SetupStep::federation);
+    const auto wanted = view.rootObject()->property("wantedHeight").toDouble();
+    EXPECT_GT(wanted, 560) << "the lend step's points, chips and kinds of work want more than 560";
+    EXPECT_EQ(view.height(), std::min(800, static_cast<int>(std::ceil(wanted))));
+    EXPECT_EQ(view.minimumSize(), view.size());
+    EXPECT_EQ(view.maximumSize(), view.size());
+
+    window->flow()->goBack();
+    settle();
+    loop.drain();
+    EXPECT_EQ(view.height(), 560);
+    EXPECT_EQ(view.minimumSize(), view.size());
 }
 
 TEST_F(SetupWindowTest, PairsLendsAndFinishesWithRealClicks) {
@@ -254,13 +299,16 @@ TEST_F(SetupWindowTest, TheFocusRingOfABlueButtonReadsOnTheButtonAndOnTheWindow)
     EXPECT_EQ(item("footerPrimary")->property("text").toString(), "Continue");
 }
 
-TEST_F(SetupWindowTest, TheCloseBeadLeavesSetupUnfinishedAndDropsAWaitingLink) {
-    shown();
+TEST_F(SetupWindowTest, TheFramesCloseLeavesSetupUnfinishedAndDropsAWaitingLink) {
+    auto& view = shown();
     settle();
     model.propose(sampleLink({"7KQ2-MX9D"}));
     settle();
     model.calls.clear();
-    click(item("closeBead"));
+    // As the desktop's close button asks.
+    QCloseEvent asked;
+    QGuiApplication::sendEvent(&view, &asked);
+    settle();
     EXPECT_FALSE(window->window());
     EXPECT_EQ(model.calls, std::vector<std::string>{"dismissPrompt"});
 

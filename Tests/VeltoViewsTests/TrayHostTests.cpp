@@ -9,6 +9,7 @@
 #include "ChildProcess.hpp"
 #include "PanelFixture.hpp"
 #include "StandInWatcher.hpp"
+#include "VirtualDisplay.hpp"
 
 namespace velto::testing {
 namespace {
@@ -141,25 +142,13 @@ TEST_F(TrayHostTest, NoBusOrAnotherNameIsNoTray) {
     EXPECT_FALSE(SystemTrayDetection(QDBusConnection(QString())).hasWatcher());
 }
 
-bool isOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && std::filesystem::exists(std::filesystem::path(folder) / program))
-            return true;
-    }
-    return false;
-}
-
 // The offscreen platform has no tray: the icon is put up by a probe on an X server of its own, with
 // the stand-in watcher on the private bus.
 TEST_F(TrayHostTest, TheIconRegistersWithTheWatcherUnderXvfb) {
-    if (!isOnPath("Xvfb"))
+    if (!VirtualDisplay::isAvailable())
         GTEST_SKIP() << "no Xvfb here";
-    ChildProcess server("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
-    auto display = server.readLine(std::chrono::seconds(20));
-    ASSERT_TRUE(display) << "Xvfb did not start";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
 
     StandInWatcher stand;
     ASSERT_TRUE(
@@ -167,9 +156,9 @@ TEST_F(TrayHostTest, TheIconRegistersWithTheWatcherUnderXvfb) {
                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
     ASSERT_TRUE(watcher.registerService(SystemTrayDetection::watcherName));
 
-    ChildProcess probe("env",
-                       {"DISPLAY=:" + *display, "DBUS_SESSION_BUS_ADDRESS=" + address, "QT_QPA_PLATFORM=xcb",
-                        "XDG_CURRENT_DESKTOP=", "ASAN_OPTIONS=detect_leaks=0", VELTO_TRAY_PROBE});
+    ChildProcess probe("env", {"DISPLAY=" + display.name(), "DBUS_SESSION_BUS_ADDRESS=" + address,
+                               "QT_QPA_PLATFORM=xcb", "XDG_CURRENT_DESKTOP=", "ASAN_OPTIONS=detect_leaks=0",
+                               VELTO_TRAY_PROBE});
     // The probe asks the watcher while it starts: answer it here until the item registers.
     QTRY_VERIFY_WITH_TIMEOUT(!stand.items().isEmpty(), 20000);
     EXPECT_EQ(probe.readLine(std::chrono::seconds(5)), "shown");

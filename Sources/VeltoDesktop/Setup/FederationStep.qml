@@ -36,8 +36,10 @@ SetupStepLayout {
         }
         Item {
             id: chipsRow
+            // No signed-in harness: no row, and no space kept for one.
+            visible: step.presenter.harnessChips.length > 0
             width: parent.width
-            height: chips.height + 4
+            height: visible ? chips.height + 4 : 0
             SignedInHarnesses {
                 id: chips
                 y: 4

@@ -30,7 +30,7 @@ void GlobeWires::setGlobeSide(qreal side) {
     if (qFuzzyCompare(side, globeSide_))
         return;
     globeSide_ = side;
-    parallels_ = {};
+    still_ = {};
     update();
     Q_EMIT globeSideChanged();
 }
@@ -43,31 +43,50 @@ void GlobeWires::setTime(double time) {
     Q_EMIT timeChanged();
 }
 
-void GlobeWires::setColor(const QColor& color) {
-    if (color == color_)
-        return;
-    color_ = color;
-    parallels_ = {};
+bool GlobeWires::repaint(QColor& field, const QColor& color) {
+    if (color == field)
+        return false;
+    field = color;
+    still_ = {};
     update();
-    Q_EMIT colorChanged();
+    return true;
 }
 
-const QImage& GlobeWires::parallels(qreal pixelRatio) {
+void GlobeWires::setColor(const QColor& color) {
+    if (repaint(color_, color))
+        Q_EMIT colorChanged();
+}
+
+void GlobeWires::setDiscColor(const QColor& color) {
+    if (repaint(discColor_, color))
+        Q_EMIT discColorChanged();
+}
+
+void GlobeWires::setDiscBorder(const QColor& color) {
+    if (repaint(discBorder_, color))
+        Q_EMIT discBorderChanged();
+}
+
+const QImage& GlobeWires::still(qreal pixelRatio) {
     const QSize pixels(static_cast<int>(std::ceil(width() * pixelRatio)),
                        static_cast<int>(std::ceil(height() * pixelRatio)));
-    if (parallels_.size() != pixels || parallels_.devicePixelRatio() != pixelRatio) {
-        parallels_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        parallels_.setDevicePixelRatio(pixelRatio);
-        parallels_.fill(Qt::transparent);
-        QPainter painter(&parallels_);
+    if (still_.size() != pixels || still_.devicePixelRatio() != pixelRatio) {
+        still_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        still_.setDevicePixelRatio(pixelRatio);
+        still_.fill(Qt::transparent);
+        QPainter painter(&still_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(discBorder_.alpha() > 0 ? QPen(discBorder_, 1) : QPen(Qt::NoPen));
+        painter.setBrush(discColor_);
+        painter.drawEllipse(QRectF(0.5, 0.5, globeSide_ - 1, globeSide_ - 1));
         strokeEllipses(painter, GlobeLines::parallels(QSizeF(globeSide_, globeSide_)), color_);
     }
-    return parallels_;
+    return still_;
 }
 
 void GlobeWires::paint(QPainter* painter) {
     const auto pixelRatio = painter->device()->devicePixelRatioF();
-    painter->drawImage(QPointF(0, 0), parallels(pixelRatio));
+    painter->drawImage(QPointF(0, 0), still(pixelRatio));
     const QSizeF globe(globeSide_, globeSide_);
     strokeEllipses(*painter, GlobeLines::meridians(globe, GlobeLines::rotation(time_)), color_);
 }

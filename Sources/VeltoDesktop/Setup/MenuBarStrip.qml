@@ -1,8 +1,8 @@
 import QtQuick
 import Velto.Views
 
-// A miniature menu bar: a desktop mark, then Velto's item highlighted, the network, the battery and
-// the time.
+// A miniature of a Linux desktop's top panel: the desktop's mark, the day and time in the middle, and
+// the tray with Velto's item highlighted beside the network and the battery.
 GlassSurface {
     id: strip
     height: 30
@@ -48,11 +48,12 @@ GlassSurface {
             height: 14
             name: "battery-100percent"
         }
-        PlainText {
-            anchors.verticalCenter: parent.verticalCenter
-            text: "9:41"
-            font.pixelSize: 12
-            font.weight: Font.Medium
-        }
+    }
+
+    PlainText {
+        anchors.centerIn: parent
+        text: userTexts.panelClock
+        font.pixelSize: 12
+        font.weight: Font.Medium
     }
 }

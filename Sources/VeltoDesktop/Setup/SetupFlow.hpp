@@ -52,7 +52,7 @@ public:
         SetupFinishing& finishing;
         UrlOpening& opener;
         boost::asio::any_io_executor main;
-        std::function<void()> finish = [] {}, closeWindow = [] {}, minimizeWindow = [] {};
+        std::function<void()> finish = [] {};
     };
     /// Reads the login item and then the command's link, and picks the steps by what they say.
     explicit SetupFlow(Dependencies dependencies, QObject* parent = nullptr);
@@ -82,8 +82,6 @@ public:
     Q_INVOKABLE void pressPrimary() { press(true); }
     Q_INVOKABLE void pressSecondary() { press(false); }
     Q_INVOKABLE void pressBack();
-    Q_INVOKABLE void closeWindow() const { dependencies_.closeWindow(); }
-    Q_INVOKABLE void minimizeWindow() const { dependencies_.minimizeWindow(); }
     int stepValue() const { return rawValue(step_); }
     QVariantMap footer() const;
     QVariantList dots() const;

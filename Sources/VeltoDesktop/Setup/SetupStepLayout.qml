@@ -3,9 +3,10 @@ import Velto.Views
 
 // Every step's arrangement: the title (after the user's picture, when there is one), the message and
 // the controls in a column 330 points wide, and the illustration in a 340-point glass square. The
-// column never grows past the step's height: a long title shrinks to a floor size and then elides,
-// and a long message scrolls in the room the title and the controls leave, so the controls (the
-// step's own buttons among them) always show.
+// window grows to the height the step wants (`wantedHeight`) as far as the screen lets it; past
+// that the column never grows past the step's height: a long title shrinks to a floor size and then
+// elides, and a long message scrolls in the room the title and the controls leave, so the controls
+// (the step's own buttons among them) always show.
 Item {
     id: layout
     property string title
@@ -25,6 +26,14 @@ Item {
     /// controls that can scroll (a list) shrink to it before the message does.
     readonly property real controlsRoom: room - heading.height - 2 * column.spacing - 6
                                          - Math.min(messageText.implicitHeight, 52)
+    /// The most of the message that shows, about eleven lines: a message longer than any step's
+    /// paragraph is a list (refusals), which scrolls in that room.
+    readonly property real messageRoom: 180
+    /// The height that shows the whole title, paragraph and controls (lists at the height they take
+    /// now), with air above the title, so that nothing but a growing list needs to scroll.
+    readonly property real wantedHeight: Math.max(340, heading.height
+                                                       + Math.min(messageText.implicitHeight, messageRoom)
+                                                       + controlsArea.height + 2 * column.spacing) + 48
 
     // The title as it would lay out at full size: it keeps that size while it fits in its room.
     PlainText {
@@ -98,8 +107,10 @@ Item {
             BoundedScroll {
                 id: messageArea
                 width: parent.width
-                maximumHeight: Math.max(layout.messageFloor,
-                                        layout.room - heading.height - controlsArea.height - 2 * column.spacing)
+                // A list in the message (refusals) scrolls in its own room, however tall the window.
+                maximumHeight: Math.min(layout.messageRoom,
+                                        Math.max(layout.messageFloor, layout.room - heading.height
+                                                                      - controlsArea.height - 2 * column.spacing))
                 PlainText {
                     id: messageText
                     width: parent.width

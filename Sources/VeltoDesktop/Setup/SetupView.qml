@@ -1,13 +1,15 @@
 import QtQuick
 import Velto.Views
 
-// The setup window's content: the window controls, the header with the step dots, the sliding step
-// and the footer's buttons, on the window colour. Dragging the background moves the window; Return
-// presses the step's default button and Escape cancels a pending confirmation.
+// The setup window's content: the header with the step dots, the sliding step and the footer's
+// buttons, on the window colour, in the desktop's own frame. Return presses the step's default button
+// and Escape cancels a pending confirmation.
 FocusScope {
     id: root
     required property var flow
     required property var clock
+    /// The height that shows the current step whole; the window follows it as far as the screen lets.
+    readonly property real wantedHeight: 52 + 48 + stepArea.wantedHeight + 40 + 24
 
     width: 800
     height: 560
@@ -44,13 +46,6 @@ FocusScope {
     Item {
         anchors.fill: parent
 
-        DragHandler {
-            target: null
-            onActiveChanged: {
-                if (active && root.Window.window)
-                    root.Window.window.startSystemMove()
-            }
-        }
         TapHandler {
             onTapped: root.forceActiveFocus()
         }
@@ -68,6 +63,7 @@ FocusScope {
             flow: root.flow
         }
         StepSwitcher {
+            id: stepArea
             objectName: "stepArea"
             width: parent.width
             height: parent.height - 48 - 40
@@ -78,11 +74,5 @@ FocusScope {
             width: parent.width
             flow: root.flow
         }
-    }
-
-    WindowControls {
-        x: 22
-        y: 20
-        flow: root.flow
     }
 }

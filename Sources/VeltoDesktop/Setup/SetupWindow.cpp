@@ -10,6 +10,7 @@
 #include "VeltoDesktop/Setup/PairStepModel.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 #include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Views/SceneGraphWatch.hpp"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -22,6 +23,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtQml/qqml.h>
+#include <algorithm>
+#include <cmath>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -81,11 +84,14 @@ SetupWindow::~SetupWindow() {
 }
 
 void SetupWindow::show() {
+    if (dependencies_.sceneGraph && dependencies_.sceneGraph->hasFailed())
+        return;
     if (!window_)
         make();
     if (!window_)
         return;
     window_->showNormal();
+    followContent();
     // A platform without a window stack (offscreen) has nothing to raise into, and says so.
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         window_->raise();
@@ -101,11 +107,6 @@ void SetupWindow::make() {
     flowDependencies.finish = [self] {
         if (self && self->window_)
             self->window_->close();
-    };
-    flowDependencies.closeWindow = flowDependencies.finish;
-    flowDependencies.minimizeWindow = [self] {
-        if (self && self->window_)
-            self->window_->showMinimized();
     };
     auto* flow = new SetupFlow(std::move(flowDependencies));
     auto* clock = new IllustrationClock(dependencies_.time);
@@ -129,24 +130,28 @@ void SetupWindow::make() {
         return;
     }
     auto* window = new QQuickView(&engine, nullptr);
+    if (dependencies_.sceneGraph)
+        dependencies_.sceneGraph->watch(*window);
     // Nearly everything in this window is blended (rounded, antialiased or translucent) and so drawn
     // back to front anyway: a depth buffer would only add its clear and a test on every pixel of every
     // frame a picture draws, which a software rasteriser pays in full.
     QQuickGraphicsConfiguration graphics = window->graphicsConfiguration();
     graphics.setDepthBufferFor2D(false);
     window->setGraphicsConfiguration(graphics);
-    window->setFlags(Qt::Window | Qt::FramelessWindowHint);
+    // The desktop's own frame: its title, close and minimise; no maximise for a window of fixed width.
+    window->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                     Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     window->setTitle(UserTexts::setupWindowTitle());
-    window->setMinimumSize(size);
-    window->setMaximumSize(size);
-    window->resize(size);
     window->setResizeMode(QQuickView::SizeRootObjectToView);
     window->setContent(QUrl(), &component, root);
+    fitHeight(*window, size.height());
     if (auto* screen = QGuiApplication::primaryScreen()) {
         const auto area = screen->availableGeometry();
-        window->setPosition(area.center() - QPoint(size.width() / 2, size.height() / 2));
+        window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
     window->installEventFilter(this);
+    // Queued: the content's layout reads the height the window is given.
+    connect(root, SIGNAL(wantedHeightChanged()), this, SLOT(followContent()), Qt::QueuedConnection);
 
     // QQuickCloseEvent is not public: the signal is joined by name.
     connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(willClose()));
@@ -159,6 +164,37 @@ void SetupWindow::make() {
     appLog().info("the setup window opens");
     if (dependencies_.pictures)
         ArtworkPrefetch::load(*dependencies_.pictures, dependencies_.flow.pair.enrollments());
+}
+
+int SetupWindow::heightFor(int wanted, int available) {
+    return std::min(std::max(wanted, static_cast<int>(size.height())), available);
+}
+
+void SetupWindow::fitHeight(QQuickView& window, int wanted) {
+    auto* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const auto area = screen ? screen->availableGeometry() : QRect(0, 0, size.width(), size.height());
+    const auto frame = window.frameMargins();
+    const int height = heightFor(wanted, area.height() - frame.top() - frame.bottom());
+    // Fixed at each moment: the desktop offers no resizing and no maximise. Set only when they change:
+    // each setting is a round trip to the window manager.
+    const QSize fixed(size.width(), height);
+    if (window.minimumSize() != fixed || window.maximumSize() != fixed) {
+        window.setMinimumSize(fixed);
+        window.setMaximumSize(fixed);
+    }
+    if (window.size() != fixed)
+        window.resize(fixed);
+    // A window that grew keeps within the screen's work area.
+    if (window.isVisible() && window.y() + height + frame.bottom() > area.bottom() + 1)
+        window.setY(std::max(area.top() + frame.top(), area.bottom() + 1 - height - frame.bottom()));
+}
+
+void SetupWindow::followContent() {
+    if (!window_)
+        return;
+    auto* root = window_->rootObject();
+    const double wanted = root ? root->property("wantedHeight").toDouble() : 0;
+    fitHeight(*window_, static_cast<int>(std::ceil(wanted)));
 }
 
 bool SetupWindow::eventFilter(QObject* watched, QEvent* event) {

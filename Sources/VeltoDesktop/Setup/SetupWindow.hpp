@@ -15,16 +15,22 @@ namespace velto {
 
 class MotionPreference;
 class RemoteImageCache;
+class SceneGraphWatch;
 
-/// The first-run setup window: made at the first `show()` with a fresh flow, frameless at a fixed
-/// 800 × 560, centred on the primary screen's work area. Closing it in any way drops a prompt that
-/// waited for confirmation (unless codes are being spent) and deletes the window and its flow; the
-/// next `show()` starts again at the first step. Main thread only.
+/// The first-run setup window: made at the first `show()` with a fresh flow, in the desktop's frame
+/// (title, close and minimise), 800 wide and as high as its step wants (at least 560, at most the
+/// screen's work area), centred on the primary screen's work area.
+/// Closing it in any way drops a prompt that waited for confirmation (unless codes are being spent)
+/// and deletes the window and its flow; the next `show()` starts again at the first step. Main thread
+/// only.
 class SetupWindow final : public QObject {
     Q_OBJECT
 
 public:
+    /// The width, and the least height.
     static constexpr QSize size{800, 560};
+    /// The window's height for the height its content wants and the screen's available height.
+    static int heightFor(int wanted, int available);
 
     /// The engine the window is made in, or how to get it when the window is first made, so that an
     /// agent whose setup never shows makes no engine for it.
@@ -44,13 +50,15 @@ public:
     };
 
     /// What the window is made with: what each window's flow is made with (the window sets its hooks),
-    /// the engine, the picture cache, the motion setting and the pictures' time.
+    /// the engine, the picture cache, the motion setting, the pictures' time, and the watch over the
+    /// engine's windows' scene graph (none shows once it failed).
     struct Dependencies {
         SetupFlow::Dependencies flow;
         Engine engine;
         RemoteImageCache* pictures = nullptr;
         MotionPreference* motion = nullptr;
         IllustrationClock::Source time = &IllustrationClock::systemNow;
+        SceneGraphWatch* sceneGraph = nullptr;
     };
 
     explicit SetupWindow(Dependencies dependencies, QObject* parent = nullptr);
@@ -74,10 +82,12 @@ protected:
 
 private Q_SLOTS:
     void willClose();
+    void followContent();
 
 private:
     void make();
     void updateRunning();
+    static void fitHeight(QQuickView& window, int wanted);
 
     Dependencies dependencies_;
     QPointer<QQuickView> window_;

@@ -4,6 +4,8 @@ import QtQuick
 // carried by the step spring. A slide that has left removes itself.
 Item {
     id: slide
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
 
     function enter(fromOffset) {
         x = fromOffset

@@ -7,6 +7,8 @@ Item {
     required property var flow
     required property var clock
     property Item current: null
+    /// The height the current step would have all its content in.
+    property real wantedHeight: 0
 
     function presenterFor(step) {
         switch (step) {
@@ -29,9 +31,11 @@ Item {
     function show(animated) {
         const forward = flow.isMovingForward
         const leaving = current
-        const slide = slideComponent.createObject(switcher, { width: switcher.width, height: switcher.height })
-        componentFor(flow.step).createObject(slide, { presenter: presenterFor(flow.step), clock: switcher.clock })
+        const slide = slideComponent.createObject(switcher)
+        const view = componentFor(flow.step).createObject(slide, { presenter: presenterFor(flow.step),
+                                                                   clock: switcher.clock })
         current = slide
+        wantedHeight = Qt.binding(function() { return view.wantedHeight })
         if (!animated)
             return
         slide.enter(forward ? 80 : -80)

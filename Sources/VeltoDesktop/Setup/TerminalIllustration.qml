@@ -25,19 +25,25 @@ Item {
         color: picture.palette.window
         clip: true
 
-        Row {
-            x: 12
+        // A Linux terminal's title bar: its title in the middle, its close button at the right.
+        Item {
+            width: parent.width
             height: 30
-            spacing: 6
-            Repeater {
-                model: 3
-                Rectangle {
-                    y: 10.5
-                    width: 9
-                    height: 9
-                    radius: 4.5
-                    color: Qt.rgba(0.32, 0.32, 0.32, 1)
-                }
+            PlainText {
+                anchors.centerIn: parent
+                text: userTexts.terminalTitle
+                color: picture.palette.quiet
+                font.pixelSize: 11
+                font.weight: Font.Medium
+            }
+            SymbolImage {
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                width: 8
+                height: 8
+                name: "xmark"
+                color: picture.palette.quiet
             }
         }
 

@@ -12,7 +12,7 @@ struct DisplayPlatform {
         asked,   ///< QT_QPA_PLATFORM names a platform: it is used as it is
         x11,     ///< an X server answers (Xwayland included): Qt's own choice stands
         wayland, ///< only a Wayland compositor answers: Qt's Wayland platform where it is installed
-        none,    ///< no display answers: windows draw offscreen and no tray is shown
+        none,    ///< no display answers: Qt runs offscreen, and no window or tray is made
     };
 
     /// Asks the displays that `environment` names whether they answer.

@@ -217,8 +217,17 @@ std::shared_ptr<LoginItem> SystemServices::makeLoginItem() {
             executable = AppBundle::executable(*environment_.bundle, *name);
     }
     try {
-        if (executable)
-            service = std::make_shared<SystemLoginItemService>(*executable);
+        if (executable) {
+            std::optional<std::filesystem::path> icon =
+                AppBundle::resources(*environment_.bundle) / "velto.svg";
+            std::error_code missing;
+            if (!std::filesystem::is_regular_file(*icon, missing))
+                icon.reset();
+            auto system = std::make_shared<SystemLoginItemService>(*executable, std::move(icon));
+            // An entry written by an earlier version goes under the name the desktop lists it by.
+            system->renameEarlierEntry();
+            service = std::move(system);
+        }
     } catch (const std::exception&) {
         // No home folder: this copy cannot open at login.
     }

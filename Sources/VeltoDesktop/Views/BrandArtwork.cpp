@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace velto {
 
@@ -85,6 +87,46 @@ std::optional<QImage> BrandArtwork::menuBarImage(int side, const QColor& ink, do
         painter.setBrush(ink);
         const double d = 0.4 * side;
         painter.drawEllipse(QRectF(side - d, 0, d, d));
+    }
+    return image;
+}
+
+std::optional<QImage> BrandArtwork::outlinedMenuBarImage(int side, double opacity, bool isBadged) const {
+    auto outline = render("menu-bar-v", QSize(side, side), Qt::black);
+    auto glyph = render("menu-bar-v", QSize(side, side), Qt::white);
+    if (!outline || !glyph)
+        return std::nullopt;
+    const double width = std::max(1.0, side / 16.0);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The outline: the glyph's shape spread by `width` in every direction, under the glyph itself.
+    const auto spread = [&painter, width](const QImage& shape, QPointF centre) {
+        constexpr int directions = 16;
+        for (double reach : {width, width / 2}) {
+            for (int step = 0; step < directions; ++step) {
+                const double angle = 2 * M_PI * step / directions;
+                painter.drawImage(centre + QPointF(reach * std::cos(angle), reach * std::sin(angle)), shape);
+            }
+        }
+    };
+    spread(*outline, QPointF(0, 0));
+    painter.drawImage(QPointF(0, 0), *glyph);
+    if (opacity < 1) {
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, static_cast<int>(std::lround(255 * opacity))));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (isBadged) {
+        const double d = 0.4 * side;
+        const QRectF dot(side - d, 0, d, d);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(dot);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(dot.adjusted(width, width, -width, -width));
     }
     return image;
 }

@@ -18,11 +18,15 @@ EnrollmentWindow::EnrollmentWindow(PromptModel& model, ViewEngine& views, QObjec
 EnrollmentWindow::~EnrollmentWindow() = default;
 
 void EnrollmentWindow::show() {
+    if (views_.sceneGraph().hasFailed())
+        return;
     if (!view_) {
         view_ = std::make_unique<QQuickView>(&views_.engine(), nullptr);
+        views_.sceneGraph().watch(*view_);
         view_->setTitle(UserTexts::promptWindowTitle());
-        view_->setFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::WindowStaysOnTopHint);
+        // Only the buttons named: a dialog of fixed size has nothing to maximise.
+        view_->setFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
         view_->setResizeMode(QQuickView::SizeViewToRootObject);
         view_->setColor(views_.palette().window());
         view_->setInitialProperties(

@@ -86,6 +86,7 @@ MenuPanel::~MenuPanel() {
 void MenuPanel::make() {
     auto& engine = views_.engine();
     view_ = std::make_unique<QQuickView>(&engine, nullptr);
+    views_.sceneGraph().watch(*view_);
     view_->setTitle(UserTexts::panelWindowTitle());
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
     // Compiled on the engine's loading thread and made in steps, so that the first opening never holds
@@ -136,6 +137,8 @@ void MenuPanel::contentFailed(const QList<QQmlError>& errors) {
 void MenuPanel::show(Mode mode, std::optional<QRect> anchor) {
     mode_ = mode;
     anchor_ = anchor;
+    if (views_.sceneGraph().hasFailed())
+        return;
     if (!view_)
         make();
     if (failed_)
@@ -146,6 +149,8 @@ void MenuPanel::show(Mode mode, std::optional<QRect> anchor) {
 }
 
 void MenuPanel::present() {
+    if (views_.sceneGraph().hasFailed())
+        return;
     const bool transparent =
         mode_ == Mode::panel && dependencies_.isCompositing && dependencies_.isCompositing();
     if (mode_ == Mode::panel)

@@ -30,12 +30,13 @@ StatusIconPresentation::StatusIconPresentation(OverallConnection overall) {
     }
 }
 
-QIcon StatusIconPresentation::icon(const BrandArtwork& artwork, const QColor& ink) const {
+QIcon StatusIconPresentation::icon(const BrandArtwork& artwork, const std::optional<QColor>& ink) const {
     QList<QPixmap> drawn;
     for (int side : sides) {
-        auto image = artwork.menuBarImage(side, ink, opacity, isBadged);
+        auto image = ink ? artwork.menuBarImage(side, *ink, opacity, isBadged)
+                         : artwork.outlinedMenuBarImage(side, opacity, isBadged);
         if (!image)
-            image = artwork.render("circle", QSize(side, side), ink);
+            image = artwork.render("circle", QSize(side, side), ink.value_or(Qt::gray));
         if (image)
             drawn.push_back(QPixmap::fromImage(*image));
     }

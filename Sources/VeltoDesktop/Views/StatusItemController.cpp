@@ -91,7 +91,7 @@ void StatusItemController::updateIcon() {
         return;
     iconShown_ = shown_;
     StatusIconPresentation presentation(shown_);
-    const auto ink = dependencies_.ink ? dependencies_.ink() : QColor(Qt::black);
+    const auto ink = dependencies_.ink ? dependencies_.ink() : std::nullopt;
     host_->show(presentation.icon(dependencies_.artwork, ink), QString::fromStdString(presentation.label));
 }
 

@@ -44,8 +44,9 @@ public:
         /// Monotonic time, for the closing click.
         std::function<std::chrono::steady_clock::time_point()> now;
         BrandArtwork artwork;
-        /// The tray's ink, asked each time the icon is drawn.
-        std::function<QColor()> ink;
+        /// The tray's ink, asked each time the icon is drawn; nothing where it is unknown (the icon is
+        /// outlined).
+        std::function<std::optional<QColor>()> ink;
     };
 
     /// The panel is asked for at its first use (a click, or the window that stands in for the tray);

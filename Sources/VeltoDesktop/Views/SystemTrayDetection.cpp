@@ -80,7 +80,13 @@ bool SystemTrayDetection::hasWatcher() {
 }
 
 bool SystemTrayDetection::hasHost() {
-    return hasWatcher() || X11Selections::hasTray();
+    return kind() != Kind::none;
+}
+
+SystemTrayDetection::Kind SystemTrayDetection::kind() {
+    if (hasWatcher())
+        return Kind::statusNotifier;
+    return X11Selections::hasTray() ? Kind::xembed : Kind::none;
 }
 
 } // namespace velto

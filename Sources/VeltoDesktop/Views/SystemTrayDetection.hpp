@@ -20,6 +20,10 @@ namespace velto {
 /// and never blocks the main thread.
 class SystemTrayDetection final : public StatusItemHostDetecting {
 public:
+    /// Which tray hosts the icon: Qt's tray takes a StatusNotifier host when one is registered, else
+    /// the X11 tray.
+    enum class Kind { none, statusNotifier, xembed };
+
     static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
     static constexpr const char* watcherPath = "/StatusNotifierWatcher";
     /// The longest the first question to the bus may take.
@@ -34,6 +38,7 @@ public:
     SystemTrayDetection& operator=(const SystemTrayDetection&) = delete;
 
     bool hasHost() override;
+    Kind kind();
     /// Only the session bus's watcher, and only with a host registered.
     bool hasWatcher();
 

@@ -1,7 +1,6 @@
 #include "VeltoDesktop/Views/TrayInk.hpp"
 
 #include "VeltoDesktop/System/SettingsPortal.hpp"
-#include "VeltoDesktop/Views/ColorContrast.hpp"
 #include "VeltoDesktop/Views/X11Selections.hpp"
 
 namespace velto {
@@ -16,24 +15,28 @@ constexpr unsigned prefersLight = 2;
 
 } // namespace
 
-QColor TrayInk::choose(std::optional<unsigned> scheme, std::optional<QColor> trayBackground,
-                       const QColor& fallback) {
-    if (scheme == prefersDark)
-        return lightInk;
-    if (scheme == prefersLight)
-        return darkInk;
-    if (trayBackground) {
-        return ColorContrast::ratio(lightInk, *trayBackground) >=
-                       ColorContrast::ratio(darkInk, *trayBackground)
-                   ? lightInk
-                   : darkInk;
+std::optional<QColor> TrayInk::choose(Tray tray, std::optional<unsigned> scheme,
+                                      std::optional<QColor> trayForeground) {
+    switch (tray) {
+    case Tray::statusNotifier:
+        // The host draws on the desktop's own bar, which follows the desktop's scheme.
+        if (scheme == prefersDark)
+            return lightInk;
+        if (scheme == prefersLight)
+            return darkInk;
+        return std::nullopt;
+    case Tray::xembed:
+        // An XEmbed tray's bar may be of any colour: only the tray itself can say.
+        return trayForeground;
+    case Tray::none:
+        return std::nullopt;
     }
-    return fallback;
+    return std::nullopt;
 }
 
-TrayInk::TrayInk(QColor fallback, QDBusConnection bus, QObject* parent)
-    : QObject(parent), fallback_(std::move(fallback)) {
-    // The icon shows meanwhile in the ink known so far.
+TrayInk::TrayInk(std::function<Tray()> tray, QDBusConnection bus, QObject* parent)
+    : QObject(parent), tray_(std::move(tray)) {
+    // The icon shows meanwhile as far as is known.
     auto* portal = new SettingsPortal(std::move(bus), this);
     connect(portal, &SettingsPortal::settingChanged, this,
             [this](const QString& group, const QString& key, const QVariant& value) {
@@ -43,11 +46,9 @@ TrayInk::TrayInk(QColor fallback, QDBusConnection bus, QObject* parent)
     portal->read(appearance, colorScheme);
 }
 
-QColor TrayInk::ink() const {
-    std::optional<QColor> background;
-    if (!scheme_ || (*scheme_ != prefersDark && *scheme_ != prefersLight))
-        background = X11Selections::trayBackground();
-    return choose(scheme_, background, fallback_);
+std::optional<QColor> TrayInk::ink() const {
+    const auto tray = tray_ ? tray_() : Tray::none;
+    return choose(tray, scheme_, tray == Tray::xembed ? X11Selections::trayForeground() : std::nullopt);
 }
 
 void TrayInk::take(const QVariant& scheme) {

@@ -23,6 +23,7 @@ void ViewEngine::pinStyle() {
 ViewEngine::ViewEngine(PanelModel* model, RemoteImageCache& remote, BrandArtwork artwork)
     : artwork_(std::move(artwork)), remote_(remote) {
     pinStyle();
+    SceneGraphWatch::chooseBeforeFirstWindow();
     palette_ = std::make_unique<ViewPalette>(QGuiApplication::palette());
     artworkSources_ = std::make_unique<ArtworkSources>(artwork_);
     pictures_ = std::make_unique<PictureSources>(remote, model);

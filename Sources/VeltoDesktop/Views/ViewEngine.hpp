@@ -4,6 +4,7 @@
 #include "VeltoDesktop/Views/BrandArtwork.hpp"
 #include "VeltoDesktop/Views/PictureSources.hpp"
 #include "VeltoDesktop/Views/RemoteImageCache.hpp"
+#include "VeltoDesktop/Views/SceneGraphWatch.hpp"
 #include "VeltoDesktop/Views/SteppedIncubation.hpp"
 #include "VeltoDesktop/Views/ViewPalette.hpp"
 
@@ -35,6 +36,7 @@ public:
     bool hasEngine() const { return engine_ != nullptr; }
     ViewPalette& palette() { return *palette_; }
     PictureSources& pictures() { return *pictures_; }
+    SceneGraphWatch& sceneGraph() { return sceneGraph_; }
     const BrandArtwork& artwork() const { return artwork_; }
 
     /// Pins the style before any engine exists (once per process).
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<ArtworkSources> artworkSources_;
     std::unique_ptr<PictureSources> pictures_;
     SteppedIncubation incubation_;
+    SceneGraphWatch sceneGraph_;
     std::unique_ptr<QQmlEngine> engine_;
 };
 

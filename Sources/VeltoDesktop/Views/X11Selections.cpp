@@ -1,6 +1,7 @@
 #include "VeltoDesktop/Views/X11Selections.hpp"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -42,25 +43,38 @@ bool X11Selections::hasOwner(const std::string& selection) {
     return owner(connection(), selection) != XCB_WINDOW_NONE;
 }
 
-std::optional<QColor> X11Selections::trayBackground() {
-    auto* x = connection();
+std::optional<QColor> X11Selections::trayForeground() {
+    return trayForeground(connection());
+}
+
+std::optional<QColor> X11Selections::trayForeground(xcb_connection_t* x) {
     const auto tray = owner(x, "_NET_SYSTEM_TRAY_S0");
     if (tray == XCB_WINDOW_NONE)
         return std::nullopt;
-    auto* image =
-        xcb_get_image_reply(x, xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, tray, 0, 0, 1, 1, ~0u), nullptr);
-    if (!image)
+    const std::string name = "_NET_SYSTEM_TRAY_COLORS";
+    auto* atom = xcb_intern_atom_reply(
+        x, xcb_intern_atom(x, 1, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+    if (!atom)
         return std::nullopt;
-    std::optional<QColor> color;
-    // True colour of depth 24 or 32: one 32-bit pixel in the server's byte order, 0xAARRGGBB.
-    if (image->depth >= 24 && xcb_get_image_data_length(image) >= 4) {
-        const auto* data = xcb_get_image_data(image);
-        uint32_t pixel = 0;
-        std::memcpy(&pixel, data, sizeof pixel);
-        color = QColor((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+    const auto colors = atom->atom;
+    std::free(atom);
+    if (colors == XCB_ATOM_NONE)
+        return std::nullopt;
+    auto* reply =
+        xcb_get_property_reply(x, xcb_get_property(x, 0, tray, colors, XCB_ATOM_CARDINAL, 0, 12), nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::optional<QColor> foreground;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 3 * 4) {
+        uint32_t channels[3] = {};
+        std::memcpy(channels, xcb_get_property_value(reply), sizeof channels);
+        const auto channel = [](uint32_t value) {
+            return static_cast<int>(std::min<uint32_t>(value, 0xffff) >> 8);
+        };
+        foreground = QColor(channel(channels[0]), channel(channels[1]), channel(channels[2]));
     }
-    std::free(image);
-    return color;
+    std::free(reply);
+    return foreground;
 }
 
 bool X11Selections::hasTray() {

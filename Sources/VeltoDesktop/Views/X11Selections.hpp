@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+struct xcb_connection_t;
+
 namespace velto {
 
 /// Asks the X server of the running application whether a selection has an owner: the system tray
@@ -13,8 +15,12 @@ struct X11Selections {
     static bool hasTray();
     static bool hasCompositor();
     static bool hasOwner(const std::string& selection);
-    /// The colour of the system tray window's first pixel, when it can be read as true colour.
-    static std::optional<QColor> trayBackground();
+    /// The foreground colour the system tray asks its icons to draw in: the first of the
+    /// `_NET_SYSTEM_TRAY_COLORS` its selection owner carries (twelve 16-bit channels: foreground,
+    /// error, warning, success); nothing where the tray says none.
+    static std::optional<QColor> trayForeground();
+    /// The same, over a connection of the caller's own to the X server.
+    static std::optional<QColor> trayForeground(xcb_connection_t* x);
 };
 
 } // namespace velto

@@ -38,9 +38,9 @@ void QuickViewWindows::showSetup() {
         std::function<QQmlEngine&()> makeEngine = [views = views_.get()]() -> QQmlEngine& {
             return views->engine();
         };
-        setupWindow_ = std::make_unique<SetupWindow>(
-            SetupWindow::Dependencies{context_.setupFlow(), SetupWindow::Engine(std::move(makeEngine)),
-                                      context_.remote, context_.motion, &IllustrationClock::systemNow});
+        setupWindow_ = std::make_unique<SetupWindow>(SetupWindow::Dependencies{
+            context_.setupFlow(), SetupWindow::Engine(std::move(makeEngine)), context_.remote,
+            context_.motion, &IllustrationClock::systemNow, &views_->sceneGraph()});
     }
     setupWindow_->show();
 }

@@ -7,11 +7,15 @@
 #include "VeltoDevice/Support/Log.hpp"
 #include "VeltoDevice/Support/UserFolders.hpp"
 
+#include <stdexcept>
 #include <system_error>
 
 namespace velto {
 
 namespace {
+
+/// An icon file larger than this is no icon of ours.
+constexpr std::size_t maximumIconSize = 1024 * 1024;
 
 bool isTrue(const std::optional<std::string>& value) {
     return value == "true" || value == "1";
@@ -28,12 +32,13 @@ bool openingFailed(const std::exception& error) {
 
 } // namespace
 
-SystemLoginItemService::SystemLoginItemService(std::filesystem::path executable,
-                                               std::filesystem::path autostartFolder)
-    : executable_(std::move(executable)), folder_(std::move(autostartFolder)) {}
+SystemLoginItemService::SystemLoginItemService(std::filesystem::path executable, Folders folders)
+    : executable_(std::move(executable)), folders_(std::move(folders)) {}
 
-SystemLoginItemService::SystemLoginItemService(std::filesystem::path executable)
-    : SystemLoginItemService(std::move(executable), autostartFolder()) {}
+SystemLoginItemService::SystemLoginItemService(std::filesystem::path executable,
+                                               std::optional<std::filesystem::path> iconSource)
+    : SystemLoginItemService(std::move(executable),
+                             Folders{autostartFolder(), iconsFolder(), std::move(iconSource)}) {}
 
 std::filesystem::path SystemLoginItemService::autostartFolder() {
     auto config = UserFolders::configHome();
@@ -42,18 +47,39 @@ std::filesystem::path SystemLoginItemService::autostartFolder() {
     return *config / "autostart";
 }
 
+std::filesystem::path SystemLoginItemService::iconsFolder() {
+    auto data = UserFolders::dataHome();
+    if (!data)
+        throw FileError::noHomeFolder();
+    return *data / "icons";
+}
+
 std::optional<DesktopEntry> SystemLoginItemService::entry() const {
     auto exec = DesktopEntry::execCommand(executable_.string());
     if (!exec)
         return std::nullopt;
-    return DesktopEntry{{{"Type", "Application"}, {"Name", "Velto"}, {"Exec", std::move(*exec)}}};
+    DesktopEntry made{{{"Type", "Application"},
+                       {"Name", "Velto"},
+                       {"Comment", "Lends this computer's coding agents to your Velto organizations"},
+                       {"Exec", std::move(*exec)}}};
+    if (folders_.iconSource)
+        made.fields.emplace_back("Icon", iconName);
+    return made;
+}
+
+std::filesystem::path SystemLoginItemService::readEntryFile() const {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(entryFile(), error)) &&
+        std::filesystem::exists(std::filesystem::symlink_status(earlierEntryFile(), error)))
+        return earlierEntryFile();
+    return entryFile();
 }
 
 LoginItemState SystemLoginItemService::state() const {
     auto ours = entry();
     if (!ours)
         return LoginItemState::unavailable;
-    auto text = files::readBounded(entryFile(), DesktopEntry::maximumFileSize);
+    auto text = files::readBounded(readEntryFile(), DesktopEntry::maximumFileSize);
     auto found = text ? DesktopEntry::parse(*text) : std::nullopt;
     if (!found || isTrue(found->value("Hidden")) || isFalse(found->value("X-GNOME-Autostart-enabled")))
         return LoginItemState::off;
@@ -66,23 +92,60 @@ LoginItemState SystemLoginItemService::state() const {
     return direct && program == executable_.string() ? LoginItemState::on : LoginItemState::off;
 }
 
+void SystemLoginItemService::installIcon() const {
+    if (!folders_.iconSource)
+        return;
+    try {
+        auto drawing = files::readBounded(*folders_.iconSource, maximumIconSize);
+        if (!drawing)
+            throw std::runtime_error("the application has no readable icon");
+        if (files::readBounded(iconFile(), maximumIconSize, false) == drawing)
+            return;
+        files::createFolders(iconFile().parent_path());
+        files::writeAtomically(iconFile(), *drawing);
+    } catch (const std::exception& error) {
+        Logger("app").error(std::string("could not install the application's icon: ") + error.what());
+    }
+}
+
 void SystemLoginItemService::registerItem() {
     auto ours = entry();
     if (!ours)
         throw LoginItemError::unavailable();
-    files::createFolders(folder_);
+    installIcon();
+    files::createFolders(folders_.autostart);
     files::writeAtomically(entryFile(), ours->text());
+    // The new entry decides from now on: one of the earlier name that stays is only listed twice.
+    try {
+        files::removeIfPresent(earlierEntryFile());
+    } catch (const std::exception& error) {
+        Logger("app").error(std::string("could not remove the login item's earlier entry: ") + error.what());
+    }
 }
 
 void SystemLoginItemService::unregisterItem() {
     files::removeIfPresent(entryFile());
+    files::removeIfPresent(earlierEntryFile());
+}
+
+bool SystemLoginItemService::renameEarlierEntry() {
+    try {
+        if (readEntryFile() != earlierEntryFile() || state() != LoginItemState::on)
+            return false;
+        registerItem();
+        return true;
+    } catch (const std::exception& error) {
+        Logger("app").error(std::string("could not rename the login item's entry: ") + error.what());
+        return false;
+    }
 }
 
 bool SystemLoginItemService::openFolder(boost::asio::any_io_executor executor, const Environment& environment,
                                         const std::filesystem::path& opener) const {
     try {
-        files::createFolders(folder_);
-        DetachedProcessLauncher(std::move(executor), environment).start({opener.string(), folder_.string()});
+        files::createFolders(folders_.autostart);
+        DetachedProcessLauncher(std::move(executor), environment)
+            .start({opener.string(), folders_.autostart.string()});
         return true;
     } catch (const std::exception& error) {
         return openingFailed(error);
@@ -92,7 +155,8 @@ bool SystemLoginItemService::openFolder(boost::asio::any_io_executor executor, c
 bool SystemLoginItemService::openSystemSettings(boost::asio::any_io_executor executor,
                                                 const Environment& environment) {
     try {
-        return SystemLoginItemService({}, autostartFolder()).openFolder(std::move(executor), environment);
+        return SystemLoginItemService({}, Folders{autostartFolder(), {}, std::nullopt})
+            .openFolder(std::move(executor), environment);
     } catch (const FileError& error) {
         return openingFailed(error);
     }

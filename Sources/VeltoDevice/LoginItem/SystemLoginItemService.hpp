@@ -12,34 +12,60 @@
 
 namespace velto {
 
-/// The login item as an XDG autostart entry, "app.velto.desktop.desktop" in the autostart folder,
-/// that starts this copy's executable. needsApproval never occurs here.
+/// The login item as an XDG autostart entry, "velto.desktop" in the autostart folder, that starts this
+/// copy's executable and carries the name, a description and the application's icon, which registering
+/// installs where the icon theme finds it, so that the desktop's startup settings list it as Velto. An
+/// entry of the earlier name, "app.velto.desktop.desktop", is read while no entry of the new name is
+/// there, and goes when the new one is written or the item is unregistered. needsApproval never
+/// occurs here.
 class SystemLoginItemService final : public LoginItemService {
 public:
-    static constexpr const char* entryName = "app.velto.desktop.desktop";
+    static constexpr const char* entryName = "velto.desktop";
+    static constexpr const char* earlierEntryName = "app.velto.desktop.desktop";
+    /// The themed icon's name, and its file under an icons folder.
+    static constexpr const char* iconName = "velto";
+    static constexpr const char* iconPath = "hicolor/scalable/apps/velto.svg";
 
-    SystemLoginItemService(std::filesystem::path executable, std::filesystem::path autostartFolder);
-    /// The entry in $XDG_CONFIG_HOME/autostart (by default ~/.config/autostart). Throws
-    /// FileError::noHomeFolder.
-    explicit SystemLoginItemService(std::filesystem::path executable);
+    /// Where the entry and the icon go, and the icon's drawing (nothing: the entry names no icon).
+    struct Folders {
+        std::filesystem::path autostart;
+        /// The user's icons folder ($XDG_DATA_HOME/icons).
+        std::filesystem::path icons;
+        std::optional<std::filesystem::path> iconSource;
+    };
+
+    SystemLoginItemService(std::filesystem::path executable, Folders folders);
+    /// The entry in $XDG_CONFIG_HOME/autostart (by default ~/.config/autostart), the icon in
+    /// $XDG_DATA_HOME/icons. Throws FileError::noHomeFolder.
+    SystemLoginItemService(std::filesystem::path executable, std::optional<std::filesystem::path> iconSource);
 
     /// $XDG_CONFIG_HOME/autostart. Throws FileError::noHomeFolder.
     static std::filesystem::path autostartFolder();
+    /// $XDG_DATA_HOME/icons. Throws FileError::noHomeFolder.
+    static std::filesystem::path iconsFolder();
 
     const std::filesystem::path& executable() const { return executable_; }
-    std::filesystem::path entryFile() const { return folder_ / entryName; }
+    std::filesystem::path entryFile() const { return folders_.autostart / entryName; }
+    std::filesystem::path earlierEntryFile() const { return folders_.autostart / earlierEntryName; }
+    std::filesystem::path iconFile() const { return folders_.icons / iconPath; }
 
     /// The entry this copy writes; nothing when its executable's path cannot stand in an Exec line.
     std::optional<DesktopEntry> entry() const;
 
-    /// on when the entry is there, is neither hidden nor switched off, and its Exec starts this
-    /// executable (for a path holding "%", only through the launcher of `DesktopEntry::execCommand`);
-    /// unavailable when the executable cannot be named in an entry; off otherwise.
+    /// on when the entry (of the earlier name while the new one is missing) is there, is neither hidden
+    /// nor switched off, and its Exec starts this executable (for a path holding "%", only through the
+    /// launcher of `DesktopEntry::execCommand`); unavailable when the executable cannot be named in an
+    /// entry; off otherwise.
     LoginItemState state() const override;
-    /// Writes the entry atomically, making the folder. Throws LoginItemError::unavailable or FileError.
+    /// Installs the icon (a copy that fails is logged: the entry still starts the application), writes
+    /// the entry atomically, making the folder, and removes an entry of the earlier name. Throws
+    /// LoginItemError::unavailable or FileError.
     void registerItem() override;
-    /// Removes the entry. Throws FileError.
+    /// Removes the entry, under either name. Throws FileError.
     void unregisterItem() override;
+    /// An entry of the earlier name that opens this copy at login is written again under the new name;
+    /// true when it was. Never throws: a failure is logged and the earlier entry stays.
+    bool renameEarlierEntry();
 
     /// Opens the autostart folder (made first when missing) with `opener`, the desktop's way to show
     /// what opens at login; the opener is not waited for (it is reaped on `executor`). False, with an
@@ -50,8 +76,12 @@ public:
     static bool openSystemSettings(boost::asio::any_io_executor executor, const Environment& environment);
 
 private:
+    /// The entry that decides the state: the new one, else the earlier one.
+    std::filesystem::path readEntryFile() const;
+    void installIcon() const;
+
     std::filesystem::path executable_;
-    std::filesystem::path folder_;
+    Folders folders_;
 };
 
 } // namespace velto

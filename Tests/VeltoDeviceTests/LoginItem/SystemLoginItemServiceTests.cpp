@@ -29,19 +29,24 @@ using testing::writeFile;
 
 class SystemLoginItemServiceTest : public ::testing::Test {
 protected:
-    SystemLoginItemService service() { return {executable, autostart}; }
+    SystemLoginItemService service() { return {executable, folders()}; }
+    SystemLoginItemService::Folders folders() const { return {autostart, icons, std::nullopt}; }
 
     TemporaryFolder temporary;
     const fs::path executable = "/opt/Velto.app/Contents/bin/velto-desktop";
     const fs::path autostart = temporary.path() / "config" / "autostart";
-    const fs::path entry = autostart / "app.velto.desktop.desktop";
+    const fs::path icons = temporary.path() / "data" / "icons";
+    const fs::path entry = autostart / "velto.desktop";
+    const fs::path earlierEntry = autostart / "app.velto.desktop.desktop";
+    const std::string group = "[Desktop Entry]\nType=Application\nName=Velto\n";
+    const std::string exec = "Exec=\"/opt/Velto.app/Contents/bin/velto-desktop\"\n";
 };
 
 TEST_F(SystemLoginItemServiceTest, RegisterWritesTheEntryAndUnregisterRemovesIt) {
     EXPECT_EQ(service().state(), State::off);
     service().registerItem();
-    EXPECT_EQ(readText(entry), "[Desktop Entry]\nType=Application\nName=Velto\n"
-                               "Exec=\"/opt/Velto.app/Contents/bin/velto-desktop\"\n");
+    EXPECT_EQ(readText(entry),
+              group + "Comment=Lends this computer's coding agents to your Velto organizations\n" + exec);
     EXPECT_EQ(service().state(), State::on);
     service().registerItem();
     EXPECT_EQ(service().state(), State::on);
@@ -51,9 +56,90 @@ TEST_F(SystemLoginItemServiceTest, RegisterWritesTheEntryAndUnregisterRemovesIt)
     EXPECT_NO_THROW(service().unregisterItem());
 }
 
+TEST_F(SystemLoginItemServiceTest, TheEntryNamesTheIconItInstallsWhereTheIconThemeFindsIt) {
+    const fs::path drawing = temporary.path() / "Resources" / "velto.svg";
+    writeFile(drawing, "<svg/>");
+    // GIO reads only an entry whose program is there.
+    const fs::path program = temporary.path() / "bin" / "velto-desktop";
+    writeFile(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all);
+    SystemLoginItemService withIcon(program, {autostart, icons, drawing});
+    withIcon.registerItem();
+    EXPECT_EQ(readText(icons / "hicolor" / "scalable" / "apps" / "velto.svg"), "<svg/>");
+    // As the desktop's startup settings read it.
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    ASSERT_NE(info, nullptr) << "GIO did not read the entry: " << *readText(entry);
+    EXPECT_STREQ(g_app_info_get_name(G_APP_INFO(info)), "Velto");
+    EXPECT_STREQ(g_app_info_get_description(G_APP_INFO(info)),
+                 "Lends this computer's coding agents to your Velto organizations");
+    gchar* icon = g_desktop_app_info_get_string(info, "Icon");
+    EXPECT_STREQ(icon, "velto");
+    g_free(icon);
+    g_object_unref(info);
+
+    // A drawing that cannot be read leaves the entry working, and says so.
+    fs::remove(drawing);
+    fs::remove(entry);
+    auto sink = testing::CapturingLogSink::install();
+    withIcon.registerItem();
+    EXPECT_EQ(withIcon.state(), State::on);
+    ASSERT_EQ(sink->messages("app").size(), 1u);
+    EXPECT_TRUE(sink->messages("app")[0].starts_with("could not install the application's icon: "));
+}
+
+TEST_F(SystemLoginItemServiceTest, AnEntryOfTheEarlierNameKeepsTheChoiceUntilTheNewOneIsWritten) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> earlier;
+        std::optional<std::string> current;
+        State state;
+        /// Whether the launch writes the earlier entry again under the new name.
+        bool renamed;
+    };
+    const Row rows[] = {
+        {"the earlier entry opens this copy", group + exec, std::nullopt, State::on, true},
+        {"the earlier entry switched off at the desktop", group + exec + "Hidden=true\n", std::nullopt,
+         State::off, false},
+        {"the earlier entry opens another copy", group + "Exec=/srv/Velto.app/Contents/bin/velto-desktop\n",
+         std::nullopt, State::off, false},
+        {"the new entry decides over the earlier one", group + exec, group + exec + "Hidden=true\n",
+         State::off, false},
+        {"the new entry alone", std::nullopt, group + exec, State::on, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(autostart);
+        if (row.earlier)
+            writeFile(earlierEntry, *row.earlier);
+        if (row.current)
+            writeFile(entry, *row.current);
+        EXPECT_EQ(service().state(), row.state);
+        auto launched = service();
+        EXPECT_EQ(launched.renameEarlierEntry(), row.renamed);
+        EXPECT_EQ(launched.state(), row.state) << "the choice is kept";
+        if (row.renamed) {
+            EXPECT_FALSE(fs::exists(earlierEntry));
+            EXPECT_TRUE(readText(entry)->starts_with(group + "Comment="));
+        } else {
+            EXPECT_EQ(readText(earlierEntry), row.earlier);
+            EXPECT_EQ(readText(entry), row.current);
+        }
+    }
+
+    // Either way of leaving the earlier entry behind ends with one entry of the new name, or none.
+    fs::remove_all(autostart);
+    writeFile(earlierEntry, group + exec + "Hidden=true\n");
+    service().registerItem();
+    EXPECT_FALSE(fs::exists(earlierEntry));
+    EXPECT_EQ(service().state(), State::on);
+    writeFile(earlierEntry, group + exec);
+    service().unregisterItem();
+    EXPECT_FALSE(fs::exists(earlierEntry));
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(service().state(), State::off);
+}
+
 TEST_F(SystemLoginItemServiceTest, TheEntryOnDiskGivesTheState) {
-    const std::string group = "[Desktop Entry]\nType=Application\nName=Velto\n";
-    const std::string exec = "Exec=\"/opt/Velto.app/Contents/bin/velto-desktop\"\n";
     struct Row {
         const char* name;
         std::string text;
@@ -90,7 +176,7 @@ TEST_F(SystemLoginItemServiceTest, TheEntryOnDiskGivesTheState) {
 }
 
 TEST_F(SystemLoginItemServiceTest, AnExecutableThatNoEntryCanNameIsUnavailable) {
-    SystemLoginItemService odd("/opt/Velto\n.app/velto", autostart);
+    SystemLoginItemService odd("/opt/Velto\n.app/velto", folders());
     EXPECT_EQ(odd.state(), State::unavailable);
     EXPECT_THROW(odd.registerItem(), LoginItemError);
     EXPECT_FALSE(fs::exists(autostart));
@@ -139,7 +225,7 @@ TEST_F(SystemLoginItemServiceTest, TheDesktopsLauncherStartsTheExecutableAtAnAwk
         writeFile(awkward, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$#\" \"$@\" > \"$VELTO_ARGV_LOG.tmp\"\n"
                            "mv \"$VELTO_ARGV_LOG.tmp\" \"$VELTO_ARGV_LOG\"\n");
         fs::permissions(awkward, fs::perms::owner_all);
-        SystemLoginItemService launched(awkward, autostart);
+        SystemLoginItemService launched(awkward, folders());
         launched.registerItem();
         EXPECT_EQ(launched.state(), State::on);
 
@@ -160,14 +246,15 @@ TEST_F(SystemLoginItemServiceTest, TheDesktopsLauncherStartsTheExecutableAtAnAwk
 }
 
 TEST_F(SystemLoginItemServiceTest, APathWithPercentIsOnOnlyThroughTheLauncher) {
-    SystemLoginItemService percent("/opt/100%/Velto.app/Contents/bin/velto-desktop", autostart);
-    const std::string group = "[Desktop Entry]\nType=Application\nName=Velto\n";
+    SystemLoginItemService percent("/opt/100%/Velto.app/Contents/bin/velto-desktop", folders());
     writeFile(entry, group + "Exec=\"/opt/100%%/Velto.app/Contents/bin/velto-desktop\"\n");
     EXPECT_EQ(percent.state(), State::off) << "named directly, the desktop cannot start it";
     LoginItem item(std::make_shared<SystemLoginItemService>(percent), true);
     EXPECT_EQ(item.change(true), std::nullopt);
-    EXPECT_EQ(readText(entry), group + R"(Exec=/bin/sh -c "exec \\"\\$0\\" \\"\\$@\\"" )"
-                                       "\"/opt/100%%/Velto.app/Contents/bin/velto-desktop\"\n");
+    EXPECT_EQ(readText(entry),
+              group + "Comment=Lends this computer's coding agents to your Velto organizations\n" +
+                  R"(Exec=/bin/sh -c "exec \\"\\$0\\" \\"\\$@\\"" )"
+                  "\"/opt/100%%/Velto.app/Contents/bin/velto-desktop\"\n");
     EXPECT_EQ(percent.state(), State::on);
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "ChildProcess.hpp"
+
+namespace velto::testing {
+
+/// Whether `program` is in a folder of PATH.
+inline bool isOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && std::filesystem::exists(std::filesystem::path(folder) / program))
+            return true;
+    }
+    return false;
+}
+
+/// An X server of the test's own (Xvfb), gone with the object. It does not reset when its last client
+/// goes (a client that only looks, as the agent's display check does, would leave the next one a server
+/// in the middle of its reset), and its display number is taken from a range of its own, spread by the
+/// process id, rather than the lowest free one, which tests running beside it take.
+class VirtualDisplay {
+public:
+    static bool isAvailable() { return isOnPath("Xvfb"); }
+
+    explicit VirtualDisplay(const std::string& screen = "1280x800x24") {
+        static int started = 0;
+        for (int attempt = 0; attempt < 20 && name_.empty(); ++attempt) {
+            const int number = 100 + (static_cast<int>(::getpid()) * 7 + started++ * 13) % 900;
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                continue;
+            // With a number given, -displayfd says it once the server listens.
+            server_ = std::make_unique<ChildProcess>(
+                "Xvfb", std::vector<std::string>{":" + std::to_string(number), "-displayfd", "1", "-noreset",
+                                                 "-nolisten", "tcp", "-screen", "0", screen});
+            if (auto ready = server_->readLine(std::chrono::seconds(20)))
+                name_ = ":" + *ready;
+        }
+    }
+
+    /// ":N" once the server is up; empty when it did not start.
+    const std::string& name() const { return name_; }
+
+private:
+    std::unique_ptr<ChildProcess> server_;
+    std::string name_;
+};
+
+} // namespace velto::testing
