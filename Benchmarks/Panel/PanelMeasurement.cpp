@@ -5,12 +5,12 @@
 // cycles.
 #include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/Views/AppPanelModel.hpp"
-#include "VeltoDesktop/Views/MenuPanel.hpp"
 #include "VeltoDesktop/Views/RemoteImageCache.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
 #include "VeltoDesktop/Views/StatusMenuController.hpp"
 #include "VeltoDesktop/Views/UrlOpening.hpp"
-#include "VeltoDesktop/Views/ViewEngine.hpp"
+#include "VeltoDesktop/Windows/Views/MenuPanel.hpp"
+#include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 #include "VeltoDevice/Server/VeltoServer.hpp"
 
 #include <QDeadlineTimer>

@@ -12,13 +12,13 @@
 //
 // Runs inside scripts/with-keyring.sh (a session bus with a keyring); needs VELTO_SOURCE_DIR and the
 // peer's packages (npm ci in Tests/EndToEnd).
-#include "VeltoDesktop/AppDelegate.hpp"
-#include "VeltoDesktop/DesktopWindows.hpp"
+#include "VeltoDesktop/App/AppDelegate.hpp"
+#include "VeltoDesktop/App/DesktopWindows.hpp"
+#include "VeltoDesktop/App/SystemServices.hpp"
+#include "VeltoDesktop/App/WindowsModule.hpp"
 #include "VeltoDesktop/Model/MainThreadContext.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
-#include "VeltoDesktop/System/SystemServices.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
-#include "VeltoDesktop/Views/WindowsModule.hpp"
 #include "VeltoDevice/Support/DeviceThread.hpp"
 #include "VeltoDevice/Support/SystemClock.hpp"
 #include "VeltoDevice/Update/BeastUpdateDownloader.hpp"

@@ -1,8 +1,8 @@
 #include "VeltoDesktop/Model/AppModel.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Model/MainThread.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Support/RunOn.hpp"
 
 #include <QPointer>

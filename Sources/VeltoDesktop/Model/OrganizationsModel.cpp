@@ -1,9 +1,9 @@
 // The organizations: restoring, connecting, adopting and removing them, and the profiles they send.
 #include "VeltoDesktop/Model/OrganizationsModel.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Model/MainThread.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Connection/Backoff.hpp"
 #include "VeltoDevice/Keys/KeyStoreError.hpp"
 #include "VeltoDevice/Support/Blocking.hpp"

@@ -7,7 +7,7 @@
 #include "VeltoDesktop/Setup/ScopeAgreement.hpp"
 #include "VeltoDesktop/Setup/ScopeConsentRow.hpp"
 #include "VeltoDesktop/Setup/SetupNames.hpp"
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 
 namespace velto {
 

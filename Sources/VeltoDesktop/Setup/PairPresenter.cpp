@@ -4,7 +4,7 @@
 #include "VeltoDesktop/Setup/PairStepModel.hpp"
 #include "VeltoDesktop/Setup/PairStepTexts.hpp"
 #include "VeltoDesktop/Setup/SetupErrorText.hpp"
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDesktop/Views/ProfileBadge.hpp"
 #include "VeltoDesktop/Views/ServerAuthority.hpp"

@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Setup/PairStepTexts.hpp"
 
 #include "VeltoDesktop/Setup/SetupNames.hpp"
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 
 namespace velto {

@@ -1,10 +1,10 @@
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Setup/SetupFinishing.hpp"
 #include "VeltoDesktop/Setup/SetupFooterButtons.hpp"
 #include "VeltoDesktop/Setup/StepDots.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
 
 #include <boost/asio/co_spawn.hpp>

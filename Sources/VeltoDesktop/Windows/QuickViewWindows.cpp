@@ -2,10 +2,10 @@
 
 #include "VeltoDesktop/Setup/IllustrationClock.hpp"
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
-#include "VeltoDesktop/Setup/SetupWindow.hpp"
-#include "VeltoDesktop/Views/EnrollmentWindow.hpp"
-#include "VeltoDesktop/Views/MenuPanel.hpp"
-#include "VeltoDesktop/Views/ViewEngine.hpp"
+#include "VeltoDesktop/Windows/Setup/SetupWindow.hpp"
+#include "VeltoDesktop/Windows/Views/EnrollmentWindow.hpp"
+#include "VeltoDesktop/Windows/Views/MenuPanel.hpp"
+#include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
 namespace velto {
 

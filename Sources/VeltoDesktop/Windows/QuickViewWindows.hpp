@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Views/ViewWindows.hpp"
+#include "VeltoDesktop/Windows/ViewWindows.hpp"
 
 #include <memory>
 
