@@ -10,7 +10,11 @@ AppSetupModel::AppSetupModel(AppModel& model, std::function<void()> openSettings
 
 SetupFlow::Dependencies AppSetupModel::flowDependencies(UrlOpening& opener,
                                                         boost::asio::any_io_executor main) {
-    return {pair_, federation_, monitoring_, commandLineTool_, openAtLogin_, *this, opener, std::move(main)};
+    SetupTaskStart start = [&model = model_](std::string operation, boost::asio::awaitable<void> task) {
+        model.spawn(operation, std::move(task));
+    };
+    return {pair_, federation_, monitoring_,     commandLineTool_, openAtLogin_,
+            *this, opener,      std::move(main), std::move(start)};
 }
 
 void AppSetupModel::setHasFinishedSetup(bool finished) {

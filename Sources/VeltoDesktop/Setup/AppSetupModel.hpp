@@ -23,7 +23,8 @@ class AppSetupModel final : public SetupFinishing {
 public:
     AppSetupModel(AppModel& model, std::function<void()> openSettings);
 
-    /// What a flow over these needs, with the browser and the main thread's executor.
+    /// What a flow over these needs, with the browser and the main thread's executor; its tasks run
+    /// among the model's.
     SetupFlow::Dependencies flowDependencies(UrlOpening& opener, boost::asio::any_io_executor main);
 
     void setHasFinishedSetup(bool finished) override;

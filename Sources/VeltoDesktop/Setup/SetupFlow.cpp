@@ -4,15 +4,11 @@
 #include "VeltoDesktop/Setup/SetupFinishing.hpp"
 #include "VeltoDesktop/Setup/SetupFooterButtons.hpp"
 #include "VeltoDesktop/Setup/StepDots.hpp"
-#include "VeltoDesktop/Support/AppLog.hpp"
-#include "VeltoDevice/Support/Exceptions.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 
 #include <QPointer>
 #include <algorithm>
-#include <exception>
 #include <optional>
 
 namespace velto {
@@ -34,12 +30,9 @@ std::optional<SetupStep> neighbour(const std::vector<SetupStep>& steps, SetupSte
 SetupFlow::SetupFlow(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(std::move(dependencies)) {
     auto& d = dependencies_;
-    const SetupTaskStart start = [this](std::string operation, boost::asio::awaitable<void> task) {
-        spawn(std::move(operation), std::move(task));
-    };
-    pair_ = new PairPresenter(d.pair, d.opener, start, this);
+    pair_ = new PairPresenter(d.pair, d.opener, d.start, this);
     federation_ = new FederationPresenter(d.federation, this);
-    monitoring_ = new MonitoringPresenter(d.monitoring, start, this);
+    monitoring_ = new MonitoringPresenter(d.monitoring, d.start, this);
     commandLineTool_ = new CommandLineToolPresenter(d.commandLineTool, this);
     openAtLogin_ = new OpenAtLoginPresenter(d.openAtLogin, this);
 
@@ -69,14 +62,6 @@ void SetupFlow::setBusy(bool busy) {
 
 void SetupFlow::refreshFooter() {
     assignNotifying(*this, footer_, footer(), &SetupFlow::footerChanged);
-}
-
-void SetupFlow::spawn(std::string operation, boost::asio::awaitable<void> task) {
-    boost::asio::co_spawn(dependencies_.main, std::move(task),
-                          [operation = std::move(operation)](std::exception_ptr failure) {
-                              if (failure)
-                                  appLog().error("could not " + operation + ": " + describe(failure));
-                          });
 }
 
 boost::asio::awaitable<void> SetupFlow::chooseFederation(bool lends) {
@@ -180,14 +165,14 @@ void SetupFlow::press(bool isPrimary) {
             advance();
         break;
     case SetupStep::federation:
-        spawn("choose whether to lend", chooseFederation(isPrimary));
+        dependencies_.start("choose whether to lend", chooseFederation(isPrimary));
         break;
     case SetupStep::monitoring:
         chooseMonitoring(isPrimary);
         break;
     case SetupStep::commandLineTool:
         if (!commandLineTool_->isInstalling())
-            spawn("install the velto command", chooseCommandLineTool(isPrimary));
+            dependencies_.start("install the velto command", chooseCommandLineTool(isPrimary));
         break;
     case SetupStep::openAtLogin:
         chooseOpenAtLogin(isPrimary);

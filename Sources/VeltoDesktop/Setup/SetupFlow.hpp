@@ -42,7 +42,8 @@ class SetupFlow final : public QObject {
 
 public:
     /// What each step reads of the model, where setup ends, the browser, the main thread's executor,
-    /// and the window's hooks: closing at the end of setup, closing as the user's close does, minimising.
+    /// where the tasks of the choices run (the model's, which outlive the window), and the window's
+    /// closing at the end of setup.
     struct Dependencies {
         PairStepModel& pair;
         FederationStepModel& federation;
@@ -52,6 +53,7 @@ public:
         SetupFinishing& finishing;
         UrlOpening& opener;
         boost::asio::any_io_executor main;
+        SetupTaskStart start;
         std::function<void()> finish = [] {};
     };
     /// Reads the login item and then the command's link, and picks the steps by what they say.
@@ -97,7 +99,6 @@ private:
     void setBusy(bool busy);
     void refreshFooter();
     void press(bool isPrimary);
-    void spawn(std::string operation, boost::asio::awaitable<void> task);
 
     Dependencies dependencies_;
     PairPresenter* pair_;

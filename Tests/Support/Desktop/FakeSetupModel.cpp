@@ -1,5 +1,6 @@
 #include "FakeSetupModel.hpp"
 
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
 #include "VeltoDevice/Server/VeltoServer.hpp"
 
@@ -33,7 +34,13 @@ FakeSetupModel::~FakeSetupModel() = default;
 
 SetupFlow::Dependencies FakeSetupModel::flowDependencies(UrlOpening& opener,
                                                          boost::asio::any_io_executor main) {
-    return {pair, federation, monitoring, commandLineTool, openAtLogin, *this, opener, std::move(main)};
+    if (!tasks_)
+        tasks_ = std::make_unique<OwnedTasks>(owner_, main, appLog());
+    SetupTaskStart start = [this](std::string operation, boost::asio::awaitable<void> task) {
+        tasks_->spawn(operation, std::move(task));
+    };
+    return {pair,   federation,      monitoring, commandLineTool, openAtLogin, *this,
+            opener, std::move(main), start};
 }
 
 boost::asio::awaitable<void> FakeSetupModel::park() {

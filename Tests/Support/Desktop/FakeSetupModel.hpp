@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VeltoDesktop/Model/OwnedTasks.hpp"
 #include "VeltoDesktop/Setup/CommandLineToolStepModel.hpp"
 #include "VeltoDesktop/Setup/FederationStepModel.hpp"
 #include "VeltoDesktop/Setup/MonitoringStepModel.hpp"
@@ -30,7 +31,8 @@ public:
     explicit FakeSetupModel(boost::asio::any_io_executor waits);
     ~FakeSetupModel() override;
 
-    /// What a flow over the views below needs, with the browser and the main thread's executor.
+    /// What a flow over the views below needs, with the browser and the main thread's executor; its
+    /// tasks run among this model's, as among the application model's.
     SetupFlow::Dependencies flowDependencies(UrlOpening& opener, boost::asio::any_io_executor main);
 
     void refreshLoginItem() { calls.push_back("refreshLoginItem"); }
@@ -165,6 +167,8 @@ private:
 
     boost::asio::any_io_executor waits_;
     std::vector<std::shared_ptr<boost::asio::steady_timer>> timers_;
+    QObject owner_;
+    std::unique_ptr<OwnedTasks> tasks_;
 };
 
 /// A server, device id, organization and user as the server would describe them.

@@ -271,7 +271,7 @@ TEST_F(SetupFlowTest, ATaskThatFailsIsLoggedInOneLineAndSetupGoesOn) {
     flow->pressPrimary();
     loop.drain();
     EXPECT_EQ(log->messages("app"),
-              Calls{"could not reconcile the agents: the add-on folder is not writable"});
+              Calls{"reconcile the agents ended with an error: the add-on folder is not writable"});
     EXPECT_EQ(flow->step(), SetupStep::commandLineTool);
 }
 
