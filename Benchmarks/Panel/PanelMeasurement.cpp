@@ -59,7 +59,7 @@ public:
 class Surfaces {
 public:
     Surfaces() {
-        model_ = std::make_unique<AppModel>(loop_.mainExecutor(), services_);
+        model_ = std::make_unique<AppModel>(services_->dependencies(loop_.mainExecutor()));
         for (int index = 0; index < organizations; ++index) {
             const auto id = "dev-" + std::to_string(index);
             Enrollment enrollment{

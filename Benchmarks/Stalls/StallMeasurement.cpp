@@ -358,8 +358,9 @@ int main(int argc, char** argv) {
         {
             DeviceThread thread;
             MainThreadContext context;
-            auto services = std::make_shared<SystemServices>(thread, ProcessEnvironment::current());
-            AppDelegate delegate(context.executor(), services, [] {});
+            SystemServices services(thread, ProcessEnvironment::current());
+            AppDelegate delegate(services.modelDependencies(context.executor()), services.powerEvents(),
+                                 [] {});
             auto options = DesktopWindows::system(context.executor(), services, [] {});
             options.trayDetection = std::make_shared<StandingTray>();
             options.windows =
@@ -371,7 +372,7 @@ int main(int argc, char** argv) {
             std::exception_ptr failure;
             std::thread running([&] {
                 try {
-                    figures = script(peer, context.executor(), thread, *services, delegate, *surfaces,
+                    figures = script(peer, context.executor(), thread, services, delegate, *surfaces,
                                      home.path() / "work", organizations, seconds);
                 } catch (...) {
                     failure = std::current_exception();

@@ -61,10 +61,11 @@ int main(int argc, char** argv) {
     ShutdownWatchdog watchdog;
     DeviceThread thread;
     MainThreadContext context;
-    auto services = std::make_shared<SystemServices>(thread, ProcessEnvironment::current());
-    services->registerLinkHandler();
+    SystemServices services(thread, ProcessEnvironment::current());
+    services.registerLinkHandler();
     DesktopRoot root(context.executor(), services, watchdog, display != DisplayPlatform::Choice::none);
-    AppDelegate delegate(context.executor(), services, [&root] { root.quit(); });
+    AppDelegate delegate(services.modelDependencies(context.executor()), services.powerEvents(),
+                         [&root] { root.quit(); });
     root.attach(delegate, instance);
     const int status = root.run(arguments);
 

@@ -9,10 +9,10 @@
 
 namespace velto {
 
-AppDelegate::AppDelegate(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services,
+AppDelegate::AppDelegate(AppModel::Dependencies services, std::shared_ptr<PowerEventSource> power,
                          std::function<void()> terminate)
-    : main_(std::move(main)), services_(std::move(services)), terminate_(std::move(terminate)),
-      model_(std::make_unique<AppModel>(main_, services_)), trimmer_(std::chrono::seconds(2)) {
+    : main_(services.main), power_(std::move(power)), terminate_(std::move(terminate)),
+      model_(std::make_unique<AppModel>(std::move(services))), trimmer_(std::chrono::seconds(2)) {
     // Every connection state the sessions pass through changes the rows: a launch, a wake or a
     // reconnection that settles leaves its handshakes' buffers free to give back.
     QObject::connect(&model_->organizations(), &OrganizationsModel::rowsChanged, &trimmer_,
@@ -124,8 +124,7 @@ void AppDelegate::finishLaunching() {
         appLog().info("no status item yet: the agent runs without windows");
         model_->setCloseMenu([] { appLog().info("the menu would close"); });
     }
-    powerEvents_ =
-        std::make_unique<PowerEvents>(main_, services_->powerEvents(), QPointer<AppModel>(model_.get()));
+    powerEvents_ = std::make_unique<PowerEvents>(main_, power_, QPointer<AppModel>(model_.get()));
     powerEvents_->observe();
     model_->startUpdates(terminate_);
     model_->commandLine().keepLogins();

@@ -4,6 +4,7 @@
 #include "VeltoDesktop/App/PowerEvents.hpp"
 #include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/System/MemoryTrimmer.hpp"
+#include "VeltoDesktop/System/PowerEventSource.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -28,7 +29,8 @@ public:
     static constexpr std::size_t maximumLinkLength = 64 * 1024;
 
     /// `terminate` ends the application (the installed update's relaunch waits for that).
-    AppDelegate(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services,
+    /// The model is built over `services`; sleep and wake come from `power`.
+    AppDelegate(AppModel::Dependencies services, std::shared_ptr<PowerEventSource> power,
                 std::function<void()> terminate);
     ~AppDelegate() override;
 
@@ -72,7 +74,7 @@ private:
     void showSetup();
 
     boost::asio::any_io_executor main_;
-    std::shared_ptr<AppServiceFactory> services_;
+    std::shared_ptr<PowerEventSource> power_;
     std::function<void()> terminate_;
     std::function<void()> showSetup_;
     std::unique_ptr<AppModel> model_;

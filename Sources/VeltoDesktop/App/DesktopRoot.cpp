@@ -11,9 +11,9 @@
 
 namespace velto {
 
-DesktopRoot::DesktopRoot(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services,
+DesktopRoot::DesktopRoot(boost::asio::any_io_executor main, SystemServices& services,
                          ShutdownWatchdog& watchdog, bool hasDisplay)
-    : main_(std::move(main)), services_(std::move(services)), watchdog_(watchdog), hasDisplay_(hasDisplay) {}
+    : main_(std::move(main)), services_(services), watchdog_(watchdog), hasDisplay_(hasDisplay) {}
 
 DesktopRoot::~DesktopRoot() = default;
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "VeltoDesktop/Model/AppServiceFactory.hpp"
-
 #include <boost/asio/any_io_executor.hpp>
 
 #include <QPointer>
@@ -14,6 +12,7 @@ namespace velto {
 class AppDelegate;
 class ShutdownWatchdog;
 class SingleInstance;
+class SystemServices;
 class TerminationSignals;
 
 /// The application's composition root: every window (panel, prompt, setup) over the delegate's model,
@@ -22,8 +21,8 @@ class TerminationSignals;
 /// delegate runs windowless and Qt Quick is never loaded. Main thread only.
 class DesktopRoot {
 public:
-    DesktopRoot(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services,
-                ShutdownWatchdog& watchdog, bool hasDisplay = true);
+    DesktopRoot(boost::asio::any_io_executor main, SystemServices& services, ShutdownWatchdog& watchdog,
+                bool hasDisplay = true);
     ~DesktopRoot();
 
     DesktopRoot(const DesktopRoot&) = delete;
@@ -40,7 +39,7 @@ public:
 
 private:
     boost::asio::any_io_executor main_;
-    std::shared_ptr<AppServiceFactory> services_;
+    SystemServices& services_;
     ShutdownWatchdog& watchdog_;
     bool hasDisplay_;
     QPointer<AppDelegate> delegate_;

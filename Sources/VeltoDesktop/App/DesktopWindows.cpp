@@ -1,5 +1,6 @@
 #include "VeltoDesktop/App/DesktopWindows.hpp"
 
+#include "VeltoDesktop/App/SystemServices.hpp"
 #include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/Setup/AppSetupModel.hpp"
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
@@ -26,11 +27,11 @@
 namespace velto {
 
 DesktopWindows::Dependencies DesktopWindows::system(boost::asio::any_io_executor main,
-                                                    std::shared_ptr<AppServiceFactory> services,
-                                                    std::function<void()> quit) {
+                                                    SystemServices& services, std::function<void()> quit) {
     Dependencies dependencies;
     dependencies.main = std::move(main);
-    dependencies.services = std::move(services);
+    dependencies.device = services.deviceExecutor();
+    dependencies.blocking = services.blockingExecutor();
     BeastHTTPTransport::Options transport;
     // The process's one trust, as the connections' transports use.
     transport.trust = TLSTrust::standard();
@@ -45,9 +46,9 @@ DesktopWindows::Dependencies DesktopWindows::system(boost::asio::any_io_executor
     dependencies.windows = std::make_shared<WindowsModule>();
     dependencies.quit = std::move(quit);
     // The opener is a child of our own: it starts, and is reaped, on the device executor.
-    dependencies.openLoginItemSettings = [services = dependencies.services] {
-        SystemLoginItemService::openSystemSettings(services->deviceExecutor(),
-                                                   services->processEnvironment());
+    dependencies.openLoginItemSettings = [device = dependencies.device,
+                                          environment = services.processEnvironment()] {
+        SystemLoginItemService::openSystemSettings(device, environment);
     };
     return dependencies;
 }
@@ -72,9 +73,8 @@ void DesktopWindows::attach(AppModel& model) {
     if (model_)
         return;
     model_ = &model;
-    remote_ = std::make_unique<RemoteImageCache>(dependencies_.main, dependencies_.services->deviceExecutor(),
-                                                 dependencies_.services->blockingExecutor(),
-                                                 dependencies_.pictureTransport);
+    remote_ = std::make_unique<RemoteImageCache>(dependencies_.main, dependencies_.device,
+                                                 dependencies_.blocking, dependencies_.pictureTransport);
     panelModel_ = std::make_unique<AppPanelModel>(model);
     menu_ = std::make_unique<StatusMenuController>(*panelModel_, dependencies_.urls, dependencies_.quit,
                                                    dependencies_.openLoginItemSettings);
@@ -111,7 +111,7 @@ void DesktopWindows::whenWindows(std::function<void(ViewWindows*)> then) {
     if (waitingForWindows_.size() > 1)
         return;
     std::weak_ptr<bool> alive = alive_;
-    boost::asio::post(dependencies_.services->blockingExecutor(),
+    boost::asio::post(dependencies_.blocking,
                       [module = dependencies_.windows, main = dependencies_.main, alive, this] {
                           module->open();
                           boost::asio::post(main, [alive, this] {

@@ -2,12 +2,12 @@
 
 #include "VeltoDesktop/App/AppSurfaces.hpp"
 #include "VeltoDesktop/App/WindowsModule.hpp"
-#include "VeltoDesktop/Model/AppServiceFactory.hpp"
 #include "VeltoDesktop/Views/LoadingStatusPanel.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
 #include "VeltoDesktop/Views/SystemTrayDetection.hpp"
 #include "VeltoDesktop/Views/UrlOpening.hpp"
 #include "VeltoDesktop/Windows/ViewWindows.hpp"
+#include "VeltoDevice/HTTP/HTTPTransport.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -23,6 +23,7 @@ class AppSetupModel;
 class MotionPreference;
 class RemoteImageCache;
 class StatusMenuController;
+class SystemServices;
 class TrayInk;
 
 /// The application's surfaces: the tray item with its ink, drawn by the executable from launch, and
@@ -33,7 +34,9 @@ class DesktopWindows final : public AppSurfaces {
 public:
     struct Dependencies {
         boost::asio::any_io_executor main;
-        std::shared_ptr<AppServiceFactory> services;
+        /// The device library's io_context, and blocking work that needs no order (opening the module).
+        boost::asio::any_io_executor device;
+        boost::asio::any_io_executor blocking;
         /// The transport of web pictures.
         std::shared_ptr<HTTPTransport> pictureTransport;
         std::shared_ptr<UrlOpening> urls;
@@ -52,7 +55,7 @@ public:
 
     /// The system's: the desktop's browser, the session bus's tray, the screens, a picture transport
     /// that takes 5 MiB at most, the login items' folder opened on the device executor.
-    static Dependencies system(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services,
+    static Dependencies system(boost::asio::any_io_executor main, SystemServices& services,
                                std::function<void()> quit);
 
     explicit DesktopWindows(Dependencies dependencies);

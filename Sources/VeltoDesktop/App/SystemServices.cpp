@@ -1,6 +1,5 @@
 #include "VeltoDesktop/App/SystemServices.hpp"
 
-#include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/Model/DeviceJobRunnerControl.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/System/Hostname1Naming.hpp"
@@ -23,7 +22,6 @@
 #include "VeltoDevice/Support/AppBundle.hpp"
 #include "VeltoDevice/Support/BundleIdentifier.hpp"
 #include "VeltoDevice/Support/DetachedProcessLauncher.hpp"
-#include "VeltoDevice/Support/InfoDictionary.hpp"
 #include "VeltoDevice/Support/InstallLocation.hpp"
 #include "VeltoDevice/Support/LoggedCompletion.hpp"
 #include "VeltoDevice/Support/PrivateTemporaryFolder.hpp"
@@ -48,6 +46,17 @@ namespace {
 std::shared_ptr<PreferencesDomain> domain(const char* identifier, boost::asio::any_io_executor writer) {
     auto file = PreferencesDomain::standardFile(identifier);
     return std::make_shared<PreferencesDomain>(file.value_or(std::filesystem::path()), std::move(writer));
+}
+
+/// A service that may not be made (no home folder, a folder that cannot be named): the model goes on
+/// without it, and the log says why.
+template <typename Make> auto madeOrLogged(std::string_view what, Make make) -> decltype(make()) {
+    try {
+        return make();
+    } catch (const std::exception& error) {
+        appLog().error("could not open " + std::string(what) + ": " + error.what());
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -76,36 +85,65 @@ boost::asio::any_io_executor SystemServices::blockingExecutor() {
     return thread_.blockingPool().get_executor();
 }
 
-std::shared_ptr<Clock> SystemServices::clock() {
-    return SystemClock::shared();
-}
-
-std::shared_ptr<DeviceKeyring> SystemServices::keyring() {
-    return KeychainDeviceKeyring::standard();
-}
-
-std::shared_ptr<HarnessInventory> SystemServices::makeInventory() {
-    auto runner = std::make_shared<ProcessRunner>(clock(), blockingExecutor());
-    return std::make_shared<HarnessInventory>(deviceExecutor(), HarnessDetector(runner, processEnvironment_));
+AppModelDependencies SystemServices::modelDependencies(boost::asio::any_io_executor main) {
+    AppModelDependencies made;
+    made.main = std::move(main);
+    made.device = deviceExecutor();
+    made.storage = storage_;
+    made.blocking = blockingExecutor();
+    made.blockingPool = &thread_.blockingPool();
+    made.clock = SystemClock::shared();
+    made.environment = environment_;
+    made.processEnvironment = processEnvironment_;
+    made.home = UserFolders::home();
+    made.standardPreferences = standard_;
+    made.earlierPreferences = earlier_;
+    made.keyring = KeychainDeviceKeyring::standard();
+    made.runner = makeRunner();
+    made.inventory = std::make_shared<HarnessInventory>(
+        deviceExecutor(), HarnessDetector(std::make_shared<ProcessRunner>(made.clock, blockingExecutor()),
+                                          processEnvironment_));
+    made.modelCatalog = makeModelCatalogCache();
+    made.loginItem = makeLoginItem();
+    made.commandLineTool = makeCommandLineTool();
+    made.commandLineLogins = madeOrLogged("the velto command's logins", [] {
+        return std::make_shared<CommandLineLogins>(CommandLineLogins::inHome());
+    });
+    made.photoCache = madeOrLogged("the organization photos", [this] {
+        return std::make_shared<OrganizationPhotoCache>(OrganizationPhotoCache::applicationSupport(storage_));
+    });
+    made.sockets = std::make_shared<OrganizationSockets>();
+    made.updates = makeUpdates(made.runner->activity());
+    made.savedEnrollments = madeOrLogged("the enrollments", [keyring = made.keyring] {
+        auto store = std::make_shared<EnrollmentListStore>(EnrollmentListStore::applicationSupport());
+        return std::make_shared<SavedEnrollments>(keyring, std::move(store));
+    });
+    made.earlierEnrollment =
+        madeOrLogged("the earlier enrollment", []() -> std::shared_ptr<EnrollmentStorage> {
+            return std::make_shared<EnrollmentStore>(EnrollmentStore::applicationSupport());
+        });
+    made.earlierKey = MovedDeviceKey::standard();
+    made.makeTransport = [trust = trust_]() -> std::shared_ptr<HTTPTransport> {
+        return std::make_shared<BeastHTTPTransport>(BeastHTTPTransport::Options{.trust = trust});
+    };
+    made.makeDialer = [device = deviceExecutor(), trust = trust_]() -> std::shared_ptr<WebSocketDialer> {
+        return std::make_shared<BeastWebSocketDialer>(device, BeastWebSocketDialer::Options{.trust = trust});
+    };
+    made.machineNaming = std::make_shared<Hostname1Naming>();
+    made.skillRecords =
+        madeOrLogged("the record of installed skills", []() -> std::shared_ptr<InstalledSkillRecords> {
+            return std::make_shared<InstalledSkillRecordFile>(InstalledSkillRecordFile::applicationSupport());
+        });
+    made.loginPaths = std::make_shared<LoginShellPath>(processes());
+    made.processes = processes();
+    return made;
 }
 
 std::shared_ptr<ModelCatalogCache> SystemServices::makeModelCatalogCache() {
-    auto runner = std::make_shared<ProcessRunner>(clock(), blockingExecutor());
+    auto runner = std::make_shared<ProcessRunner>(SystemClock::shared(), blockingExecutor());
     ModelCatalogCommand command(environment_.runnerScript, processEnvironment_,
                                 std::make_shared<LoginShellPath>(runner), runner);
-    return std::make_shared<ModelCatalogCache>(deviceExecutor(), clock(), std::move(command));
-}
-
-std::shared_ptr<OrganizationPhotoCache> SystemServices::makePhotoCache() {
-    try {
-        return std::make_shared<OrganizationPhotoCache>(OrganizationPhotoCache::applicationSupport(storage_));
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-std::shared_ptr<OrganizationSockets> SystemServices::makeSockets() {
-    return std::make_shared<OrganizationSockets>();
+    return std::make_shared<ModelCatalogCache>(deviceExecutor(), SystemClock::shared(), std::move(command));
 }
 
 std::shared_ptr<JobRunnerControl> SystemServices::makeRunner() {
@@ -115,23 +153,23 @@ std::shared_ptr<JobRunnerControl> SystemServices::makeRunner() {
     } catch (const TemporaryFolderError&) {
         // No private folder: no job runs from it either.
     }
-    auto processes = std::make_shared<ProcessRunner>(clock(), blockingExecutor());
+    auto processes = std::make_shared<ProcessRunner>(SystemClock::shared(), blockingExecutor());
     auto runner = std::make_shared<DeviceJobRunner>(
         deviceExecutor(), environment_.runnerScript, processEnvironment_,
-        static_cast<std::size_t>(AppModel::capacity), std::make_shared<LoginShellPath>(processes), processes,
-        clock(), blockingExecutor());
+        static_cast<std::size_t>(JobRunnerControl::capacity), std::make_shared<LoginShellPath>(processes),
+        processes, SystemClock::shared(), blockingExecutor());
     return std::make_shared<DeviceJobRunnerControl>(std::move(runner));
 }
 
 std::shared_ptr<UpdateCoordinator> SystemServices::makeUpdates(std::shared_ptr<JobActivity> activity) {
     UpdateVerifier verifier(environment_.appVersion, environment_.updatePublicKey);
-    auto signatureCheck =
-        std::make_shared<BundleManifestVerification>(verifier.publicKey(), thread_.blockingPool(), clock());
+    auto signatureCheck = std::make_shared<BundleManifestVerification>(
+        verifier.publicKey(), thread_.blockingPool(), SystemClock::shared());
     auto stager =
         std::make_shared<UpdateStager>(environment_.updateStagingFolder, environment_.bundleIdentifier,
                                        std::make_shared<BeastUpdateDownloader>(BeastUpdateDownloader::Options{
                                            .trust = trust_, .writer = blockingExecutor()}),
-                                       signatureCheck, thread_.blockingPool(), clock());
+                                       signatureCheck, thread_.blockingPool(), SystemClock::shared());
     // Leftovers of an earlier run can be a whole unpacked bundle: removed in the background, ahead of
     // the folder of the first attempt.
     boost::asio::post(stager->folders(), [stager] { stager->removeLeftovers(); });
@@ -147,40 +185,6 @@ std::shared_ptr<UpdateCoordinator> SystemServices::makeUpdates(std::shared_ptr<J
                                                std::move(stager), std::move(installer), std::move(activity));
 }
 
-std::shared_ptr<SavedEnrollments> SystemServices::makeSavedEnrollments() {
-    try {
-        auto store = std::make_shared<EnrollmentListStore>(EnrollmentListStore::applicationSupport());
-        return std::make_shared<SavedEnrollments>(keyring(), std::move(store));
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-std::shared_ptr<EnrollmentStorage> SystemServices::earlierEnrollment() {
-    try {
-        return std::make_shared<EnrollmentStore>(EnrollmentStore::applicationSupport());
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-std::shared_ptr<DeviceKeyStorage> SystemServices::earlierKey() {
-    return MovedDeviceKey::standard();
-}
-
-std::shared_ptr<HTTPTransport> SystemServices::makeTransport() {
-    return std::make_shared<BeastHTTPTransport>(BeastHTTPTransport::Options{.trust = trust_});
-}
-
-std::shared_ptr<WebSocketDialer> SystemServices::makeDialer() {
-    return std::make_shared<BeastWebSocketDialer>(deviceExecutor(),
-                                                  BeastWebSocketDialer::Options{.trust = trust_});
-}
-
-std::shared_ptr<MachineNaming> SystemServices::machineNaming() {
-    return std::make_shared<Hostname1Naming>();
-}
-
 std::shared_ptr<PowerEventSource> SystemServices::powerEvents() {
     return std::make_shared<LogindPowerEvents>();
 }
@@ -190,7 +194,7 @@ void SystemServices::registerLinkHandler() {
         return;
     auto problem = InstallLocation::problem(*environment_.bundle);
     auto folder = LinkHandlerEntry::standardFolder();
-    auto name = InfoDictionary::read(AppBundle::infoPlist(*environment_.bundle)).text("CFBundleExecutable");
+    auto name = AppBundle::executableName(*environment_.bundle);
     if ((problem && *problem != InstallLocationProblem::notWritable) || !folder || !name)
         return;
     LinkHandlerEntry entry(AppBundle::executable(*environment_.bundle, *name), *folder);
@@ -209,30 +213,23 @@ void SystemServices::registerLinkHandler() {
 }
 
 std::shared_ptr<LoginItem> SystemServices::makeLoginItem() {
-    std::shared_ptr<LoginItemService> service;
-    std::optional<std::filesystem::path> executable;
-    if (environment_.bundle) {
-        auto info = InfoDictionary::read(AppBundle::infoPlist(*environment_.bundle));
-        if (auto name = info.text("CFBundleExecutable"))
-            executable = AppBundle::executable(*environment_.bundle, *name);
-    }
-    try {
-        if (executable) {
-            std::optional<std::filesystem::path> icon =
-                AppBundle::resources(*environment_.bundle) / "velto.svg";
-            std::error_code missing;
-            if (!std::filesystem::is_regular_file(*icon, missing))
-                icon.reset();
-            auto system = std::make_shared<SystemLoginItemService>(*executable, std::move(icon));
-            // An entry written by an earlier version goes under the name the desktop lists it by.
-            system->renameEarlierEntry();
-            service = std::move(system);
-        }
-    } catch (const std::exception&) {
-        // No home folder: this copy cannot open at login.
-    }
-    if (!service || !environment_.bundle)
-        return std::make_shared<LoginItem>(std::move(service), false);
+    auto name = environment_.bundle ? AppBundle::executableName(*environment_.bundle) : std::nullopt;
+    if (!name)
+        return std::make_shared<LoginItem>(nullptr, false);
+    auto service = madeOrLogged("the login item", [&]() -> std::shared_ptr<LoginItemService> {
+        std::optional<std::filesystem::path> icon = AppBundle::resources(*environment_.bundle) / "velto.svg";
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(*icon, missing))
+            icon.reset();
+        auto system = std::make_shared<SystemLoginItemService>(
+            AppBundle::executable(*environment_.bundle, *name), std::move(icon));
+        // An entry written by an earlier version goes under the name the desktop lists it by.
+        system->renameEarlierEntry();
+        return system;
+    });
+    // Without a service (no home folder) this copy cannot open at login.
+    if (!service)
+        return std::make_shared<LoginItem>(nullptr, false);
     return std::make_shared<LoginItem>(LoginItem::inBundle(std::move(service), *environment_.bundle));
 }
 
@@ -246,33 +243,9 @@ std::shared_ptr<CommandLineTool> SystemServices::makeCommandLineTool() {
                                                                        CommandLineTool::standardLink()));
 }
 
-std::shared_ptr<CommandLineLogins> SystemServices::makeCommandLineLogins() {
-    try {
-        return std::make_shared<CommandLineLogins>(CommandLineLogins::inHome());
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-std::shared_ptr<InstalledSkillRecords> SystemServices::skillRecords() {
-    try {
-        return std::make_shared<InstalledSkillRecordFile>(InstalledSkillRecordFile::applicationSupport());
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-std::optional<std::filesystem::path> SystemServices::home() {
-    return UserFolders::home();
-}
-
-std::shared_ptr<LoginPathResolving> SystemServices::loginPaths() {
-    return std::make_shared<LoginShellPath>(processes());
-}
-
 std::shared_ptr<ProcessRunning> SystemServices::processes() {
     if (!processes_)
-        processes_ = std::make_shared<ProcessRunner>(clock(), blockingExecutor());
+        processes_ = std::make_shared<ProcessRunner>(SystemClock::shared(), blockingExecutor());
     return processes_;
 }
 

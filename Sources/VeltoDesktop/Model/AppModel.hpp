@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Model/AppServiceFactory.hpp"
+#include "VeltoDesktop/Model/AppModelDependencies.hpp"
 #include "VeltoDesktop/Model/CommandLineModel.hpp"
 #include "VeltoDesktop/Model/DeviceEnvironment.hpp"
 #include "VeltoDesktop/Model/DevicePreferences.hpp"
@@ -33,12 +33,11 @@ class AppModel final : public QObject {
     Q_OBJECT
 
 public:
-    /// The places the job runner has, and the capacity a lending Mac offers.
-    static constexpr int capacity = 16;
     using Hook = std::function<void()>;
+    using Dependencies = AppModelDependencies;
 
-    /// Builds every service from `services`, in order. `main` is the main thread's executor.
-    AppModel(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services);
+    /// Builds its parts over the services given, in order.
+    explicit AppModel(Dependencies dependencies);
     ~AppModel() override;
 
     OrganizationsModel& organizations() const { return *organizations_; }
@@ -91,8 +90,8 @@ private:
     std::function<boost::asio::awaitable<void>()> announcing();
 
     boost::asio::any_io_executor main_;
-    std::shared_ptr<AppServiceFactory> services_;
     boost::asio::any_io_executor device_;
+    std::shared_ptr<Clock> clock_;
     DeviceEnvironment environment_;
     std::unique_ptr<DevicePreferences> preferences_;
     std::shared_ptr<SecureEnclaveKeyStore> keyStore_;

@@ -17,7 +17,7 @@ namespace velto {
 
 EnrollmentModel::EnrollmentModel(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
-      form_(std::make_unique<EnrollmentForm>(dependencies_.services->standardPreferences())) {}
+      form_(std::make_unique<EnrollmentForm>(dependencies_.preferences)) {}
 
 void EnrollmentModel::setPrompt(std::optional<EnrollmentPrompt> prompt) {
     assignNotifying(*this, prompt_, std::move(prompt), &EnrollmentModel::promptChanged);
@@ -126,17 +126,16 @@ EnrollmentModel::enroll(ApprovedCode code) {
     auto& harnesses = dependencies_.harnesses;
     if (harnesses.statuses().empty())
         co_await harnesses.refresh();
-    const auto& services = dependencies_.services;
     auto key = std::make_shared<SecureEnclaveDeviceKey>(dependencies_.keyStore->makeKey());
-    DeviceIdentity identity(code.server, key, services->makeTransport());
-    auto names = services->machineNaming();
-    auto naming = runBlocking(services->blockingExecutor(), [names] { return names->machineName(); });
+    DeviceIdentity identity(code.server, key, dependencies_.makeTransport());
+    auto naming = runBlocking(dependencies_.blocking,
+                              [names = dependencies_.machineNaming] { return names->machineName(); });
     auto name = co_await std::move(naming);
     auto reports = HarnessStatus::reports(harnesses.statuses());
     EnrollmentRequest request(code, std::move(name), dependencies_.appVersion, std::move(reports));
     EnrollmentClient client{code.server, identity.http};
     auto enrolling = client.enroll(std::move(request));
-    auto enrollment = co_await runOn(services->deviceExecutor(), std::move(enrolling));
+    auto enrollment = co_await runOn(dependencies_.device, std::move(enrolling));
     co_return std::make_pair(std::move(enrollment), std::move(key));
 }
 

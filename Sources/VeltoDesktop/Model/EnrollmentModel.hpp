@@ -1,14 +1,17 @@
 #pragma once
 
-#include "VeltoDesktop/Model/AppServiceFactory.hpp"
 #include "VeltoDesktop/Model/EnrollmentForm.hpp"
 #include "VeltoDesktop/Model/EnrollmentPrompt.hpp"
 #include "VeltoDesktop/Model/HarnessesModel.hpp"
 #include "VeltoDesktop/Model/OrganizationsModel.hpp"
+#include "VeltoDesktop/System/MachineNaming.hpp"
+#include "VeltoDesktop/System/PreferencesDomain.hpp"
 #include "VeltoDevice/Enrollment/ApprovedEnrollment.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentInFlight.hpp"
+#include "VeltoDevice/HTTP/HTTPTransport.hpp"
 #include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/url/url_view.hpp>
 
@@ -32,7 +35,13 @@ public:
     using Hook = std::function<void()>;
 
     struct Dependencies {
-        std::shared_ptr<AppServiceFactory> services;
+        boost::asio::any_io_executor device;
+        /// Where the machine's name is asked for.
+        boost::asio::any_io_executor blocking;
+        /// Where the form remembers the last server address.
+        std::shared_ptr<PreferencesDomain> preferences;
+        std::function<std::shared_ptr<HTTPTransport>()> makeTransport;
+        std::shared_ptr<MachineNaming> machineNaming;
         std::shared_ptr<SecureEnclaveKeyStore> keyStore;
         std::string appVersion;
         OrganizationsModel& organizations;

@@ -19,8 +19,8 @@ OrganizationsModel::OrganizationsModel(Dependencies dependencies)
     : dependencies_(std::move(dependencies)), tasks_(*this, dependencies_.main, appLog()) {
     QObject::connect(list_.get(), &OrganizationListModel::rowsChanged, this,
                      &OrganizationsModel::rowsChanged);
-    if (auto saved = dependencies_.services->makeSavedEnrollments())
-        savedEnrollments_.emplace(dependencies_.services->storageExecutor(), *saved);
+    if (dependencies_.saved)
+        savedEnrollments_.emplace(dependencies_.storage, *dependencies_.saved);
 }
 
 void OrganizationsModel::setProblem(std::optional<std::string> problem) {
@@ -57,10 +57,10 @@ boost::asio::awaitable<void> OrganizationsModel::moveEarlierEnrollment() {
     assertOnMainThread();
     if (!savedEnrollments_)
         co_return;
-    auto earlier = dependencies_.services->earlierEnrollment();
+    auto earlier = dependencies_.earlierEnrollment;
     if (!earlier)
         co_return;
-    auto key = dependencies_.services->earlierKey();
+    auto key = dependencies_.earlierKey;
     std::exception_ptr failure;
     try {
         auto moving = savedEnrollments_->run(
@@ -109,9 +109,10 @@ boost::asio::awaitable<void> OrganizationsModel::restore(Enrollment enrollment) 
     std::exception_ptr failure;
     std::optional<SecureEnclaveDeviceKey> key;
     try {
-        auto reading = runBlocking(
-            dependencies_.services->storageExecutor(),
-            [store = dependencies_.keyStore, id = enrollment.deviceId] { return store->existingKey(id); });
+        auto reading =
+            runBlocking(dependencies_.storage, [store = dependencies_.keyStore, id = enrollment.deviceId] {
+                return store->existingKey(id);
+            });
         key = co_await std::move(reading);
         if (!key)
             throw KeyStoreError::unreadableKey();
@@ -180,13 +181,12 @@ void OrganizationsModel::addAndConnect(const Enrollment& enrollment,
 
 void OrganizationsModel::connect(const Enrollment& enrollment, std::shared_ptr<const DeviceSigningKey> key) {
     assertOnMainThread();
-    const auto& services = dependencies_.services;
-    DeviceIdentity identity(enrollment.server, std::move(key), services->makeTransport());
+    DeviceIdentity identity(enrollment.server, std::move(key), dependencies_.makeTransport());
     SessionHandlers handlers{dependencies_.runner->jobs(), dependencies_.updates};
     dependencies_.commandLine.remember(enrollment.deviceId, identity);
     const auto generation = nextConnectGeneration(enrollment.deviceId);
     auto connection = std::make_shared<DeviceConnection>(
-        services->deviceExecutor(), identity, services->makeDialer(), Backoff::standard(), services->clock(),
+        dependencies_.device, identity, dependencies_.makeDialer(), Backoff::standard(), dependencies_.clock,
         handlers, dependencies_.makeHello);
     tasks_.spawn(
         "connect " + enrollment.deviceId,

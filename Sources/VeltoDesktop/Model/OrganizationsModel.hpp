@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VeltoDesktop/Model/AppServiceFactory.hpp"
 #include "VeltoDesktop/Model/CommandLineModel.hpp"
+#include "VeltoDesktop/Model/JobRunnerControl.hpp"
 #include "VeltoDesktop/Model/OrganizationConnections.hpp"
 #include "VeltoDesktop/Model/OrganizationListModel.hpp"
 #include "VeltoDesktop/Model/OwnedTasks.hpp"
@@ -9,8 +9,15 @@
 #include "VeltoDesktop/Model/ScopesModel.hpp"
 #include "VeltoDevice/Connection/DeviceConnection.hpp"
 #include "VeltoDevice/Connection/OverallConnection.hpp"
+#include "VeltoDevice/Connection/WebSocketDialer.hpp"
+#include "VeltoDevice/Enrollment/EnrollmentStorage.hpp"
+#include "VeltoDevice/Enrollment/SavedEnrollments.hpp"
+#include "VeltoDevice/HTTP/HTTPTransport.hpp"
+#include "VeltoDevice/Keys/DeviceKeyStorage.hpp"
 #include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
+#include "VeltoDevice/Support/Clock.hpp"
 #include "VeltoDevice/Support/StrandConfined.hpp"
+#include "VeltoDevice/Update/UpdateCoordinator.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -35,7 +42,17 @@ class OrganizationsModel final : public QObject {
 public:
     struct Dependencies {
         boost::asio::any_io_executor main;
-        std::shared_ptr<AppServiceFactory> services;
+        boost::asio::any_io_executor device;
+        /// Where the keyring and the enrollment files are used, one operation at a time.
+        boost::asio::any_io_executor storage;
+        std::shared_ptr<Clock> clock;
+        /// Nothing when the enrollment file's location cannot be made.
+        std::shared_ptr<SavedEnrollments> saved;
+        /// The earlier single enrollment and its key, moved into the list once.
+        std::shared_ptr<EnrollmentStorage> earlierEnrollment;
+        std::shared_ptr<DeviceKeyStorage> earlierKey;
+        std::function<std::shared_ptr<HTTPTransport>()> makeTransport;
+        std::function<std::shared_ptr<WebSocketDialer>()> makeDialer;
         std::shared_ptr<SecureEnclaveKeyStore> keyStore;
         std::shared_ptr<JobRunnerControl> runner;
         std::shared_ptr<UpdateCoordinator> updates;

@@ -23,7 +23,7 @@ namespace velto::testing {
 /// A model over TestServices, built by `build()` once the test has arranged its services.
 class ModelFixture : public ::testing::Test {
 protected:
-    void build() { model = std::make_unique<AppModel>(loop.mainExecutor(), services); }
+    void build() { model = std::make_unique<AppModel>(services->dependencies(loop.mainExecutor())); }
 
     void TearDown() override {
         model.reset();

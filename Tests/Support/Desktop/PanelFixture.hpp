@@ -54,7 +54,7 @@ public:
 class PanelFixture : public ViewFixture {
 protected:
     void SetUp() override {
-        model = std::make_unique<AppModel>(loop.mainExecutor(), services);
+        model = std::make_unique<AppModel>(services->dependencies(loop.mainExecutor()));
         panelModel = std::make_unique<AppPanelModel>(*model);
         menu = std::make_unique<StatusMenuController>(
             *panelModel, urls, [this] { ++quits; }, [this] { ++loginSettingsShown; });

@@ -56,6 +56,40 @@ TestServices::TestServices(DesktopTestLoop& loop) : loop_(loop) {
     logins = std::make_shared<CommandLineLogins>(folder.path() / "home" / ".velto" / "device-logins.json");
 }
 
+AppModelDependencies TestServices::dependencies(boost::asio::any_io_executor main) {
+    AppModelDependencies made;
+    made.main = std::move(main);
+    made.device = loop_.deviceExecutor();
+    made.storage = storageWork.value_or(loop_.deviceExecutor());
+    made.blocking = blockingWork.value_or(loop_.deviceExecutor());
+    made.clock = manualClock;
+    made.environment = deviceEnvironment;
+    made.processEnvironment = {{"PATH", "/usr/bin:/bin"}};
+    made.home = folder.path() / "home";
+    made.standardPreferences = standard;
+    made.earlierPreferences = earlier;
+    made.keyring = keyringOverride ? keyringOverride : std::shared_ptr<DeviceKeyring>(keys);
+    made.runner = runner;
+    made.inventory = makeInventory();
+    made.modelCatalog = makeModelCatalogCache();
+    made.loginItem = loginItem;
+    made.commandLineTool = commandLineTool;
+    made.commandLineLogins = logins;
+    made.photoCache = photoCache;
+    made.sockets = sockets;
+    made.updates = makeUpdates(runner->activity());
+    made.savedEnrollments = savedEnrollments;
+    made.earlierEnrollment = earlierStore;
+    made.earlierKey = earlierKeyStorage;
+    made.makeTransport = [this] { return std::shared_ptr<HTTPTransport>(transport); };
+    made.makeDialer = [this] { return std::shared_ptr<WebSocketDialer>(dialer); };
+    made.machineNaming = naming;
+    made.skillRecords = records;
+    made.loginPaths = paths;
+    made.processes = processRunner;
+    return made;
+}
+
 std::shared_ptr<HarnessInventory> TestServices::makeInventory() {
     return std::make_shared<HarnessInventory>(loop_.deviceExecutor(),
                                               [this]() -> boost::asio::awaitable<std::vector<HarnessStatus>> {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Model/AppServiceFactory.hpp"
+#include "VeltoDesktop/Model/AppModelDependencies.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentListStore.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentStore.hpp"
 #include "VeltoDevice/Harness/HarnessStatus.hpp"
@@ -29,48 +29,13 @@ namespace velto::testing {
 /// files in a temporary folder, a routed transport and a scripted dialer shared by every organization,
 /// a manual clock, harness detection and the model catalog as the test sets them, a fake runner and
 /// power source. The test changes the public fields before the model is built (or between calls).
-class TestServices final : public AppServiceFactory {
+class TestServices final {
 public:
     explicit TestServices(DesktopTestLoop& loop);
 
-    boost::asio::any_io_executor deviceExecutor() override { return loop_.deviceExecutor(); }
-    boost::asio::any_io_executor storageExecutor() override {
-        return storageWork.value_or(loop_.deviceExecutor());
-    }
-    boost::asio::any_io_executor blockingExecutor() override {
-        return blockingWork.value_or(loop_.deviceExecutor());
-    }
-    std::shared_ptr<Clock> clock() override { return manualClock; }
-    const DeviceEnvironment& environment() override { return deviceEnvironment; }
-
-    std::shared_ptr<PreferencesDomain> standardPreferences() override { return standard; }
-    std::shared_ptr<PreferencesDomain> earlierPreferences() override { return earlier; }
-    std::shared_ptr<DeviceKeyring> keyring() override {
-        return keyringOverride ? keyringOverride : std::shared_ptr<DeviceKeyring>(keys);
-    }
-    std::shared_ptr<HarnessInventory> makeInventory() override;
-    std::shared_ptr<ModelCatalogCache> makeModelCatalogCache() override;
-    std::shared_ptr<OrganizationPhotoCache> makePhotoCache() override { return photoCache; }
-    std::shared_ptr<OrganizationSockets> makeSockets() override { return sockets; }
-    std::shared_ptr<JobRunnerControl> makeRunner() override { return runner; }
-    std::shared_ptr<UpdateCoordinator> makeUpdates(std::shared_ptr<JobActivity> activity) override;
-    std::shared_ptr<SavedEnrollments> makeSavedEnrollments() override { return savedEnrollments; }
-
-    std::shared_ptr<EnrollmentStorage> earlierEnrollment() override { return earlierStore; }
-    std::shared_ptr<DeviceKeyStorage> earlierKey() override { return earlierKeyStorage; }
-    std::shared_ptr<HTTPTransport> makeTransport() override { return transport; }
-    std::shared_ptr<WebSocketDialer> makeDialer() override { return dialer; }
-    std::shared_ptr<MachineNaming> machineNaming() override { return naming; }
-    std::shared_ptr<PowerEventSource> powerEvents() override { return power; }
-    std::shared_ptr<LoginItem> makeLoginItem() override { return loginItem; }
-    std::shared_ptr<CommandLineTool> makeCommandLineTool() override { return commandLineTool; }
-    std::shared_ptr<CommandLineLogins> makeCommandLineLogins() override { return logins; }
-    std::shared_ptr<InstalledSkillRecords> skillRecords() override { return records; }
-    Environment processEnvironment() override { return {{"PATH", "/usr/bin:/bin"}}; }
-    std::optional<std::filesystem::path> home() override { return folder.path() / "home"; }
-    std::shared_ptr<LoginPathResolving> loginPaths() override { return paths; }
-    std::shared_ptr<ProcessRunning> processes() override { return processRunner; }
-    boost::asio::thread_pool* blockingPool() override { return nullptr; }
+    /// The model's services as the fields stand now; the update coordinator is made here (over the
+    /// runner's activity) and kept in `updates`.
+    AppModelDependencies dependencies(boost::asio::any_io_executor main);
 
     /// The stored logins of the velto command.
     std::vector<CommandLineLogin> storedLogins() const { return logins->logins(); }
@@ -116,6 +81,10 @@ public:
     std::shared_ptr<ProcessRunning> processRunner;
 
 private:
+    std::shared_ptr<HarnessInventory> makeInventory();
+    std::shared_ptr<ModelCatalogCache> makeModelCatalogCache();
+    std::shared_ptr<UpdateCoordinator> makeUpdates(std::shared_ptr<JobActivity> activity);
+
     DesktopTestLoop& loop_;
 };
 

@@ -10,7 +10,8 @@ using testing::ModelFixture;
 class LaunchLinksTest : public ModelFixture {
 protected:
     void SetUp() override {
-        delegate = std::make_unique<AppDelegate>(loop.mainExecutor(), services, [this] { ++terminations; });
+        delegate = std::make_unique<AppDelegate>(services->dependencies(loop.mainExecutor()), services->power,
+                                                 [this] { ++terminations; });
     }
     void TearDown() override {
         delegate.reset();
@@ -102,7 +103,8 @@ TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTh
 TEST_F(LaunchLinksTest, WithSetupFinishedLaunchingOpensNoWindowAndTerminatingEndsTheSleepObservation) {
     services->save({enrollment("dev-a", "org-a", "Acme")});
     services->standard->set("hasFinishedSetup", true);
-    delegate = std::make_unique<AppDelegate>(loop.mainExecutor(), services, [this] { ++terminations; });
+    delegate = std::make_unique<AppDelegate>(services->dependencies(loop.mainExecutor()), services->power,
+                                             [this] { ++terminations; });
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     loop.drain();
