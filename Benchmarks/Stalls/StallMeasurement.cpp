@@ -367,7 +367,6 @@ int main(int argc, char** argv) {
                 std::make_shared<WindowsModule>(VELTO_BUNDLE "/Contents/lib/libVeltoWindows.so");
             auto surfaces = std::make_shared<DesktopWindows>(std::move(options));
             delegate.setSurfaces(surfaces);
-            delegate.setShowSetup([] {});
 
             std::exception_ptr failure;
             std::thread running([&] {

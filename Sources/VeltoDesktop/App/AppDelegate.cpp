@@ -17,6 +17,10 @@ AppDelegate::AppDelegate(AppModel::Dependencies services, std::shared_ptr<PowerE
     // reconnection that settles leaves its handshakes' buffers free to give back.
     QObject::connect(&model_->organizations(), &OrganizationsModel::rowsChanged, &trimmer_,
                      [this] { trimmer_.settle(); });
+    QObject::connect(&model_->enrollment(), &EnrollmentModel::promptPresented, this,
+                     &AppDelegate::presentPrompt);
+    QObject::connect(model_.get(), &AppModel::setupRequested, this, &AppDelegate::showSetup);
+    QObject::connect(model_.get(), &AppModel::menuCloseRequested, this, &AppDelegate::closeMenu);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -58,31 +62,6 @@ boost::asio::awaitable<void> AppDelegate::prepare() {
     co_await model_->organizations().restore();
     if (!self)
         co_return;
-    model_->enrollment().setPresentPrompt([self] {
-        if (!self)
-            return;
-        // A spend's outcome goes where its proposal was confirmed: after a first enrollment its
-        // organization is already listed, yet the result belongs to the setup flow.
-        if (!self->model_->enrollment().inFlight().isSpending())
-            self->promptInSetup_ = self->model_->organizations().rows().empty();
-        if (!self->promptInSetup_) {
-            if (self->surfaces_) {
-                appLog().info("the enrollment prompt opens in the enrollment window");
-                self->surfaces_->showEnrollmentPrompt();
-            } else {
-                appLog().info(
-                    "the enrollment prompt would open in the enrollment window: it waits for confirmation");
-            }
-            return;
-        }
-        // A first enrollment is confirmed inside the setup flow.
-        appLog().info("the enrollment prompt opens in the setup window");
-        self->showSetup();
-    });
-    model_->setPresentSetup([self] {
-        if (self)
-            self->showSetup();
-    });
     isReady_ = true;
     Q_EMIT ready();
     if (launchLink_) {
@@ -94,11 +73,38 @@ boost::asio::awaitable<void> AppDelegate::prepare() {
         finishLaunching();
 }
 
+void AppDelegate::presentPrompt() {
+    if (!isReady_)
+        return;
+    const auto window = placement_.place(
+        {model_->enrollment().inFlight().isSpending(), !model_->organizations().rows().empty()});
+    if (window == PromptPlacement::Window::setup) {
+        appLog().info("the enrollment prompt opens in the setup window");
+        showSetup();
+    } else if (surfaces_) {
+        appLog().info("the enrollment prompt opens in the enrollment window");
+        surfaces_->showEnrollmentPrompt();
+    } else {
+        appLog().info("the enrollment prompt would open in the enrollment window: it waits for confirmation");
+    }
+}
+
 void AppDelegate::showSetup() {
-    if (showSetup_)
-        showSetup_();
+    if (!isReady_)
+        return;
+    if (surfaces_)
+        surfaces_->showSetup();
     else
         appLog().info("the setup window would open");
+}
+
+void AppDelegate::closeMenu() {
+    if (!hasFinishedLaunching_)
+        return;
+    if (surfaces_)
+        surfaces_->closeMenu();
+    else
+        appLog().info("the menu would close");
 }
 
 void AppDelegate::didFinishLaunching() {
@@ -113,17 +119,10 @@ void AppDelegate::finishLaunching() {
     if (hasFinishedLaunching_)
         return;
     hasFinishedLaunching_ = true;
-    if (surfaces_) {
+    if (surfaces_)
         surfaces_->showStatusItem();
-        std::weak_ptr<AppSurfaces> surfaces = surfaces_;
-        model_->setCloseMenu([surfaces] {
-            if (auto shown = surfaces.lock())
-                shown->closeMenu();
-        });
-    } else {
+    else
         appLog().info("no status item yet: the agent runs without windows");
-        model_->setCloseMenu([] { appLog().info("the menu would close"); });
-    }
     powerEvents_ = std::make_unique<PowerEvents>(main_, power_, QPointer<AppModel>(model_.get()));
     powerEvents_->observe();
     model_->startUpdates(terminate_);

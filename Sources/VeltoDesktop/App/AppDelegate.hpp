@@ -2,6 +2,7 @@
 
 #include "VeltoDesktop/App/AppSurfaces.hpp"
 #include "VeltoDesktop/App/PowerEvents.hpp"
+#include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/System/MemoryTrimmer.hpp"
 #include "VeltoDesktop/System/PowerEventSource.hpp"
@@ -18,9 +19,10 @@
 
 namespace velto {
 
-/// Owns the application model and runs the launch sequence; routes enrollment links to the model.
-/// The windows come from the surfaces given and the setup window from `setShowSetup`; without them
-/// the hooks that would show them write a log line. Main thread only.
+/// Owns the application model and runs the launch sequence; routes enrollment links to the model, and
+/// the model's requests for a window to the surfaces given: the prompt and the setup window once ready,
+/// the menu's closing once launched. Without surfaces, what would show a window writes a log line.
+/// Main thread only.
 class AppDelegate final : public QObject {
     Q_OBJECT
 
@@ -55,9 +57,6 @@ public:
     void open(const std::vector<std::string>& arguments);
     /// When the application is about to quit: ends the sleep and wake observation.
     void willTerminate();
-    /// What shows the setup window (launch while setup is unfinished, the menu's setup, a first
-    /// enrollment link); until it is set, a log line says the window would open.
-    void setShowSetup(std::function<void()> show) { showSetup_ = std::move(show); }
 
     /// Whether the text is a link to hand to the model: an absolute URL of the "velto" scheme.
     static bool isLink(std::string_view argument);
@@ -71,12 +70,15 @@ Q_SIGNALS:
 private:
     boost::asio::awaitable<void> prepare();
     void finishLaunching();
+    /// The enrollment prompt in the window `placement_` picks.
+    void presentPrompt();
+    /// Launch while setup is unfinished, the menu's setup, a first enrollment link.
     void showSetup();
+    void closeMenu();
 
     boost::asio::any_io_executor main_;
     std::shared_ptr<PowerEventSource> power_;
     std::function<void()> terminate_;
-    std::function<void()> showSetup_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<PowerEvents> powerEvents_;
     std::shared_ptr<AppSurfaces> surfaces_;
@@ -85,8 +87,7 @@ private:
     bool isReady_ = false;
     bool wantsFinishLaunching_ = false;
     bool hasFinishedLaunching_ = false;
-    /// Where the proposal being shown was opened: its outcome goes there too.
-    bool promptInSetup_ = false;
+    PromptPlacement placement_;
     std::optional<std::string> launchLink_;
 };
 

@@ -4,8 +4,9 @@ namespace velto {
 
 class AppModel;
 
-/// The application's windows as the delegate uses them: the status item with its panel and the
-/// enrollment prompt's window. Without them the agent runs windowless and the hooks only log.
+/// The application's windows as the delegate uses them: the status item with its panel, the
+/// enrollment prompt's window and the setup window. Without them the agent runs windowless, and what
+/// would show one only logs.
 class AppSurfaces {
 public:
     virtual ~AppSurfaces() = default;
@@ -15,6 +16,7 @@ public:
     /// When launching has finished: the status item appears.
     virtual void showStatusItem() = 0;
     virtual void showEnrollmentPrompt() = 0;
+    virtual void showSetup() = 0;
     /// The model's `closeMenu`.
     virtual void closeMenu() = 0;
     /// A later start without links: the application's window comes forward.

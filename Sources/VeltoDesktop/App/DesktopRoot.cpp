@@ -19,16 +19,9 @@ DesktopRoot::~DesktopRoot() = default;
 
 void DesktopRoot::attach(AppDelegate& delegate, SingleInstance& instance) {
     delegate_ = &delegate;
-    if (hasDisplay_) {
-        auto windows =
-            std::make_shared<DesktopWindows>(DesktopWindows::system(main_, services_, [this] { quit(); }));
-        delegate.setSurfaces(windows);
-        std::weak_ptr<DesktopWindows> weakWindows = windows;
-        delegate.setShowSetup([weakWindows] {
-            if (auto shown = weakWindows.lock())
-                shown->showSetup();
-        });
-    }
+    if (hasDisplay_)
+        delegate.setSurfaces(
+            std::make_shared<DesktopWindows>(DesktopWindows::system(main_, services_, [this] { quit(); })));
 
     QObject::connect(&instance, &SingleInstance::linksReceived, &delegate,
                      [&delegate](std::vector<std::string> links) { delegate.forwarded(links); });

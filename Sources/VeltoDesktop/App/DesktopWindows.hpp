@@ -67,7 +67,7 @@ public:
     void closeMenu() override;
     void bringForward() override;
     /// Made at the first show, in the other windows' engine.
-    void showSetup();
+    void showSetup() override;
 
 private:
     void setReduceMotion(bool reduce);

@@ -56,11 +56,10 @@ public:
     SetupProgress setupProgress() const;
     DeviceMessage::Hello helloSnapshot() const;
 
-    // Hooks the delegate fills; each does nothing until then.
-    void setPresentSetup(Hook hook) { presentSetup_ = std::move(hook); }
-    void setCloseMenu(Hook hook) { closeMenu_ = std::move(hook); }
-    void presentSetup() const { presentSetup_(); }
-    void closeMenu() const { closeMenu_(); }
+    /// Asks for the setup window (`setupRequested`), or for the menu to close before a command opens
+    /// something else (`menuCloseRequested`): the composition root shows the windows.
+    void presentSetup() { Q_EMIT setupRequested(); }
+    void closeMenu() { Q_EMIT menuCloseRequested(); }
 
     /// The hello, detecting the harnesses first while none are known.
     boost::asio::awaitable<DeviceMessage::Hello> makeHello();
@@ -85,6 +84,8 @@ public:
 
 Q_SIGNALS:
     void isPausedChanged();
+    void setupRequested();
+    void menuCloseRequested();
 
 private:
     std::function<boost::asio::awaitable<void>()> announcing();
@@ -109,8 +110,6 @@ private:
     bool isPaused_ = false;
     bool isAsleep_ = false;
     bool isQuitting_ = false;
-    Hook presentSetup_ = [] {};
-    Hook closeMenu_ = [] {};
     /// Last: the tasks still running are cancelled first.
     OwnedTasks tasks_;
 };

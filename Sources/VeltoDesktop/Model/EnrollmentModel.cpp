@@ -32,7 +32,7 @@ void EnrollmentModel::propose(boost::urls::url_view url) {
         link = EnrollmentLink::fromURL(url);
     } catch (const std::exception& error) {
         setPrompt(EnrollmentPrompt::failed(error.what()));
-        presentPrompt_();
+        Q_EMIT promptPresented();
         return;
     }
     propose(*link);
@@ -44,7 +44,7 @@ void EnrollmentModel::propose(std::string_view linkText) {
         if (inFlight_.isSpending())
             return;
         setPrompt(EnrollmentPrompt::failed(EnrollmentError::invalidLink().description()));
-        presentPrompt_();
+        Q_EMIT promptPresented();
         return;
     }
     propose(*parsed);
@@ -56,7 +56,7 @@ void EnrollmentModel::propose(const EnrollmentLink& link) {
         return;
     form_->fill(link);
     setPrompt(EnrollmentPrompt::confirming(EnrollmentGate(link)));
-    presentPrompt_();
+    Q_EMIT promptPresented();
 }
 
 boost::asio::awaitable<void> EnrollmentModel::confirm() {
@@ -104,7 +104,7 @@ boost::asio::awaitable<void> EnrollmentModel::spend(ApprovedEnrollment approved)
             setPrompt(EnrollmentPrompt::failed(
                 results->refusalSummary().value_or(EnrollmentError::codeRejected().description())));
         }
-        presentPrompt_();
+        Q_EMIT promptPresented();
     }
     inFlight_.finish();
     Q_EMIT inFlightChanged();

@@ -32,8 +32,6 @@ class EnrollmentModel final : public QObject {
     Q_OBJECT
 
 public:
-    using Hook = std::function<void()>;
-
     struct Dependencies {
         boost::asio::any_io_executor device;
         /// Where the machine's name is asked for.
@@ -53,8 +51,6 @@ public:
     EnrollmentForm& form() const { return *form_; }
     const std::optional<EnrollmentPrompt>& prompt() const { return prompt_; }
     const EnrollmentInFlight& inFlight() const { return inFlight_; }
-    /// What shows the prompt's window; nothing until the delegate fills it.
-    void setPresentPrompt(Hook hook) { presentPrompt_ = std::move(hook); }
 
     void propose(boost::urls::url_view url);
     /// A link argument as text (from the command line or another instance).
@@ -67,6 +63,8 @@ public:
 
 Q_SIGNALS:
     void promptChanged();
+    /// The prompt changed in a way the user is to see: its window comes forward.
+    void promptPresented();
     void inFlightChanged();
 
 private:
@@ -80,7 +78,6 @@ private:
     std::unique_ptr<EnrollmentForm> form_;
     std::optional<EnrollmentPrompt> prompt_;
     EnrollmentInFlight inFlight_;
-    Hook presentPrompt_ = [] {};
 };
 
 } // namespace velto

@@ -77,7 +77,7 @@ protected:
     }
 
     /// The tray item, looking for a tray through `chosen` (else the fake detection); the model's
-    /// `closeMenu` closes its panel.
+    /// request to close the menu closes its panel.
     void makeStatusItem(std::shared_ptr<StatusItemHostDetecting> chosen = nullptr) {
         StatusItemController::Dependencies dependencies;
         dependencies.detection = chosen ? std::move(chosen) : detection;
@@ -91,7 +91,8 @@ protected:
         dependencies.ink = [] { return std::optional<QColor>(Qt::black); };
         statusItem = std::make_unique<StatusItemController>(
             *panelModel, *menu, [this]() -> StatusPanel* { return panel.get(); }, std::move(dependencies));
-        model->setCloseMenu([this] { statusItem->closeMenu(); });
+        QObject::connect(model.get(), &AppModel::menuCloseRequested, statusItem.get(),
+                         &StatusItemController::closeMenu);
     }
 
     static Enrollment enrollment(const std::string& deviceId, const std::string& name,

@@ -7,6 +7,20 @@ namespace {
 
 using testing::ModelFixture;
 
+/// The windows the delegate shows, counted.
+class CountedSurfaces final : public AppSurfaces {
+public:
+    void attach(AppModel&) override {}
+    void showStatusItem() override {}
+    void showEnrollmentPrompt() override { ++prompts; }
+    void showSetup() override { ++setups; }
+    void closeMenu() override {}
+    void bringForward() override {}
+
+    int prompts = 0;
+    int setups = 0;
+};
+
 class LaunchLinksTest : public ModelFixture {
 protected:
     void SetUp() override {
@@ -49,19 +63,20 @@ TEST_F(LaunchLinksTest, LinksBeforeReadyLeaveTheLastOneProposedOnceAfterRestore)
 }
 
 TEST_F(LaunchLinksTest, WithoutOrganizationsThePromptOpensInTheSetupWindow) {
-    int shows = 0;
-    delegate->setShowSetup([&shows] { ++shows; });
+    auto surfaces = std::make_shared<CountedSurfaces>();
+    delegate->setSurfaces(surfaces);
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     loop.drain();
-    EXPECT_EQ(shows, 1) << "setup is not finished: the window opens at launch";
+    EXPECT_EQ(surfaces->setups, 1) << "setup is not finished: the window opens at launch";
     delegate->open({"velto://enroll?server=https://velto.example&code=AAAA-1111"});
-    EXPECT_EQ(shows, 2) << "the link is confirmed in the setup window";
+    EXPECT_EQ(surfaces->setups, 2) << "the link is confirmed in the setup window";
+    EXPECT_EQ(surfaces->prompts, 0);
     auto lines = log->messages("app");
     EXPECT_EQ(lines.back(), "the enrollment prompt opens in the setup window");
 
-    // Without a window to show, the hook says so.
-    delegate->setShowSetup(nullptr);
+    // Without a window to show, the delegate says so.
+    delegate->setSurfaces(nullptr);
     delegate->model().presentSetup();
     EXPECT_EQ(log->messages("app").back(), "the setup window would open");
 }
@@ -69,8 +84,8 @@ TEST_F(LaunchLinksTest, WithoutOrganizationsThePromptOpensInTheSetupWindow) {
 TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTheEnrollmentWindow) {
     services->transport->route("POST", "/api/devices/enroll",
                                {joined("dev-a", "org-a", "Acme"), joined("dev-b", "org-b", "Bolt")});
-    int shows = 0;
-    delegate->setShowSetup([&shows] { ++shows; });
+    auto surfaces = std::make_shared<CountedSurfaces>();
+    delegate->setSurfaces(surfaces);
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     loop.drain();
@@ -86,17 +101,18 @@ TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTh
     delegate->open({"velto://enroll?server=https://velto.example&code=AAAA-1111"});
     loop.run(delegate->model().enrollment().confirm());
     ASSERT_TRUE(delegate->model().enrollment().prompt()->as<EnrollmentPrompt::Joined>());
-    EXPECT_EQ(shows, 3) << "the launch, the proposal and its outcome";
+    EXPECT_EQ(surfaces->setups, 3) << "the launch, the proposal and its outcome";
+    EXPECT_EQ(surfaces->prompts, 0);
     EXPECT_EQ(promptLines(), std::vector<std::string>(2, "the enrollment prompt opens in the setup window"))
         << "the joined organization is listed by the outcome, which still belongs to setup";
 
     delegate->open({"velto://enroll?server=https://velto.example&code=BBBB-2222"});
     loop.run(delegate->model().enrollment().confirm());
-    EXPECT_EQ(shows, 3);
+    EXPECT_EQ(surfaces->setups, 3);
+    EXPECT_EQ(surfaces->prompts, 2) << "the proposal and its outcome";
     const auto later = promptLines();
     ASSERT_EQ(later.size(), 4u);
-    EXPECT_EQ(later[2],
-              "the enrollment prompt would open in the enrollment window: it waits for confirmation");
+    EXPECT_EQ(later[2], "the enrollment prompt opens in the enrollment window");
     EXPECT_EQ(later[3], later[2]);
 }
 

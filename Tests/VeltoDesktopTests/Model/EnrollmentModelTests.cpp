@@ -37,7 +37,7 @@ TEST_F(EnrollmentTest, ThreeCodesWithTheSecondRefusedJoinTwoAndShowOneRefusal) {
                                 joined("dev-c", "org-c", "Cove")});
     build();
     int shown = 0;
-    model->enrollment().setPresentPrompt([&] { ++shown; });
+    QObject::connect(&model->enrollment(), &EnrollmentModel::promptPresented, [&] { ++shown; });
     propose(threeCodes);
     ASSERT_TRUE(model->enrollment().prompt() &&
                 model->enrollment().prompt()->as<EnrollmentPrompt::Confirming>());

@@ -16,7 +16,8 @@ protected:
         PanelFixture::SetUp();
         prompt = std::make_unique<AppPromptModel>(*model);
         window = std::make_unique<EnrollmentWindow>(*prompt, *views);
-        model->enrollment().setPresentPrompt([this] { window->show(); });
+        QObject::connect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(),
+                         [this] { window->show(); });
     }
     void TearDown() override {
         loop.drain();
