@@ -1,16 +1,15 @@
 #include "VeltoDesktop/App/DesktopWindows.hpp"
 
+#include "VeltoDesktop/App/AppSetupModel.hpp"
 #include "VeltoDesktop/App/SystemServices.hpp"
 #include "VeltoDesktop/Model/AppModel.hpp"
-#include "VeltoDesktop/Setup/AppSetupModel.hpp"
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
-#include "VeltoDesktop/Views/AppPanelModel.hpp"
-#include "VeltoDesktop/Views/AppPromptModel.hpp"
 #include "VeltoDesktop/Views/DesktopUrlOpening.hpp"
+#include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 #include "VeltoDesktop/Views/RemoteImageCache.hpp"
-#include "VeltoDesktop/Views/StatusMenuController.hpp"
+#include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 #include "VeltoDesktop/Views/SystemTrayDetection.hpp"
 #include "VeltoDesktop/Views/TrayInk.hpp"
 #include "VeltoDesktop/Views/TrayStatusItemHost.hpp"
@@ -65,7 +64,6 @@ DesktopWindows::~DesktopWindows() {
     setupModel_.reset();
     prompt_.reset();
     menu_.reset();
-    panelModel_.reset();
     remote_.reset();
 }
 
@@ -75,10 +73,9 @@ void DesktopWindows::attach(AppModel& model) {
     model_ = &model;
     remote_ = std::make_unique<RemoteImageCache>(dependencies_.main, dependencies_.device,
                                                  dependencies_.blocking, dependencies_.pictureTransport);
-    panelModel_ = std::make_unique<AppPanelModel>(model);
-    menu_ = std::make_unique<StatusMenuController>(*panelModel_, dependencies_.urls, dependencies_.quit,
-                                                   dependencies_.openLoginItemSettings);
-    prompt_ = std::make_unique<AppPromptModel>(model);
+    menu_ = std::make_unique<StatusMenuPresenter>(model, dependencies_.urls, dependencies_.quit,
+                                                  dependencies_.openLoginItemSettings);
+    prompt_ = std::make_unique<EnrollmentPromptPresenter>(model);
     setupModel_ = std::make_unique<AppSetupModel>(model, dependencies_.openLoginItemSettings);
 
     motion_ =
@@ -91,13 +88,19 @@ void DesktopWindows::attach(AppModel& model) {
 ViewWindows* DesktopWindows::windows() {
     if (!windows_ && model_ && dependencies_.windows) {
         ViewWindows::Context context;
-        context.panelModel = panelModel_.get();
+        context.photos = &model_->photos();
         context.menu = menu_.get();
         context.prompt = prompt_.get();
         context.remote = remote_.get();
         context.motion = motion_.get();
         context.setupFlow = [this] {
-            return setupModel_->flowDependencies(*dependencies_.urls, dependencies_.main);
+            // The flow's tasks run among the model's, which outlive the window.
+            SetupTaskStart start = [model = model_](std::string operation,
+                                                    boost::asio::awaitable<void> task) {
+                model->spawn(operation, std::move(task));
+            };
+            return SetupFlow::Dependencies{*setupModel_, *dependencies_.urls, dependencies_.main,
+                                           std::move(start)};
         };
         windows_ = dependencies_.windows->make(context);
     }
@@ -151,7 +154,7 @@ void DesktopWindows::showStatusItem() {
         });
         return loadingPanel_.get();
     };
-    statusItem_ = std::make_unique<StatusItemController>(*panelModel_, *menu_, std::move(panel),
+    statusItem_ = std::make_unique<StatusItemController>(model_->organizations(), *menu_, std::move(panel),
                                                          std::move(dependencies));
     QObject::connect(trayInk_.get(), &TrayInk::changed, statusItem_.get(), &StatusItemController::redrawIcon);
     appLog().info(statusItem_->hasTray() ? "the status item is in the tray"
@@ -164,9 +167,8 @@ void DesktopWindows::showEnrollmentPrompt() {
 }
 
 void DesktopWindows::setReduceMotion(bool reduce) {
-    // Windows not made yet read the preference when they are.
-    if (windows_)
-        windows_->setReduceMotion(reduce);
+    // The setup window reads the preference itself.
+    prompt_->setReduceMotion(reduce);
 }
 
 void DesktopWindows::closeMenu() {

@@ -17,12 +17,11 @@
 
 namespace velto {
 
-class AppPanelModel;
-class AppPromptModel;
 class AppSetupModel;
+class EnrollmentPromptPresenter;
 class MotionPreference;
 class RemoteImageCache;
-class StatusMenuController;
+class StatusMenuPresenter;
 class SystemServices;
 class TrayInk;
 
@@ -81,9 +80,8 @@ private:
     AppModel* model_ = nullptr;
     std::unique_ptr<MotionPreference> motion_;
     std::unique_ptr<RemoteImageCache> remote_;
-    std::unique_ptr<AppPanelModel> panelModel_;
-    std::unique_ptr<StatusMenuController> menu_;
-    std::unique_ptr<AppPromptModel> prompt_;
+    std::unique_ptr<StatusMenuPresenter> menu_;
+    std::unique_ptr<EnrollmentPromptPresenter> prompt_;
     std::unique_ptr<AppSetupModel> setupModel_;
     std::unique_ptr<ViewWindows> windows_;
     std::vector<std::function<void(ViewWindows*)>> waitingForWindows_;

@@ -1,8 +1,8 @@
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
-#include "VeltoDesktop/Setup/SetupFinishing.hpp"
 #include "VeltoDesktop/Setup/SetupFooterButtons.hpp"
+#include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/StepDots.hpp"
 
 #include <boost/asio/post.hpp>
@@ -30,11 +30,11 @@ std::optional<SetupStep> neighbour(const std::vector<SetupStep>& steps, SetupSte
 SetupFlow::SetupFlow(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(std::move(dependencies)) {
     auto& d = dependencies_;
-    pair_ = new PairPresenter(d.pair, d.opener, d.start, this);
-    federation_ = new FederationPresenter(d.federation, this);
-    monitoring_ = new MonitoringPresenter(d.monitoring, d.start, this);
-    commandLineTool_ = new CommandLineToolPresenter(d.commandLineTool, this);
-    openAtLogin_ = new OpenAtLoginPresenter(d.openAtLogin, this);
+    pair_ = new PairPresenter(d.model, d.opener, d.start, this);
+    federation_ = new FederationPresenter(d.model, this);
+    monitoring_ = new MonitoringPresenter(d.model, d.start, this);
+    commandLineTool_ = new CommandLineToolPresenter(d.model, this);
+    openAtLogin_ = new OpenAtLoginPresenter(d.model, this);
 
     // The states that pick the steps are read fresh, the login item first.
     openAtLogin_->refresh();
@@ -115,7 +115,7 @@ void SetupFlow::chooseOpenAtLogin(bool on) {
 
 void SetupFlow::finishStep() {
     if (isOnLastStep()) {
-        dependencies_.finishing.setHasFinishedSetup(true);
+        dependencies_.model.setHasFinishedSetup(true);
         dependencies_.finish();
         return;
     }

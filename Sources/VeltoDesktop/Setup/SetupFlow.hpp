@@ -16,12 +16,7 @@
 
 namespace velto {
 
-class CommandLineToolStepModel;
-class FederationStepModel;
-class MonitoringStepModel;
-class OpenAtLoginStepModel;
-class PairStepModel;
-class SetupFinishing;
+class SetupModel;
 class UrlOpening;
 
 /// One setup window's walk: the steps it takes in order, where it is and which way it last moved, a
@@ -41,16 +36,11 @@ class SetupFlow final : public QObject {
     Q_PROPERTY(QObject* openAtLogin READ openAtLogin CONSTANT)
 
 public:
-    /// What each step reads of the model, where setup ends, the browser, the main thread's executor,
-    /// where the tasks of the choices run (the model's, which outlive the window), and the window's
-    /// closing at the end of setup.
+    /// What the steps read of the model and ask of it, the browser, the main thread's executor, where
+    /// the tasks of the choices run (the model's, which outlive the window), and the window's closing
+    /// at the end of setup.
     struct Dependencies {
-        PairStepModel& pair;
-        FederationStepModel& federation;
-        MonitoringStepModel& monitoring;
-        CommandLineToolStepModel& commandLineTool;
-        OpenAtLoginStepModel& openAtLogin;
-        SetupFinishing& finishing;
+        SetupModel& model;
         UrlOpening& opener;
         boost::asio::any_io_executor main;
         SetupTaskStart start;

@@ -21,7 +21,6 @@ public:
     StatusPanel& panel() override;
     void showEnrollmentPrompt() override;
     void showSetup() override;
-    void setReduceMotion(bool reduce) override;
 
 private:
     Context context_;

@@ -6,11 +6,11 @@
 
 namespace velto {
 
+class EnrollmentPromptPresenter;
 class MotionPreference;
-class PanelModel;
-class PromptModel;
+class PhotosModel;
 class RemoteImageCache;
-class StatusMenuController;
+class StatusMenuPresenter;
 class StatusPanel;
 
 /// The windows on Qt Quick over one view engine: the status menu's panel, the enrollment prompt's
@@ -20,9 +20,9 @@ class ViewWindows {
 public:
     /// What the windows read, owned by the executable and outliving them.
     struct Context {
-        PanelModel* panelModel = nullptr;
-        StatusMenuController* menu = nullptr;
-        PromptModel* prompt = nullptr;
+        PhotosModel* photos = nullptr;
+        StatusMenuPresenter* menu = nullptr;
+        EnrollmentPromptPresenter* prompt = nullptr;
         RemoteImageCache* remote = nullptr;
         MotionPreference* motion = nullptr;
         /// The setup's flow, asked at the setup window's first show.
@@ -40,7 +40,6 @@ public:
     virtual StatusPanel& panel() = 0;
     virtual void showEnrollmentPrompt() = 0;
     virtual void showSetup() = 0;
-    virtual void setReduceMotion(bool reduce) = 0;
 };
 
 } // namespace velto

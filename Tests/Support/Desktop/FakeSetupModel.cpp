@@ -35,12 +35,11 @@ FakeSetupModel::~FakeSetupModel() = default;
 SetupFlow::Dependencies FakeSetupModel::flowDependencies(UrlOpening& opener,
                                                          boost::asio::any_io_executor main) {
     if (!tasks_)
-        tasks_ = std::make_unique<OwnedTasks>(owner_, main, appLog());
+        tasks_ = std::make_unique<OwnedTasks>(*this, main, appLog());
     SetupTaskStart start = [this](std::string operation, boost::asio::awaitable<void> task) {
         tasks_->spawn(operation, std::move(task));
     };
-    return {pair,   federation,      monitoring, commandLineTool, openAtLogin, *this,
-            opener, std::move(main), start};
+    return {*this, opener, std::move(main), start};
 }
 
 boost::asio::awaitable<void> FakeSetupModel::park() {
@@ -130,10 +129,10 @@ boost::asio::awaitable<void> FakeSetupModel::reconcileAgents() {
 boost::asio::awaitable<CommandLineToolInstall> FakeSetupModel::installCommandLineTool() {
     calls.push_back("installCommandLineTool");
     installing = true;
-    Q_EMIT commandLineTool.isInstallingCommandLineToolChanged();
+    Q_EMIT isInstallingCommandLineToolChanged();
     co_await park();
     installing = false;
-    Q_EMIT commandLineTool.isInstallingCommandLineToolChanged();
+    Q_EMIT isInstallingCommandLineToolChanged();
     setCommandLineToolRefusal(installOutcome.kind == CommandLineToolInstall::Case::refused
                                   ? std::optional<std::string>(installOutcome.message)
                                   : std::nullopt);
@@ -155,36 +154,33 @@ void FakeSetupModel::setPrompt(std::optional<EnrollmentPrompt> value) {
     if (value == prompt)
         return;
     prompt = std::move(value);
-    Q_EMIT pair.enrollmentPromptChanged();
+    Q_EMIT enrollmentPromptChanged();
 }
 
 void FakeSetupModel::setEnrollments(std::vector<Enrollment> value) {
     enrollmentList = std::move(value);
-    Q_EMIT pair.organizationsChanged();
-    Q_EMIT federation.organizationsChanged();
-    Q_EMIT openAtLogin.organizationsChanged();
+    Q_EMIT organizationsChanged();
 }
 
 void FakeSetupModel::setHarnesses(std::vector<HarnessStatus> value, bool isDetecting) {
     harnessList = std::move(value);
     detecting = isDetecting;
-    Q_EMIT federation.harnessesChanged();
-    Q_EMIT monitoring.harnessesChanged();
-    Q_EMIT monitoring.isDetectingHarnessesChanged();
+    Q_EMIT harnessesChanged();
+    Q_EMIT isDetectingHarnessesChanged();
 }
 
 void FakeSetupModel::setSpending(bool value) {
     if (value == spending)
         return;
     spending = value;
-    Q_EMIT pair.enrollmentInFlightChanged();
+    Q_EMIT enrollmentInFlightChanged();
 }
 
 void FakeSetupModel::setCommandLineToolRefusal(std::optional<std::string> value) {
     if (value == toolRefusal)
         return;
     toolRefusal = std::move(value);
-    Q_EMIT commandLineTool.commandLineToolRefusalChanged();
+    Q_EMIT commandLineToolRefusalChanged();
 }
 
 Enrollment sampleEnrollment(const std::string& deviceId, const std::string& organization,

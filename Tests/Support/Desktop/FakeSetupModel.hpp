@@ -1,13 +1,8 @@
 #pragma once
 
 #include "VeltoDesktop/Model/OwnedTasks.hpp"
-#include "VeltoDesktop/Setup/CommandLineToolStepModel.hpp"
-#include "VeltoDesktop/Setup/FederationStepModel.hpp"
-#include "VeltoDesktop/Setup/MonitoringStepModel.hpp"
-#include "VeltoDesktop/Setup/OpenAtLoginStepModel.hpp"
-#include "VeltoDesktop/Setup/PairStepModel.hpp"
-#include "VeltoDesktop/Setup/SetupFinishing.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
+#include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/System/PreferencesDomain.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -23,31 +18,41 @@
 namespace velto::testing {
 
 /// The application model as the setup window sees it, set by a test: its state in public fields (the
-/// setters notify as the model would), a narrow view per step over it, every call recorded in order in
-/// `calls`, and the awaited operations parked until `release()` while `holdsAwaits` is on.
-class FakeSetupModel final : public SetupFinishing {
+/// setters notify as the model would), every call recorded in order in `calls`, and the awaited
+/// operations parked until `release()` while `holdsAwaits` is on.
+class FakeSetupModel final : public SetupModel {
 public:
     /// Parked operations wait on timers of `waits` (the test loop's device context).
     explicit FakeSetupModel(boost::asio::any_io_executor waits);
     ~FakeSetupModel() override;
 
-    /// What a flow over the views below needs, with the browser and the main thread's executor; its
-    /// tasks run among this model's, as among the application model's.
+    /// What a flow over this model needs, with the browser and the main thread's executor; its tasks
+    /// run among this model's, as among the application model's.
     SetupFlow::Dependencies flowDependencies(UrlOpening& opener, boost::asio::any_io_executor main);
 
-    void refreshLoginItem() { calls.push_back("refreshLoginItem"); }
-    void refreshCommandLineTool() { calls.push_back("refreshCommandLineTool"); }
-    void propose(const EnrollmentLink& link);
-    void dismissPrompt();
-    boost::asio::awaitable<void> confirmEnrollment();
-    void setLendsSubscriptions(bool lends);
-    boost::asio::awaitable<void> announceHello();
-    boost::asio::awaitable<void> agreeEverywhere(std::set<DeviceScope> scopes);
-    void setMonitoredAgents(std::set<HarnessKind> agents);
-    boost::asio::awaitable<void> reconcileAgents();
-    boost::asio::awaitable<CommandLineToolInstall> installCommandLineTool();
-    std::optional<LoginItemRefusal> setOpensAtLogin(bool opensAtLogin);
-    void openLoginItemSettings() { calls.push_back("openLoginItemSettings"); }
+    std::vector<Enrollment> enrollments() const override { return enrollmentList; }
+    EnrollmentForm& enrollmentForm() override { return *form; }
+    const std::optional<EnrollmentPrompt>& enrollmentPrompt() const override { return prompt; }
+    bool isSpending() const override { return spending; }
+    void propose(const EnrollmentLink& link) override;
+    void dismissPrompt() override;
+    boost::asio::awaitable<void> confirmEnrollment() override;
+    const std::vector<HarnessStatus>& harnesses() const override { return harnessList; }
+    bool isDetectingHarnesses() const override { return detecting; }
+    void setLendsSubscriptions(bool lends) override;
+    boost::asio::awaitable<void> announceHello() override;
+    boost::asio::awaitable<void> agreeEverywhere(std::set<DeviceScope> scopes) override;
+    void setMonitoredAgents(std::set<HarnessKind> agents) override;
+    boost::asio::awaitable<void> reconcileAgents() override;
+    CommandLineToolState commandLineToolState() const override { return toolState; }
+    std::optional<std::string> commandLineToolRefusal() const override { return toolRefusal; }
+    bool isInstallingCommandLineTool() const override { return installing; }
+    void refreshCommandLineTool() override { calls.push_back("refreshCommandLineTool"); }
+    boost::asio::awaitable<CommandLineToolInstall> installCommandLineTool() override;
+    LoginItemState loginItemState() const override { return loginState; }
+    void refreshLoginItem() override { calls.push_back("refreshLoginItem"); }
+    std::optional<LoginItemRefusal> setOpensAtLogin(bool opensAtLogin) override;
+    void openLoginItemSettings() override { calls.push_back("openLoginItemSettings"); }
     void setHasFinishedSetup(bool finished) override;
 
     // Changes as the model makes them, each with its signal.
@@ -87,87 +92,11 @@ public:
     /// The enrollments a confirmed link joins; empty leaves the prompt failed.
     std::vector<Enrollment> joins;
 
-    class PairStep final : public PairStepModel {
-    public:
-        explicit PairStep(FakeSetupModel& fake) : fake_(fake) {}
-        const std::optional<EnrollmentPrompt>& enrollmentPrompt() const override { return fake_.prompt; }
-        bool isSpending() const override { return fake_.spending; }
-        std::vector<Enrollment> enrollments() const override { return fake_.enrollmentList; }
-        EnrollmentForm& enrollmentForm() override { return *fake_.form; }
-        void propose(const EnrollmentLink& link) override { fake_.propose(link); }
-        void dismissPrompt() override { fake_.dismissPrompt(); }
-        boost::asio::awaitable<void> confirmEnrollment() override { return fake_.confirmEnrollment(); }
-
-    private:
-        FakeSetupModel& fake_;
-    };
-    class FederationStep final : public FederationStepModel {
-    public:
-        explicit FederationStep(FakeSetupModel& fake) : fake_(fake) {}
-        std::vector<Enrollment> enrollments() const override { return fake_.enrollmentList; }
-        const std::vector<HarnessStatus>& harnesses() const override { return fake_.harnessList; }
-        void setLendsSubscriptions(bool lends) override { fake_.setLendsSubscriptions(lends); }
-        boost::asio::awaitable<void> announceHello() override { return fake_.announceHello(); }
-        boost::asio::awaitable<void> agreeEverywhere(std::set<DeviceScope> scopes) override {
-            return fake_.agreeEverywhere(std::move(scopes));
-        }
-
-    private:
-        FakeSetupModel& fake_;
-    };
-    class MonitoringStep final : public MonitoringStepModel {
-    public:
-        explicit MonitoringStep(FakeSetupModel& fake) : fake_(fake) {}
-        const std::vector<HarnessStatus>& harnesses() const override { return fake_.harnessList; }
-        bool isDetectingHarnesses() const override { return fake_.detecting; }
-        void setMonitoredAgents(std::set<HarnessKind> agents) override { fake_.setMonitoredAgents(agents); }
-        boost::asio::awaitable<void> reconcileAgents() override { return fake_.reconcileAgents(); }
-
-    private:
-        FakeSetupModel& fake_;
-    };
-    class CommandLineToolStep final : public CommandLineToolStepModel {
-    public:
-        explicit CommandLineToolStep(FakeSetupModel& fake) : fake_(fake) {}
-        CommandLineToolState commandLineToolState() const override { return fake_.toolState; }
-        std::optional<std::string> commandLineToolRefusal() const override { return fake_.toolRefusal; }
-        bool isInstallingCommandLineTool() const override { return fake_.installing; }
-        void refreshCommandLineTool() override { fake_.refreshCommandLineTool(); }
-        boost::asio::awaitable<CommandLineToolInstall> installCommandLineTool() override {
-            return fake_.installCommandLineTool();
-        }
-
-    private:
-        FakeSetupModel& fake_;
-    };
-    class OpenAtLoginStep final : public OpenAtLoginStepModel {
-    public:
-        explicit OpenAtLoginStep(FakeSetupModel& fake) : fake_(fake) {}
-        LoginItemState loginItemState() const override { return fake_.loginState; }
-        std::vector<Enrollment> enrollments() const override { return fake_.enrollmentList; }
-        void refreshLoginItem() override { fake_.refreshLoginItem(); }
-        std::optional<LoginItemRefusal> setOpensAtLogin(bool on) override {
-            return fake_.setOpensAtLogin(on);
-        }
-        void openLoginItemSettings() override { fake_.openLoginItemSettings(); }
-
-    private:
-        FakeSetupModel& fake_;
-    };
-
-    // The views of each step, whose signals the setters above emit.
-    PairStep pair{*this};
-    FederationStep federation{*this};
-    MonitoringStep monitoring{*this};
-    CommandLineToolStep commandLineTool{*this};
-    OpenAtLoginStep openAtLogin{*this};
-
 private:
     boost::asio::awaitable<void> park();
 
     boost::asio::any_io_executor waits_;
     std::vector<std::shared_ptr<boost::asio::steady_timer>> timers_;
-    QObject owner_;
     std::unique_ptr<OwnedTasks> tasks_;
 };
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "VeltoDesktop/Model/AppModel.hpp"
-#include "VeltoDesktop/Views/AppPanelModel.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
-#include "VeltoDesktop/Views/StatusMenuController.hpp"
+#include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 #include "VeltoDesktop/Windows/Views/MenuPanel.hpp"
 #include "VeltoDevice/Server/VeltoServer.hpp"
 
@@ -55,9 +54,8 @@ class PanelFixture : public ViewFixture {
 protected:
     void SetUp() override {
         model = std::make_unique<AppModel>(services->dependencies(loop.mainExecutor()));
-        panelModel = std::make_unique<AppPanelModel>(*model);
-        menu = std::make_unique<StatusMenuController>(
-            *panelModel, urls, [this] { ++quits; }, [this] { ++loginSettingsShown; });
+        menu = std::make_unique<StatusMenuPresenter>(
+            *model, urls, [this] { ++quits; }, [this] { ++loginSettingsShown; });
         MenuPanel::Dependencies dependencies;
         dependencies.isCompositing = [this] { return compositing; };
         dependencies.placesWindows = true;
@@ -71,7 +69,6 @@ protected:
         statusItem.reset();
         panel.reset();
         menu.reset();
-        panelModel.reset();
         model.reset();
         ViewFixture::TearDown();
     }
@@ -90,7 +87,8 @@ protected:
         dependencies.now = [this] { return now; };
         dependencies.ink = [] { return std::optional<QColor>(Qt::black); };
         statusItem = std::make_unique<StatusItemController>(
-            *panelModel, *menu, [this]() -> StatusPanel* { return panel.get(); }, std::move(dependencies));
+            model->organizations(), *menu, [this]() -> StatusPanel* { return panel.get(); },
+            std::move(dependencies));
         QObject::connect(model.get(), &AppModel::menuCloseRequested, statusItem.get(),
                          &StatusItemController::closeMenu);
     }
@@ -185,12 +183,11 @@ protected:
     ManualAnimationDriver animations;
     std::shared_ptr<TestServices> services = std::make_shared<TestServices>(loop);
     std::unique_ptr<AppModel> model;
-    std::unique_ptr<AppPanelModel> panelModel;
     std::shared_ptr<RecordingUrlOpening> urls = std::make_shared<RecordingUrlOpening>();
     int quits = 0;
     int loginSettingsShown = 0;
     bool compositing = false;
-    std::unique_ptr<StatusMenuController> menu;
+    std::unique_ptr<StatusMenuPresenter> menu;
     std::unique_ptr<MenuPanel> panel;
     std::shared_ptr<FakeTrayDetection> detection = std::make_shared<FakeTrayDetection>();
     FakeTrayHost* host = nullptr;

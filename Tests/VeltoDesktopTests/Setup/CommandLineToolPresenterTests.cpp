@@ -32,7 +32,7 @@ TEST_F(CommandLineToolPresenterTest, OfferedOnlyForALinkThatIsNotInstalledOrIsTa
                                   {CommandLineToolState::unavailable, false}};
     for (const auto& c : cases) {
         model.toolState = c.state;
-        CommandLineToolPresenter tool(model.commandLineTool);
+        CommandLineToolPresenter tool(model);
         EXPECT_EQ(tool.isOffered(), c.offered) << static_cast<int>(c.state);
     }
 }
@@ -50,7 +50,7 @@ TEST_F(CommandLineToolPresenterTest, AnInstallAnswersWhetherTheCommandIsInstalle
     };
     for (const auto& c : cases) {
         model.installOutcome = c.outcome;
-        CommandLineToolPresenter tool(model.commandLineTool);
+        CommandLineToolPresenter tool(model);
         model.calls.clear();
         EXPECT_EQ(loop.run(tool.install()), c.installed);
         EXPECT_EQ(model.calls, Calls{"installCommandLineTool"});

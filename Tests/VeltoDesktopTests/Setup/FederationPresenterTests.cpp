@@ -34,7 +34,7 @@ TEST_F(FederationPresenterTest, LendingStoresAnnouncesAndAgreesToTheAgreedScopes
         {false, {"setLendsSubscriptions false", "announceHello", "announced"}},
     };
     for (const auto& c : cases) {
-        FederationPresenter federation(model.federation);
+        FederationPresenter federation(model);
         federation.setAgreement(DeviceScope::sreQuestions, true);
         model.calls.clear();
         loop.run(federation.choose(c.lends));
@@ -43,7 +43,7 @@ TEST_F(FederationPresenterTest, LendingStoresAnnouncesAndAgreesToTheAgreedScopes
 }
 
 TEST_F(FederationPresenterTest, AScopeSwitchedOnIsAnnouncedFirstInAgreedOrder) {
-    FederationPresenter federation(model.federation);
+    FederationPresenter federation(model);
     QSignalSpy agreed(&federation, &FederationPresenter::scopeAgreed);
     federation.setScope("sre-investigations", true);
     federation.setScope("sre-reach", true);

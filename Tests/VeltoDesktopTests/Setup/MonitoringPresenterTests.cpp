@@ -19,11 +19,10 @@ using Calls = std::vector<std::string>;
 class MonitoringPresenterTest : public ::testing::Test {
 protected:
     MonitoringPresenter& made() {
-        monitoring =
-            std::make_unique<MonitoringPresenter>(model.monitoring, [this](std::string operation, auto task) {
-                started.push_back(operation);
-                loop.spawn(std::move(task));
-            });
+        monitoring = std::make_unique<MonitoringPresenter>(model, [this](std::string operation, auto task) {
+            started.push_back(operation);
+            loop.spawn(std::move(task));
+        });
         return *monitoring;
     }
 

@@ -25,7 +25,7 @@ TEST_F(OpenAtLoginPresenterTest, OfferedUnlessThisCopyCannotOpenAtLogin) {
     for (const auto state : {LoginItemState::on, LoginItemState::off, LoginItemState::needsApproval,
                              LoginItemState::unavailable}) {
         model.loginState = state;
-        OpenAtLoginPresenter login(model.openAtLogin);
+        OpenAtLoginPresenter login(model);
         EXPECT_EQ(login.isOffered(), state != LoginItemState::unavailable) << static_cast<int>(state);
     }
 }
@@ -57,7 +57,7 @@ TEST_F(OpenAtLoginPresenterTest, OpenAtLoginAnswers) {
         model.loginState = LoginItemState::off;
         model.loginRefusal = c.refusal;
         model.loginStateAfterChange = c.stateAfter;
-        OpenAtLoginPresenter login(model.openAtLogin);
+        OpenAtLoginPresenter login(model);
         model.calls.clear();
         EXPECT_EQ(login.choose(c.on), c.finishes);
         ASSERT_TRUE(login.answer());

@@ -20,7 +20,7 @@ using Calls = std::vector<std::string>;
 class PairPresenterTest : public ::testing::Test {
 protected:
     PairPresenter& made() {
-        pair = std::make_unique<PairPresenter>(model.pair, opener, [this](std::string operation, auto task) {
+        pair = std::make_unique<PairPresenter>(model, opener, [this](std::string operation, auto task) {
             started.push_back(operation);
             loop.spawn(std::move(task));
         });

@@ -250,13 +250,13 @@ TEST_F(PanelTest, EightOrganizationsScrollAndRemovingShrinksTheList) {
         adopt("dev-" + std::to_string(index), "Organization " + std::to_string(index));
     makeStatusItem();
     openPanel();
-    EXPECT_EQ(item("organizationRows")->height(), OrganizationListController::maximumRowsHeight);
+    EXPECT_EQ(item("organizationRows")->height(), OrganizationListPresenter::maximumRowsHeight);
     for (int left = 8; left > 2; --left)
         loop.run(model->organizations().remove(model->organizations().rows().back()));
     settle();
     const auto two = item("organizationRows")->height();
     EXPECT_GT(two, 0);
-    EXPECT_LT(two, OrganizationListController::maximumRowsHeight);
+    EXPECT_LT(two, OrganizationListPresenter::maximumRowsHeight);
 }
 
 TEST_F(PanelTest, ACappedPanelShowsItScrollsAndEachOpeningStartsAtTheTop) {

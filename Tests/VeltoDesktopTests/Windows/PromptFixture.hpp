@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Views/AppPromptModel.hpp"
+#include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 #include "VeltoDesktop/Windows/Views/EnrollmentWindow.hpp"
 
 #include <memory>
@@ -14,7 +14,7 @@ class PromptFixture : public PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
-        prompt = std::make_unique<AppPromptModel>(*model);
+        prompt = std::make_unique<EnrollmentPromptPresenter>(*model);
         window = std::make_unique<EnrollmentWindow>(*prompt, *views);
         QObject::connect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(),
                          [this] { window->show(); });
@@ -26,7 +26,7 @@ protected:
         PanelFixture::TearDown();
     }
 
-    std::unique_ptr<AppPromptModel> prompt;
+    std::unique_ptr<EnrollmentPromptPresenter> prompt;
     std::unique_ptr<EnrollmentWindow> window;
 };
 

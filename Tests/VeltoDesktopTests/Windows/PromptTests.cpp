@@ -57,7 +57,7 @@ TEST_F(PromptTest, EscapeClosesTheConfirmationAndReturnDoesNotEnroll) {
     propose("server=https://velto.example&code=7KQ2-MX9D");
     QTest::keyClick(window->window(), Qt::Key_Return);
     settle();
-    EXPECT_EQ(window->controller().stage(), "confirming") << "Enroll has no keyboard shortcut";
+    EXPECT_EQ(prompt->stage(), "confirming") << "Enroll has no keyboard shortcut";
     EXPECT_TRUE(services->transport->requests().empty());
     QTest::keyClick(window->window(), Qt::Key_Escape);
     settle();
@@ -72,8 +72,8 @@ TEST_F(PromptTest, CancelClosesAndEnrollSpendsToJoinedWhereReturnIsDone) {
     routeJoin();
     propose("server=https://velto.example&code=7KQ2-MX9D");
     clickPrompt("promptEnroll");
-    ASSERT_EQ(window->controller().stage(), "joined");
-    EXPECT_EQ(window->controller().headline(), "This computer joined Zeta");
+    ASSERT_EQ(prompt->stage(), "joined");
+    EXPECT_EQ(prompt->headline(), "This computer joined Zeta");
     QTest::keyClick(window->window(), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(window->window()->isVisible()) << "Escape does not close the summary";
@@ -108,8 +108,8 @@ TEST_F(PromptTest, TheServersNameAndAddressAreSelectedWithThePointerAndEscapeSti
 
 TEST_F(PromptTest, AFailureClosesOnEscapeOrClose) {
     propose("server=ftp://velto.example&code=7KQ2-MX9D");
-    ASSERT_EQ(window->controller().stage(), "failed");
-    EXPECT_EQ(window->controller().headline(), "This computer was not enrolled");
+    ASSERT_EQ(prompt->stage(), "failed");
+    EXPECT_EQ(prompt->headline(), "This computer was not enrolled");
     QTest::keyClick(window->window(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(window->window()->isVisible());
@@ -123,10 +123,10 @@ TEST_F(PromptTest, TheProgressBarSweepsUnlessMotionIsReduced) {
     routeJoin();
     for (bool reduce : {false, true}) {
         SCOPED_TRACE(reduce ? "reduced motion" : "motion");
-        window->controller().setReduceMotion(reduce);
+        prompt->setReduceMotion(reduce);
         propose("server=https://velto.example&code=7KQ2-MX9D");
         clickPrompt("promptEnroll", /*drain=*/false);
-        ASSERT_EQ(window->controller().stage(), "enrolling");
+        ASSERT_EQ(prompt->stage(), "enrolling");
         auto* bar = promptItem("progressBar");
         ASSERT_TRUE(bar);
         std::vector<double> places;
@@ -144,7 +144,7 @@ TEST_F(PromptTest, TheProgressBarSweepsUnlessMotionIsReduced) {
             EXPECT_LT(places[1], places[2]);
         }
         settle();
-        ASSERT_EQ(window->controller().stage(), "joined");
+        ASSERT_EQ(prompt->stage(), "joined");
         window->close();
         settle();
     }
@@ -154,8 +154,8 @@ TEST_F(PromptTest, ClosingWhileSpendingKeepsTheProgress) {
     routeJoin();
     propose("server=https://velto.example&code=7KQ2-MX9D&code=AAAA-BBBB");
     startSpending();
-    ASSERT_EQ(window->controller().stage(), "enrolling");
-    EXPECT_EQ(window->controller().progressTitle(), "Enrolling in 2 organizations on velto.example\u2026");
+    ASSERT_EQ(prompt->stage(), "enrolling");
+    EXPECT_EQ(prompt->progressTitle(), "Enrolling in 2 organizations on velto.example\u2026");
     QTest::keyClick(window->window(), Qt::Key_Escape);
     EXPECT_TRUE(window->window()->isVisible()) << "no control acts while the codes are spent";
     window->close();
@@ -163,7 +163,7 @@ TEST_F(PromptTest, ClosingWhileSpendingKeepsTheProgress) {
     ASSERT_TRUE(model->enrollment().prompt());
     EXPECT_TRUE(model->enrollment().prompt()->as<EnrollmentPrompt::Enrolling>());
     settle();
-    EXPECT_EQ(window->controller().stage(), "joined");
+    EXPECT_EQ(prompt->stage(), "joined");
     EXPECT_TRUE(window->window()->isVisible()) << "the finished spend shows the prompt again";
 }
 

@@ -179,11 +179,11 @@ TEST_F(PromptScreenshotTest, EveryStage) {
     model->spawn("confirm the enrollment", model->enrollment().confirm());
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
-    ASSERT_EQ(window->controller().stage(), "enrolling");
+    ASSERT_EQ(prompt->stage(), "enrolling");
     // The sweep at a driven time, a third of the way across.
     animations.advanceBy(700);
     expectMatchesGolden(grabNow(), "prompt-enrolling");
-    EXPECT_EQ(window->controller().stage(), "enrolling");
+    EXPECT_EQ(prompt->stage(), "enrolling");
     loop.drain();
     expectMatchesGolden(grab(), "prompt-joined");
 

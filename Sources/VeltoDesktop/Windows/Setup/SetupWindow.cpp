@@ -4,8 +4,8 @@
 #include "VeltoDesktop/Setup/IllustrationScenes.hpp"
 #include "VeltoDesktop/Setup/Motion.hpp"
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
-#include "VeltoDesktop/Setup/PairStepModel.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
+#include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Windows/Setup/GlobeWires.hpp"
@@ -65,10 +65,9 @@ void releaseClosedWindow(QQmlEngine& engine) {
 
 SetupWindow::SetupWindow(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(std::move(dependencies)) {
-    auto& pair = dependencies_.flow.pair;
-    connect(&pair, &PairStepModel::organizationsChanged, this, [this] {
+    connect(&dependencies_.flow.model, &SetupModel::organizationsChanged, this, [this] {
         if (window_ && dependencies_.pictures)
-            ArtworkPrefetch::load(*dependencies_.pictures, dependencies_.flow.pair.enrollments());
+            ArtworkPrefetch::load(*dependencies_.pictures, dependencies_.flow.model.enrollments());
     });
 }
 
@@ -163,7 +162,7 @@ void SetupWindow::make() {
     clock_ = clock;
     appLog().info("the setup window opens");
     if (dependencies_.pictures)
-        ArtworkPrefetch::load(*dependencies_.pictures, dependencies_.flow.pair.enrollments());
+        ArtworkPrefetch::load(*dependencies_.pictures, dependencies_.flow.model.enrollments());
 }
 
 int SetupWindow::heightFor(int wanted, int available) {
@@ -215,9 +214,9 @@ void SetupWindow::updateRunning() {
 
 void SetupWindow::willClose() {
     // A link that waited for confirmation here goes with the window; one being spent stays.
-    auto& pair = dependencies_.flow.pair;
-    if (!pair.isSpending())
-        pair.dismissPrompt();
+    auto& model = dependencies_.flow.model;
+    if (!model.isSpending())
+        model.dismissPrompt();
     if (window_) {
         window_->removeEventFilter(this);
         window_->disconnect(this);

@@ -1,7 +1,6 @@
 #include "VeltoDesktop/Windows/Views/EnrollmentWindow.hpp"
 
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/PromptModel.hpp"
 #include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
@@ -12,8 +11,10 @@
 
 namespace velto {
 
-EnrollmentWindow::EnrollmentWindow(PromptModel& model, ViewEngine& views, QObject* parent)
-    : QObject(parent), model_(model), views_(views), controller_(model, [this] { close(); }) {}
+EnrollmentWindow::EnrollmentWindow(EnrollmentPromptPresenter& presenter, ViewEngine& views, QObject* parent)
+    : QObject(parent), presenter_(presenter), views_(views) {
+    connect(&presenter_, &EnrollmentPromptPresenter::closeRequested, this, &EnrollmentWindow::close);
+}
 
 EnrollmentWindow::~EnrollmentWindow() = default;
 
@@ -30,7 +31,7 @@ void EnrollmentWindow::show() {
         view_->setResizeMode(QQuickView::SizeViewToRootObject);
         view_->setColor(views_.palette().window());
         view_->setInitialProperties(
-            {{"controller", QVariant::fromValue(static_cast<QObject*>(&controller_))}});
+            {{"controller", QVariant::fromValue(static_cast<QObject*>(&presenter_))}});
         view_->setSource(QUrl(QStringLiteral("qrc:/Velto/Views/EnrollmentPromptView.qml")));
         view_->installEventFilter(this);
         if (auto* root = view_->rootObject()) {
@@ -59,7 +60,7 @@ void EnrollmentWindow::close() {
 
 bool EnrollmentWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_.get() && event->type() == QEvent::Hide)
-        model_.closed();
+        presenter_.closed();
     return QObject::eventFilter(watched, event);
 }
 

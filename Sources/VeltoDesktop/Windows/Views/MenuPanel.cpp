@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Windows/Views/MenuPanel.hpp"
 
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/StatusMenuController.hpp"
+#include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 #include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Views/X11Selections.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
@@ -33,8 +33,7 @@ std::vector<PanelPlacement::Screen> MenuPanel::systemScreens() {
     return screens;
 }
 
-MenuPanel::MenuPanel(ViewEngine& views, StatusMenuController& menu, Dependencies dependencies,
-                     QObject* parent)
+MenuPanel::MenuPanel(ViewEngine& views, StatusMenuPresenter& menu, Dependencies dependencies, QObject* parent)
     : StatusPanel(parent), views_(views), menu_(menu), dependencies_(std::move(dependencies)) {}
 
 /// Hands the panel its content once made, or why it could not be.

@@ -15,7 +15,7 @@
 
 namespace velto {
 
-class StatusMenuController;
+class StatusMenuPresenter;
 class ViewEngine;
 
 /// The window that holds the status menu: made on first use and kept, its content made in steps off
@@ -36,7 +36,7 @@ public:
         std::function<std::vector<PanelPlacement::Screen>()> screens;
     };
 
-    MenuPanel(ViewEngine& views, StatusMenuController& menu, Dependencies dependencies,
+    MenuPanel(ViewEngine& views, StatusMenuPresenter& menu, Dependencies dependencies,
               QObject* parent = nullptr);
     ~MenuPanel() override;
 
@@ -71,7 +71,7 @@ private:
     void fit();
 
     ViewEngine& views_;
-    StatusMenuController& menu_;
+    StatusMenuPresenter& menu_;
     Dependencies dependencies_;
     // The incubator goes after the window, which owns what it made.
     std::unique_ptr<ContentIncubator> incubator_;

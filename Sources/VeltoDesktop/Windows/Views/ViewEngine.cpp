@@ -20,13 +20,13 @@ void ViewEngine::pinStyle() {
     (void)pinned;
 }
 
-ViewEngine::ViewEngine(PanelModel* model, RemoteImageCache& remote, BrandArtwork artwork)
+ViewEngine::ViewEngine(PhotosModel* photos, RemoteImageCache& remote, BrandArtwork artwork)
     : artwork_(std::move(artwork)), remote_(remote) {
     pinStyle();
     SceneGraphWatch::chooseBeforeFirstWindow();
     palette_ = std::make_unique<ViewPalette>(QGuiApplication::palette());
     artworkSources_ = std::make_unique<ArtworkSources>(artwork_);
-    pictures_ = std::make_unique<PictureSources>(remote, model);
+    pictures_ = std::make_unique<PictureSources>(remote, photos);
 }
 
 QQmlEngine& ViewEngine::engine() {

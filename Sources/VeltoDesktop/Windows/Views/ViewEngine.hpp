@@ -13,7 +13,7 @@
 
 namespace velto {
 
-class PanelModel;
+class PhotosModel;
 
 /// The one QML engine of the application's windows, with what every view binds to: the palette as
 /// `theme`, the picture sources as `pictures`, the artwork as `artwork`, the fixed labels as `userTexts`
@@ -24,7 +24,8 @@ class PanelModel;
 /// short steps (SteppedIncubation).
 class ViewEngine {
 public:
-    ViewEngine(PanelModel* model, RemoteImageCache& remote, BrandArtwork artwork = BrandArtwork());
+    /// The photos come from `photos` (none without).
+    ViewEngine(PhotosModel* photos, RemoteImageCache& remote, BrandArtwork artwork = BrandArtwork());
     ~ViewEngine();
 
     ViewEngine(const ViewEngine&) = delete;

@@ -1,21 +1,20 @@
-#include "VeltoDesktop/Views/EnrollmentPromptController.hpp"
+#include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 
-#include "VeltoDesktop/Views/PromptModel.hpp"
+#include "VeltoDesktop/Model/AppModel.hpp"
 
 namespace velto {
 
-EnrollmentPromptController::EnrollmentPromptController(PromptModel& model, std::function<void()> close,
-                                                       QObject* parent)
-    : QObject(parent), model_(&model), close_(std::move(close)), presentation_(model.enrollmentPrompt()) {
-    connect(&model, &PromptModel::enrollmentPromptChanged, this, [this] {
+EnrollmentPromptPresenter::EnrollmentPromptPresenter(AppModel& model, QObject* parent)
+    : QObject(parent), model_(&model), presentation_(model.enrollment().prompt()) {
+    connect(&model.enrollment(), &EnrollmentModel::promptChanged, this, [this] {
         if (!model_)
             return;
-        presentation_ = EnrollmentPromptPresentation(model_->enrollmentPrompt());
+        presentation_ = EnrollmentPromptPresentation(model_->enrollment().prompt());
         Q_EMIT changed();
     });
 }
 
-QString EnrollmentPromptController::stage() const {
+QString EnrollmentPromptPresenter::stage() const {
     switch (presentation_.stage) {
     case EnrollmentPromptPresentation::Stage::none:
         return QStringLiteral("none");
@@ -31,15 +30,15 @@ QString EnrollmentPromptController::stage() const {
     return QStringLiteral("none");
 }
 
-void EnrollmentPromptController::enroll() {
+void EnrollmentPromptPresenter::enroll() {
     if (!model_ || presentation_.stage != EnrollmentPromptPresentation::Stage::confirming)
         return;
-    model_->confirm();
+    model_->spawn("confirm the enrollment", model_->enrollment().confirm());
 }
 
-void EnrollmentPromptController::close() {
-    if (close_)
-        close_();
+void EnrollmentPromptPresenter::closed() {
+    if (model_)
+        model_->enrollment().promptClosed();
 }
 
 } // namespace velto

@@ -6,15 +6,15 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace velto {
 
-class PromptModel;
+class AppModel;
 
-/// What the enrollment prompt binds to, from the model's prompt; "Enroll" confirms through the
-/// model, "Cancel", "Close" and "Done" close the window. Main thread.
-class EnrollmentPromptController final : public QObject {
+/// What the enrollment prompt binds to, from the model's prompt; "Enroll" confirms in a task of the
+/// model's, "Cancel", "Close" and "Done" ask the window to close (`closeRequested`), and the window's
+/// closing drops the prompt unless codes are being spent. Main thread.
+class EnrollmentPromptPresenter final : public QObject {
     Q_OBJECT
     /// "none", "confirming", "enrolling", "joined", "failed".
     Q_PROPERTY(QString stage READ stage NOTIFY changed)
@@ -38,8 +38,7 @@ class EnrollmentPromptController final : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    /// `close` closes the window.
-    EnrollmentPromptController(PromptModel& model, std::function<void()> close, QObject* parent = nullptr);
+    explicit EnrollmentPromptPresenter(AppModel& model, QObject* parent = nullptr);
 
     const EnrollmentPromptPresentation& presentation() const { return presentation_; }
     QString stage() const;
@@ -71,15 +70,17 @@ public:
     }
 
     Q_INVOKABLE void enroll();
-    Q_INVOKABLE void close();
+    Q_INVOKABLE void close() { Q_EMIT closeRequested(); }
+    /// The window closed.
+    void closed();
 
 Q_SIGNALS:
     void changed();
     void reduceMotionChanged();
+    void closeRequested();
 
 private:
-    QPointer<PromptModel> model_;
-    std::function<void()> close_;
+    QPointer<AppModel> model_;
     EnrollmentPromptPresentation presentation_;
     bool reduceMotion_ = false;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "VeltoDesktop/Views/OrganizationListController.hpp"
-#include "VeltoDesktop/Views/PanelModel.hpp"
+#include "VeltoDesktop/Views/OrganizationListPresenter.hpp"
+#include "VeltoDesktop/Views/StatusMenuPresentation.hpp"
 #include "VeltoDesktop/Views/UrlOpening.hpp"
+#include "VeltoDevice/Enrollment/HarnessKind.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -14,11 +15,14 @@
 
 namespace velto {
 
+class AppModel;
+
 /// What the status menu binds to: the header, the organization card, the setup card, the harness
-/// card and the commands, each from its presenter over the panel model; and the actions its controls
-/// call. Every command but the open-at-login switch and quitting closes the menu first. A page that
-/// no browser opens brings the menu back with its address to open by hand. Main thread.
-class StatusMenuController final : public QObject {
+/// card and the commands, each from its presentation of the model; and the actions its controls call,
+/// which run in the model's tasks. Every command but the open-at-login switch and quitting closes the
+/// menu first. A page that no browser opens brings the menu back with its address to open by hand. Main
+/// thread.
+class StatusMenuPresenter final : public QObject {
     Q_OBJECT
     /// hasUser, name, secondLine, initial, avatar, tooltip.
     Q_PROPERTY(QVariantMap header READ header NOTIFY headerChanged)
@@ -38,12 +42,12 @@ class StatusMenuController final : public QObject {
 public:
     /// `urls` opens the menu's pages; `quit` ends the application; `openLoginItemSettings` shows where
     /// the desktop lists what opens at login.
-    StatusMenuController(PanelModel& model, std::shared_ptr<UrlOpening> urls, std::function<void()> quit,
-                         std::function<void()> openLoginItemSettings, QObject* parent = nullptr);
+    StatusMenuPresenter(AppModel& model, std::shared_ptr<UrlOpening> urls, std::function<void()> quit,
+                        std::function<void()> openLoginItemSettings, QObject* parent = nullptr);
 
     QVariantMap header() const;
     QObject* organizations() { return &organizationList_; }
-    OrganizationListController& organizationList() { return organizationList_; }
+    OrganizationListPresenter& organizationList() { return organizationList_; }
     QVariantMap setupCard() const;
     QString pendingUpdate() const;
     QVariantList commands() const;
@@ -77,13 +81,17 @@ Q_SIGNALS:
     void pageNotOpened();
 
 private:
+    StatusMenuPresentation::Input menuInput() const;
+    /// Whether this copy can add its add-ons to the harnesses.
+    bool offersAddOns() const;
+    bool worksWith(HarnessKind kind) const;
     void showUnopened(const std::string& page);
 
-    QPointer<PanelModel> model_;
+    QPointer<AppModel> model_;
     std::shared_ptr<UrlOpening> urls_;
     std::function<void()> quit_;
     std::function<void()> openLoginItemSettings_;
-    OrganizationListController organizationList_;
+    OrganizationListPresenter organizationList_;
     QString unopenedPage_;
 };
 

@@ -1,5 +1,6 @@
-#include "VeltoDesktop/Views/OrganizationListController.hpp"
+#include "VeltoDesktop/Views/OrganizationListPresenter.hpp"
 
+#include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/Views/ConfirmationTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 
@@ -17,33 +18,34 @@ std::optional<DeviceScope> agreedScope(int value) {
 
 } // namespace
 
-OrganizationListController::OrganizationListController(PanelModel& model, std::shared_ptr<UrlOpening> urls,
-                                                       QObject* parent)
+OrganizationListPresenter::OrganizationListPresenter(AppModel& model, std::shared_ptr<UrlOpening> urls,
+                                                     QObject* parent)
     : QObject(parent), model_(&model), urls_(std::move(urls)), rows_(model) {
-    connect(&model, &PanelModel::organizationsChanged, this, [this] {
+    connect(&model.organizations(), &OrganizationsModel::rowsChanged, this, [this] {
         Q_EMIT rowCountChanged();
         dropVanished();
     });
-    connect(&model, &PanelModel::problemChanged, this, &OrganizationListController::problemChanged);
+    connect(&model.organizations(), &OrganizationsModel::problemChanged, this,
+            &OrganizationListPresenter::problemChanged);
 }
 
-QString OrganizationListController::problem() const {
-    if (!model_ || !model_->problem())
+QString OrganizationListPresenter::problem() const {
+    if (!model_ || !model_->organizations().problem())
         return {};
-    return DisplayText::paragraph(*model_->problem());
+    return DisplayText::paragraph(*model_->organizations().problem());
 }
 
-const EnrolledOrganization* OrganizationListController::find(const std::string& deviceId) const {
+const EnrolledOrganization* OrganizationListPresenter::find(const std::string& deviceId) const {
     if (!model_)
         return nullptr;
-    for (const auto& row : model_->organizations()) {
+    for (const auto& row : model_->organizations().rows()) {
         if (row.id() == deviceId)
             return &row;
     }
     return nullptr;
 }
 
-void OrganizationListController::dropVanished() {
+void OrganizationListPresenter::dropVanished() {
     bool changed = false;
     if (pendingRemoval_ && !find(*pendingRemoval_)) {
         pendingRemoval_.reset();
@@ -57,7 +59,7 @@ void OrganizationListController::dropVanished() {
         Q_EMIT confirmationChanged();
 }
 
-QVariantMap OrganizationListController::confirmation() const {
+QVariantMap OrganizationListPresenter::confirmation() const {
     std::optional<ConfirmationTexts> texts;
     QString kind;
     if (pendingRemoval_) {
@@ -82,7 +84,7 @@ QVariantMap OrganizationListController::confirmation() const {
             {"isDestructive", texts->isDestructive}};
 }
 
-void OrganizationListController::openInVelto(const QString& deviceId) {
+void OrganizationListPresenter::openInVelto(const QString& deviceId) {
     const auto* organization = find(deviceId.toStdString());
     if (!organization)
         return;
@@ -91,14 +93,14 @@ void OrganizationListController::openInVelto(const QString& deviceId) {
     urls_->open(url);
 }
 
-void OrganizationListController::askToRemove(const QString& deviceId) {
+void OrganizationListPresenter::askToRemove(const QString& deviceId) {
     if (!find(deviceId.toStdString()))
         return;
     pendingRemoval_ = deviceId.toStdString();
     Q_EMIT confirmationChanged();
 }
 
-void OrganizationListController::askToAgree(const QString& deviceId, int scope) {
+void OrganizationListPresenter::askToAgree(const QString& deviceId, int scope) {
     auto asked = agreedScope(scope);
     if (!asked || !find(deviceId.toStdString()))
         return;
@@ -106,25 +108,25 @@ void OrganizationListController::askToAgree(const QString& deviceId, int scope) 
     Q_EMIT confirmationChanged();
 }
 
-void OrganizationListController::takeBack(const QString& deviceId, int scope) {
+void OrganizationListPresenter::takeBack(const QString& deviceId, int scope) {
     auto taken = agreedScope(scope);
     if (!taken || !find(deviceId.toStdString()))
         return;
     answer(deviceId.toStdString(), *taken, false);
 }
 
-void OrganizationListController::answer(const std::string& deviceId, DeviceScope scope, bool isGranted) {
-    model_->setScopeGranted(scope, isGranted, deviceId);
+void OrganizationListPresenter::answer(const std::string& deviceId, DeviceScope scope, bool isGranted) {
+    model_->spawn("answer a scope", model_->scopes().setScopeGranted(scope, isGranted, deviceId));
 }
 
-void OrganizationListController::confirm() {
+void OrganizationListPresenter::confirm() {
     if (pendingRemoval_) {
         const auto* organization = find(*pendingRemoval_);
         pendingRemoval_.reset();
         Q_EMIT confirmationChanged();
         if (!organization)
             return;
-        model_->remove(*organization);
+        model_->spawn("remove an organization", model_->organizations().remove(*organization));
         return;
     }
     if (pendingConsent_) {
@@ -136,7 +138,7 @@ void OrganizationListController::confirm() {
     }
 }
 
-void OrganizationListController::cancel() {
+void OrganizationListPresenter::cancel() {
     if (pendingRemoval_)
         pendingRemoval_.reset();
     else if (pendingConsent_)
@@ -146,7 +148,7 @@ void OrganizationListController::cancel() {
     Q_EMIT confirmationChanged();
 }
 
-void OrganizationListController::clearConfirmations() {
+void OrganizationListPresenter::clearConfirmations() {
     if (!pendingRemoval_ && !pendingConsent_)
         return;
     pendingRemoval_.reset();

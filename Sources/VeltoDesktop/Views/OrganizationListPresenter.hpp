@@ -2,7 +2,6 @@
 
 #include "VeltoDesktop/Model/EnrolledOrganization.hpp"
 #include "VeltoDesktop/Views/OrganizationRows.hpp"
-#include "VeltoDesktop/Views/PanelModel.hpp"
 #include "VeltoDesktop/Views/UrlOpening.hpp"
 #include "VeltoDevice/Scopes/DeviceScope.hpp"
 
@@ -16,10 +15,12 @@
 
 namespace velto {
 
+class AppModel;
+
 /// The organization card's rows and its two confirmations. A confirmation names its organization by
 /// device id: it vanishes when that organization leaves the list, and both clear when the panel
 /// closes. A removal wins over a consent. Main thread.
-class OrganizationListController final : public QObject {
+class OrganizationListPresenter final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* rows READ rows CONSTANT)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowCountChanged)
@@ -32,8 +33,7 @@ public:
     /// The most the rows take before they scroll.
     static constexpr double maximumRowsHeight = 154;
 
-    OrganizationListController(PanelModel& model, std::shared_ptr<UrlOpening> urls,
-                               QObject* parent = nullptr);
+    OrganizationListPresenter(AppModel& model, std::shared_ptr<UrlOpening> urls, QObject* parent = nullptr);
 
     QObject* rows() { return &rows_; }
     int rowCount() const { return rows_.rowCount(); }
@@ -73,7 +73,7 @@ private:
     void dropVanished();
     void answer(const std::string& deviceId, DeviceScope scope, bool isGranted);
 
-    QPointer<PanelModel> model_;
+    QPointer<AppModel> model_;
     std::shared_ptr<UrlOpening> urls_;
     OrganizationRows rows_;
     std::optional<std::string> pendingRemoval_;
