@@ -2,6 +2,7 @@
 
 #include "VeltoDesktop/Model/MainThread.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
+#include "VeltoDevice/Enrollment/EnrollmentLink.hpp"
 
 #include <boost/url/parse.hpp>
 
@@ -25,15 +26,13 @@ AppDelegate::AppDelegate(AppModel::Dependencies services, std::shared_ptr<PowerE
 
 AppDelegate::~AppDelegate() = default;
 
-bool AppDelegate::isLink(std::string_view argument) {
+std::optional<boost::urls::url> AppDelegate::link(std::string_view argument) {
     if (argument.empty() || argument.size() > maximumLinkLength)
-        return false;
+        return std::nullopt;
     auto parsed = boost::urls::parse_uri(argument);
-    if (!parsed)
-        return false;
-    auto scheme = parsed->scheme();
-    return scheme.size() == 5 && (scheme[0] | 0x20) == 'v' && (scheme[1] | 0x20) == 'e' &&
-           (scheme[2] | 0x20) == 'l' && (scheme[3] | 0x20) == 't' && (scheme[4] | 0x20) == 'o';
+    if (!parsed || !EnrollmentLink::hasScheme(*parsed))
+        return std::nullopt;
+    return boost::urls::url(*parsed);
 }
 
 void AppDelegate::setSurfaces(std::shared_ptr<AppSurfaces> surfaces) {
@@ -65,9 +64,9 @@ boost::asio::awaitable<void> AppDelegate::prepare() {
     isReady_ = true;
     Q_EMIT ready();
     if (launchLink_) {
-        auto link = std::move(*launchLink_);
+        auto waiting = std::move(*launchLink_);
         launchLink_.reset();
-        model_->enrollment().propose(std::string_view(link));
+        model_->enrollment().propose(waiting);
     }
     if (wantsFinishLaunching_)
         finishLaunching();
@@ -140,19 +139,20 @@ void AppDelegate::finishLaunching() {
 
 void AppDelegate::open(const std::vector<std::string>& arguments) {
     assertOnMainThread();
-    std::optional<std::string> first;
+    std::optional<boost::urls::url> first;
     for (const auto& argument : arguments) {
-        if (!isLink(argument)) {
+        auto read = link(argument);
+        if (!read) {
             appLog().info("ignored an argument that is not a link");
             continue;
         }
         if (!first)
-            first = argument;
+            first = std::move(read);
     }
     if (!first)
         return;
     if (isReady_) {
-        model_->enrollment().propose(std::string_view(*first));
+        model_->enrollment().propose(*first);
     } else {
         launchLink_ = std::move(first);
     }

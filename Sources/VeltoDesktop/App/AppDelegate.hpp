@@ -8,6 +8,7 @@
 #include "VeltoDesktop/System/PowerEventSource.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/url/url.hpp>
 
 #include <QObject>
 #include <functional>
@@ -39,7 +40,7 @@ public:
     AppModel& model() const { return *model_; }
     bool isReady() const { return isReady_; }
     bool hasFinishedLaunching() const { return hasFinishedLaunching_; }
-    const std::optional<std::string>& launchLink() const { return launchLink_; }
+    const std::optional<boost::urls::url>& launchLink() const { return launchLink_; }
     PowerEvents* powerEvents() const { return powerEvents_.get(); }
 
     /// The windows to show (before `willFinishLaunching`); none by default.
@@ -53,13 +54,14 @@ public:
     /// On the loop's first turn: the long-running work starts once the delegate is ready.
     void didFinishLaunching();
     /// Links to open (arguments or a later start's forwarded links): an argument that is not a link is
-    /// logged and ignored; of the links, only the first is used.
+    /// logged and ignored; of the links, only the first is used, as it was read here.
     void open(const std::vector<std::string>& arguments);
     /// When the application is about to quit: ends the sleep and wake observation.
     void willTerminate();
 
-    /// Whether the text is a link to hand to the model: an absolute URL of the "velto" scheme.
-    static bool isLink(std::string_view argument);
+    /// The text as a link to hand to the model, read once here: an absolute URL of the links' scheme;
+    /// nothing for any other text.
+    static std::optional<boost::urls::url> link(std::string_view argument);
 
 Q_SIGNALS:
     /// Ready: restore has read every key and the hooks are in place.
@@ -88,7 +90,7 @@ private:
     bool wantsFinishLaunching_ = false;
     bool hasFinishedLaunching_ = false;
     PromptPlacement placement_;
-    std::optional<std::string> launchLink_;
+    std::optional<boost::urls::url> launchLink_;
 };
 
 } // namespace velto

@@ -9,8 +9,6 @@
 #include "VeltoDevice/Support/Blocking.hpp"
 #include "VeltoDevice/Support/RunOn.hpp"
 
-#include <boost/url/parse.hpp>
-
 #include <exception>
 
 namespace velto {
@@ -36,18 +34,6 @@ void EnrollmentModel::propose(boost::urls::url_view url) {
         return;
     }
     propose(*link);
-}
-
-void EnrollmentModel::propose(std::string_view linkText) {
-    auto parsed = boost::urls::parse_uri(linkText);
-    if (!parsed) {
-        if (inFlight_.isSpending())
-            return;
-        setPrompt(EnrollmentPrompt::failed(EnrollmentError::invalidLink().description()));
-        Q_EMIT promptPresented();
-        return;
-    }
-    propose(*parsed);
 }
 
 void EnrollmentModel::propose(const EnrollmentLink& link) {

@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace velto {
@@ -52,9 +51,9 @@ public:
     const std::optional<EnrollmentPrompt>& prompt() const { return prompt_; }
     const EnrollmentInFlight& inFlight() const { return inFlight_; }
 
+    /// A link as the delegate read it (from the command line or another instance); one that does
+    /// not read shows why.
     void propose(boost::urls::url_view url);
-    /// A link argument as text (from the command line or another instance).
-    void propose(std::string_view linkText);
     void propose(const EnrollmentLink& link);
     /// Spends the reviewed proposal's codes.
     boost::asio::awaitable<void> confirm();

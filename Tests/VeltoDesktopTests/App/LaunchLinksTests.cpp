@@ -41,7 +41,8 @@ TEST_F(LaunchLinksTest, LinksBeforeReadyLeaveTheLastOneProposedOnceAfterRestore)
     delegate->open({"velto://enroll?server=https://velto.example&code=AAAA-1111"});
     delegate->open({"not a link", "velto://enroll?server=https://velto.example&code=BBBB-2222",
                     "velto://enroll?server=https://velto.example&code=CCCC-3333"});
-    EXPECT_EQ(delegate->launchLink(), "velto://enroll?server=https://velto.example&code=BBBB-2222");
+    ASSERT_TRUE(delegate->launchLink());
+    EXPECT_EQ(delegate->launchLink()->buffer(), "velto://enroll?server=https://velto.example&code=BBBB-2222");
     delegate->willFinishLaunching();
     delegate->didFinishLaunching();
     EXPECT_FALSE(delegate->isReady()) << "ready only once restore has read every key";
@@ -152,9 +153,9 @@ TEST_F(LaunchLinksTest, ArgumentsThatAreLinks) {
                                            {"--verbose", false},
                                            {"", false},
                                            {"velto", false}}) {
-        EXPECT_EQ(AppDelegate::isLink(c.argument), c.isLink) << c.argument;
+        EXPECT_EQ(AppDelegate::link(c.argument).has_value(), c.isLink) << c.argument;
     }
-    EXPECT_FALSE(AppDelegate::isLink("velto://enroll?code=" + std::string(70000, 'A')));
+    EXPECT_FALSE(AppDelegate::link("velto://enroll?code=" + std::string(70000, 'A')));
 }
 
 } // namespace

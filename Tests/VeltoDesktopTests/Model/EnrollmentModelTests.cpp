@@ -16,7 +16,9 @@ constexpr const char* threeCodes =
 
 class EnrollmentTest : public ModelFixture {
 protected:
-    void propose(const std::string& link) { model->enrollment().propose(std::string_view(link)); }
+    void propose(const std::string& link) {
+        model->enrollment().propose(boost::urls::parse_uri(link).value());
+    }
 
     /// The codes of the enroll requests sent, in order.
     std::vector<std::string> enrolledCodes() const {

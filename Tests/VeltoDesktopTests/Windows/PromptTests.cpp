@@ -1,3 +1,5 @@
+#include <boost/url/parse.hpp>
+
 #include "PromptFixture.hpp"
 
 namespace velto::testing {
@@ -6,7 +8,7 @@ namespace {
 class PromptTest : public PromptFixture {
 protected:
     void propose(const std::string& query) {
-        model->enrollment().propose(std::string_view("velto://enroll?" + query));
+        model->enrollment().propose(boost::urls::parse_uri("velto://enroll?" + query).value());
         settle();
     }
 

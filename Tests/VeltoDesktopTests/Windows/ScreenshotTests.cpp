@@ -166,8 +166,10 @@ protected:
 };
 
 TEST_F(PromptScreenshotTest, EveryStage) {
-    model->enrollment().propose(std::string_view(
-        "velto://enroll?server=http://localhost:3000&code=7KQ2-MX9D&code=AAAA-BBBB&code=CCCC-DDDD"));
+    model->enrollment().propose(
+        boost::urls::parse_uri(
+            "velto://enroll?server=http://localhost:3000&code=7KQ2-MX9D&code=AAAA-BBBB&code=CCCC-DDDD")
+            .value());
     expectMatchesGolden(grab(), "prompt-confirming");
 
     Json body{{"deviceId", "dev-9"},
@@ -188,7 +190,8 @@ TEST_F(PromptScreenshotTest, EveryStage) {
     expectMatchesGolden(grab(), "prompt-joined");
 
     window->close();
-    model->enrollment().propose(std::string_view("velto://enroll?server=ftp://velto.example&code=7KQ2-MX9D"));
+    model->enrollment().propose(
+        boost::urls::parse_uri("velto://enroll?server=ftp://velto.example&code=7KQ2-MX9D").value());
     expectMatchesGolden(grab(), "prompt-failed");
 }
 
