@@ -149,17 +149,17 @@ QString UserTexts::statusIconLabel(StatusIcon icon) {
 
 // Connections, harnesses and organizations in the menu.
 
-QString UserTexts::connectionTitle(Connection connection, bool isPaused) {
+QString UserTexts::connectionTitle(ConnectionState::Case connection, bool isPaused) {
     switch (connection) {
-    case Connection::connected:
+    case ConnectionState::Case::connected:
         return QStringLiteral("Connected");
-    case Connection::retrying:
+    case ConnectionState::Case::retrying:
         return QStringLiteral("Retrying");
-    case Connection::stopped:
+    case ConnectionState::Case::stopped:
         return QStringLiteral("Stopped");
-    case Connection::connecting:
+    case ConnectionState::Case::connecting:
         return "Connecting" + QString(ellipsis);
-    case Connection::offline:
+    case ConnectionState::Case::offline:
         break;
     }
     return isPaused ? QStringLiteral("Paused") : QStringLiteral("Offline");
@@ -251,43 +251,44 @@ QString UserTexts::setupWindowTitle() {
     return QStringLiteral("Set Up Velto");
 }
 
-QString UserTexts::pairTitle(PairStage stage) {
-    switch (stage) {
-    case PairStage::address:
-        return QStringLiteral("Connect to Velto");
-    case PairStage::waitingForBrowser:
-        return QStringLiteral("Finish in your browser");
-    case PairStage::pairing:
-        return "Pairing" + QString(ellipsis);
-    case PairStage::confirming:
-        return QStringLiteral("Pair this computer?");
-    case PairStage::paired:
-        break;
-    case PairStage::failed:
-        return QStringLiteral("That didn't work");
-    }
-    return {};
+QString UserTexts::pairAddressTitle() {
+    return QStringLiteral("Connect to Velto");
 }
 
-QString UserTexts::pairMessage(PairStage stage) {
-    switch (stage) {
-    case PairStage::address:
-        return QStringLiteral(
-            "Sign in to your organization's Velto and pair this computer. Its key is made here and "
-            "kept in your login keyring, which unlocks when you log in.");
-    case PairStage::waitingForBrowser:
-        return "On the Devices page, choose " + quoted(serverAddDeviceLabel()) +
-               ". Velto comes back here when you do.";
-    case PairStage::pairing:
-        return QStringLiteral("Creating this computer's key and proving it to Velto.");
-    case PairStage::confirming:
-        return "Continue only if you just chose " + quoted(serverAddDeviceLabel()) +
-               ". Any website can open a Velto link.";
-    case PairStage::paired:
-    case PairStage::failed:
-        break;
-    }
-    return {};
+QString UserTexts::pairAddressMessage() {
+    return QStringLiteral(
+        "Sign in to your organization's Velto and pair this computer. Its key is made here and "
+        "kept in your login keyring, which unlocks when you log in.");
+}
+
+QString UserTexts::pairWaitingForBrowserTitle() {
+    return QStringLiteral("Finish in your browser");
+}
+
+QString UserTexts::pairWaitingForBrowserMessage() {
+    return "On the Devices page, choose " + quoted(serverAddDeviceLabel()) +
+           ". Velto comes back here when you do.";
+}
+
+QString UserTexts::pairingTitle() {
+    return "Pairing" + QString(ellipsis);
+}
+
+QString UserTexts::pairingMessage() {
+    return QStringLiteral("Creating this computer's key and proving it to Velto.");
+}
+
+QString UserTexts::pairConfirmingTitle() {
+    return QStringLiteral("Pair this computer?");
+}
+
+QString UserTexts::pairConfirmingMessage() {
+    return "Continue only if you just chose " + quoted(serverAddDeviceLabel()) +
+           ". Any website can open a Velto link.";
+}
+
+QString UserTexts::pairFailedTitle() {
+    return QStringLiteral("That didn't work");
 }
 
 QString UserTexts::pairedTitle(const QString& firstName, const QString& organizations) {
@@ -431,7 +432,7 @@ QVariantMap UserTexts::labels() {
         // The login item picture's panel and menu.
         {QStringLiteral("panelClock"), QStringLiteral("Mon 10:30")},
         {QStringLiteral("yourOrganization"), yourOrganizationTitle()},
-        {QStringLiteral("connected"), connectionTitle(Connection::connected, false)},
+        {QStringLiteral("connected"), connectionTitle(ConnectionState::Case::connected, false)},
         {QStringLiteral("pauseReviews"), pauseReviews(false)},
         {QStringLiteral("openAtLogin"), openAtLogin(false)},
         {QStringLiteral("quit"), quit()},
@@ -511,15 +512,16 @@ QStringList UserTexts::all() {
     };
     for (auto icon : {StatusIcon::connected, StatusIcon::needsAttention, StatusIcon::offline})
         texts << statusIconLabel(icon);
-    for (auto connection : {Connection::connected, Connection::retrying, Connection::stopped,
-                            Connection::connecting, Connection::offline})
+    for (auto connection :
+         {ConnectionState::Case::connected, ConnectionState::Case::retrying, ConnectionState::Case::stopped,
+          ConnectionState::Case::connecting, ConnectionState::Case::offline})
         texts << connectionTitle(connection, false) << connectionTitle(connection, true);
     for (auto harness :
          {Harness::notInstalled, Harness::signedOut, Harness::signInUnknown, Harness::signedIn})
         texts << harnessValue(harness) << harnessCopyText(name, other, harness);
-    for (auto stage : {PairStage::address, PairStage::waitingForBrowser, PairStage::pairing,
-                       PairStage::confirming, PairStage::paired, PairStage::failed})
-        texts << pairTitle(stage) << pairMessage(stage);
+    texts << pairAddressTitle() << pairAddressMessage() << pairWaitingForBrowserTitle()
+          << pairWaitingForBrowserMessage() << pairingTitle() << pairingMessage() << pairConfirmingTitle()
+          << pairConfirmingMessage() << pairFailedTitle();
     for (auto button :
          {FooterButton::continueOn, FooterButton::notNow, FooterButton::lend, FooterButton::skip,
           FooterButton::finishSetup, FooterButton::install, FooterButton::openAtLogin})

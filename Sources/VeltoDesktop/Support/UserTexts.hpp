@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VeltoDevice/Connection/ConnectionState.hpp"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -17,8 +19,6 @@ namespace velto {
 class UserTexts {
 public:
     /// Which case a text of several takes.
-    enum class PairStage { address, waitingForBrowser, pairing, confirming, paired, failed };
-    enum class Connection { connected, retrying, stopped, connecting, offline };
     enum class Harness { notInstalled, signedOut, signInUnknown, signedIn };
     enum class StatusIcon { connected, needsAttention, offline };
     enum class FooterButton { continueOn, notNow, lend, skip, finishSetup, install, openAtLogin };
@@ -61,7 +61,7 @@ public:
     static QString statusIconLabel(StatusIcon icon);
 
     // Connections, harnesses and organizations in the menu.
-    static QString connectionTitle(Connection connection, bool isPaused);
+    static QString connectionTitle(ConnectionState::Case connection, bool isPaused);
     static QString retryDetail(const QString& reason, long long seconds);
     static QString notEnrolled();
     static QString harnessValue(Harness harness);
@@ -81,8 +81,16 @@ public:
 
     // The setup window.
     static QString setupWindowTitle();
-    static QString pairTitle(PairStage stage);
-    static QString pairMessage(PairStage stage);
+    // The pair step's title and message, stage by stage.
+    static QString pairAddressTitle();
+    static QString pairAddressMessage();
+    static QString pairWaitingForBrowserTitle();
+    static QString pairWaitingForBrowserMessage();
+    static QString pairingTitle();
+    static QString pairingMessage();
+    static QString pairConfirmingTitle();
+    static QString pairConfirmingMessage();
+    static QString pairFailedTitle();
     static QString pairedTitle(const QString& firstName, const QString& organizations);
     static QString pairedMessage(const QString& organizationsOrYours);
     static QString yourOrganization();

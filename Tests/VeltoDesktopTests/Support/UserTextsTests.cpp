@@ -202,9 +202,9 @@ TEST(UserTextsTest, TheViewsShowNoTextOfTheirOwnAndEveryLabelTheyNameExists) {
 }
 
 TEST(UserTextsTest, TheServersButtonIsQuotedAsItsPageNamesIt) {
-    EXPECT_EQ(UserTexts::pairMessage(UserTexts::PairStage::waitingForBrowser),
+    EXPECT_EQ(UserTexts::pairWaitingForBrowserMessage(),
               "On the Devices page, choose \u201cAdd this Mac\u201d. Velto comes back here when you do.");
-    EXPECT_EQ(UserTexts::pairMessage(UserTexts::PairStage::confirming),
+    EXPECT_EQ(UserTexts::pairConfirmingMessage(),
               "Continue only if you just chose \u201cAdd this Mac\u201d. Any website can open a Velto link.");
     EXPECT_EQ(UserTexts::promptWarning(),
               "Continue only if you just chose \u201cAdd this Mac\u201d in Velto. Any "
