@@ -80,30 +80,29 @@ void AppDelegate::presentPrompt() {
     if (window == PromptPlacement::Window::setup) {
         appLog().info("the enrollment prompt opens in the setup window");
         showSetup();
-    } else if (surfaces_) {
-        appLog().info("the enrollment prompt opens in the enrollment window");
-        surfaces_->showEnrollmentPrompt();
-    } else {
-        appLog().info("the enrollment prompt would open in the enrollment window: it waits for confirmation");
+        return;
     }
+    if (surfaces_)
+        appLog().info("the enrollment prompt opens in the enrollment window");
+    throughSurfaces(&AppSurfaces::showEnrollmentPrompt,
+                    "the enrollment prompt would open in the enrollment window: it waits for confirmation");
 }
 
 void AppDelegate::showSetup() {
-    if (!isReady_)
-        return;
-    if (surfaces_)
-        surfaces_->showSetup();
-    else
-        appLog().info("the setup window would open");
+    if (isReady_)
+        throughSurfaces(&AppSurfaces::showSetup, "the setup window would open");
 }
 
 void AppDelegate::closeMenu() {
-    if (!hasFinishedLaunching_)
-        return;
+    if (hasFinishedLaunching_)
+        throughSurfaces(&AppSurfaces::closeMenu, "the menu would close");
+}
+
+void AppDelegate::throughSurfaces(void (AppSurfaces::*call)(), std::string_view withoutThem) {
     if (surfaces_)
-        surfaces_->closeMenu();
+        (surfaces_.get()->*call)();
     else
-        appLog().info("the menu would close");
+        appLog().info(std::string(withoutThem));
 }
 
 void AppDelegate::didFinishLaunching() {

@@ -77,6 +77,8 @@ private:
     /// Launch while setup is unfinished, the menu's setup, a first enrollment link.
     void showSetup();
     void closeMenu();
+    /// Calls the surfaces, or says in the log what they would have shown.
+    void throughSurfaces(void (AppSurfaces::*call)(), std::string_view withoutThem);
 
     boost::asio::any_io_executor main_;
     std::shared_ptr<PowerEventSource> power_;
