@@ -176,10 +176,11 @@ void OrganizationsModel::addAndConnect(const Enrollment& enrollment,
         }
     }
     dependencies_.photos.loadCachedPhoto(enrollment.deviceId);
-    connect(enrollment, std::move(key));
+    connectOrganization(enrollment, std::move(key));
 }
 
-void OrganizationsModel::connect(const Enrollment& enrollment, std::shared_ptr<const DeviceSigningKey> key) {
+void OrganizationsModel::connectOrganization(const Enrollment& enrollment,
+                                             std::shared_ptr<const DeviceSigningKey> key) {
     assertOnMainThread();
     DeviceIdentity identity(enrollment.server, std::move(key), dependencies_.makeTransport());
     SessionHandlers handlers{dependencies_.runner->jobs(), dependencies_.updates};

@@ -88,7 +88,8 @@ public:
                                                             std::shared_ptr<SecureEnclaveDeviceKey> key);
     /// Adds the organization's row (in place of the same organization's) and connects it.
     void addAndConnect(const Enrollment& enrollment, std::shared_ptr<const DeviceSigningKey> key);
-    void connect(const Enrollment& enrollment, std::shared_ptr<const DeviceSigningKey> key);
+    /// Makes the organization's identity and connection and adds them, in a task.
+    void connectOrganization(const Enrollment& enrollment, std::shared_ptr<const DeviceSigningKey> key);
     void setConnectionState(const ConnectionState& state, const std::string& deviceId);
     boost::asio::awaitable<void> remove(EnrolledOrganization organization);
     /// A profile the server sent: the row and the saved enrollment take it, and the photo, the

@@ -33,8 +33,6 @@ public:
 
     /// The engine, made at the first call.
     QQmlEngine& engine();
-    /// Whether a window has asked for the engine yet.
-    bool hasEngine() const { return engine_ != nullptr; }
     ViewPalette& palette() { return *palette_; }
     PictureSources& pictures() { return *pictures_; }
     SceneGraphWatch& sceneGraph() { return sceneGraph_; }
