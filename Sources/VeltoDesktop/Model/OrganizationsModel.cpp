@@ -53,6 +53,25 @@ std::uint64_t OrganizationsModel::nextConnectGeneration(const std::string& devic
     return connectCounter_;
 }
 
+template <typename Result, typename Operation>
+boost::asio::awaitable<std::optional<Result>> OrganizationsModel::onSavedList(std::string failing,
+                                                                              Operation operation) {
+    std::exception_ptr failure;
+    std::optional<Result> result;
+    try {
+        auto running = savedEnrollments_->run(std::move(operation));
+        result = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        auto description = describe(failure);
+        appLog().error(failing + ": " + description);
+        setProblem(description);
+    }
+    co_return result;
+}
+
 boost::asio::awaitable<void> OrganizationsModel::moveEarlierEnrollment() {
     assertOnMainThread();
     if (!savedEnrollments_)
@@ -61,19 +80,12 @@ boost::asio::awaitable<void> OrganizationsModel::moveEarlierEnrollment() {
     if (!earlier)
         co_return;
     auto key = dependencies_.earlierKey;
-    std::exception_ptr failure;
-    try {
-        auto moving = savedEnrollments_->run(
-            [earlier, key](SavedEnrollments& saved) { saved.moveEarlierEnrollment(*earlier, *key); });
-        co_await std::move(moving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto description = describe(failure);
-        appLog().error("could not move the earlier enrollment: " + description);
-        setProblem(description);
-    }
+    auto moving =
+        onSavedList<bool>("could not move the earlier enrollment", [earlier, key](SavedEnrollments& saved) {
+            saved.moveEarlierEnrollment(*earlier, *key);
+            return true;
+        });
+    co_await std::move(moving);
 }
 
 boost::asio::awaitable<void> OrganizationsModel::restore() {
@@ -81,20 +93,13 @@ boost::asio::awaitable<void> OrganizationsModel::restore() {
     co_await moveEarlierEnrollment();
     std::vector<Enrollment> saved;
     if (savedEnrollments_) {
-        std::exception_ptr failure;
-        try {
-            auto loading =
-                savedEnrollments_->run([](SavedEnrollments& enrollments) { return enrollments.load(); });
-            saved = co_await std::move(loading);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            auto description = describe(failure);
-            appLog().error("could not read the enrollments: " + description);
-            setProblem(description);
+        auto loading = onSavedList<std::vector<Enrollment>>(
+            "could not read the enrollments",
+            [](SavedEnrollments& enrollments) { return enrollments.load(); });
+        auto loaded = co_await std::move(loading);
+        if (!loaded)
             co_return;
-        }
+        saved = std::move(*loaded);
     }
     if (saved.empty()) {
         appLog().info("not enrolled");
@@ -235,23 +240,14 @@ boost::asio::awaitable<void> OrganizationsModel::remove(EnrolledOrganization org
     assertOnMainThread();
     const auto deviceId = organization.id();
     if (savedEnrollments_) {
-        std::exception_ptr failure;
-        try {
-            auto removing =
-                savedEnrollments_->run([enrollment = organization.enrollment](SavedEnrollments& saved) {
-                    saved.remove(enrollment);
-                });
-            co_await std::move(removing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            auto description = describe(failure);
-            appLog().error("could not remove " + organization.enrollment.organization.name + ": " +
-                           description);
-            setProblem(description);
+        auto removing = onSavedList<bool>("could not remove " + organization.enrollment.organization.name,
+                                          [enrollment = organization.enrollment](SavedEnrollments& saved) {
+                                              saved.remove(enrollment);
+                                              return true;
+                                          });
+        auto removed = co_await std::move(removing);
+        if (!removed)
             co_return;
-        }
     }
     list_->removeAll(deviceId);
     connectGenerations_.erase(deviceId);

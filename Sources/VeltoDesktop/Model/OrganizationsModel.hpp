@@ -9,13 +9,8 @@
 #include "VeltoDesktop/Model/ScopesModel.hpp"
 #include "VeltoDevice/Connection/DeviceConnection.hpp"
 #include "VeltoDevice/Connection/OverallConnection.hpp"
-#include "VeltoDevice/Connection/WebSocketDialer.hpp"
-#include "VeltoDevice/Enrollment/EnrollmentStorage.hpp"
 #include "VeltoDevice/Enrollment/SavedEnrollments.hpp"
-#include "VeltoDevice/HTTP/HTTPTransport.hpp"
-#include "VeltoDevice/Keys/DeviceKeyStorage.hpp"
 #include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
-#include "VeltoDevice/Support/Clock.hpp"
 #include "VeltoDevice/Support/StrandConfined.hpp"
 #include "VeltoDevice/Update/UpdateCoordinator.hpp"
 
@@ -23,7 +18,6 @@
 
 #include <QObject>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,6 +97,9 @@ Q_SIGNALS:
 
 private:
     void setProblem(std::optional<std::string> problem);
+    /// What `operation` on the saved list gives, or nothing: a failure is logged and becomes the problem.
+    template <typename Result, typename Operation>
+    boost::asio::awaitable<std::optional<Result>> onSavedList(std::string failing, Operation operation);
     void updateRecord(const std::string& deviceId, const DeviceProfile& profile);
     std::uint64_t nextConnectGeneration(const std::string& deviceId);
 
