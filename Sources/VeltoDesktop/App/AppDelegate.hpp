@@ -48,8 +48,8 @@ public:
     /// Links forwarded by a later start: none brings the application's window forward.
     void forwarded(const std::vector<std::string>& links);
 
-    /// Before the event loop runs: restores the saved organizations, installs the window hooks and
-    /// becomes ready, in a task; a link that came before is proposed then.
+    /// Before the event loop runs: restores the saved organizations and becomes ready, in a task; a link
+    /// that came before is proposed then.
     void willFinishLaunching();
     /// On the loop's first turn: the long-running work starts once the delegate is ready.
     void didFinishLaunching();
@@ -64,7 +64,7 @@ public:
     static std::optional<boost::urls::url> link(std::string_view argument);
 
 Q_SIGNALS:
-    /// Ready: restore has read every key and the hooks are in place.
+    /// Ready: restore has read every key, and the model's prompt and setup window are shown from now on.
     void ready();
     /// The launch sequence has finished.
     void launched();

@@ -26,9 +26,9 @@
 
 namespace velto {
 
-/// The application's model: it builds every device-library service and the parts that hold what the
-/// views show, and itself holds what ties them together: the hello, the connection wish (paused,
-/// asleep, quitting), sleep and wake, quitting, and the delegate's hooks. Main thread.
+/// The application's model: over the services it is given, it builds the parts that hold what the views
+/// show, and itself holds what ties them together: the hello, the connection wish (paused, asleep,
+/// quitting), sleep and wake, quitting, and the requests for a window. Main thread.
 class AppModel final : public QObject {
     Q_OBJECT
 

@@ -4,7 +4,7 @@ import QtQuick
 // or why nothing did. 420 wide; its height follows the content.
 Rectangle {
     id: prompt
-    property var controller
+    property var presenter
 
     objectName: "enrollmentPrompt"
     width: 420
@@ -12,9 +12,9 @@ Rectangle {
     color: theme.window
     focus: true
 
-    Keys.onEscapePressed: if (controller.escapeCloses) controller.close()
-    Keys.onReturnPressed: if (controller.returnIsDone) controller.close()
-    Keys.onEnterPressed: if (controller.returnIsDone) controller.close()
+    Keys.onEscapePressed: if (presenter.escapeCloses) presenter.close()
+    Keys.onReturnPressed: if (presenter.returnIsDone) presenter.close()
+    Keys.onEnterPressed: if (presenter.returnIsDone) presenter.close()
 
     Column {
         id: column
@@ -25,21 +25,21 @@ Rectangle {
 
         // Confirming.
         PlainText {
-            visible: prompt.controller.stage === "confirming" || prompt.controller.stage === "joined"
+            visible: prompt.presenter.stage === "confirming" || prompt.presenter.stage === "joined"
             width: parent.width
-            text: prompt.controller.headline
+            text: prompt.presenter.headline
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap
         }
         PlainText {
-            visible: prompt.controller.stage === "confirming"
+            visible: prompt.presenter.stage === "confirming"
             width: parent.width
-            text: prompt.controller.warning
+            text: prompt.presenter.warning
             color: theme.secondary
             wrapMode: Text.Wrap
         }
         Grid {
-            visible: prompt.controller.stage === "confirming"
+            visible: prompt.presenter.stage === "confirming"
             columns: 2
             columnSpacing: 12
             rowSpacing: 6
@@ -48,29 +48,29 @@ Rectangle {
                 spacing: 2
                 SelectableText {
                     objectName: "promptAuthority"
-                    text: prompt.controller.authority
+                    text: prompt.presenter.authority
                     font.family: "DejaVu Sans Mono"
                     font.weight: Font.DemiBold
                 }
                 SelectableText {
                     objectName: "promptAddress"
-                    text: prompt.controller.address
+                    text: prompt.presenter.address
                     font.family: "DejaVu Sans Mono"
                     font.pixelSize: 11
                     color: theme.secondary
                 }
                 PlainText {
-                    visible: prompt.controller.cleartextNote.length > 0
-                    text: prompt.controller.cleartextNote
+                    visible: prompt.presenter.cleartextNote.length > 0
+                    text: prompt.presenter.cleartextNote
                     font.pixelSize: 11
                     color: theme.orange
                 }
             }
-            PlainText { text: prompt.controller.codesLabel; color: theme.secondary }
+            PlainText { text: prompt.presenter.codesLabel; color: theme.secondary }
             Column {
                 spacing: 2
                 Repeater {
-                    model: prompt.controller.codes
+                    model: prompt.presenter.codes
                     delegate: SelectableText {
                         required property string modelData
                         text: modelData
@@ -80,39 +80,39 @@ Rectangle {
             }
         }
         PlainText {
-            visible: prompt.controller.stage === "confirming"
+            visible: prompt.presenter.stage === "confirming"
             width: parent.width
-            text: prompt.controller.namingNote
+            text: prompt.presenter.namingNote
             font.pixelSize: 11
             color: theme.secondary
             wrapMode: Text.Wrap
         }
         Row {
-            visible: prompt.controller.stage === "confirming"
+            visible: prompt.presenter.stage === "confirming"
             anchors.right: parent.right
             spacing: 8
             GlassButton {
                 objectName: "promptCancel"
                 text: userTexts.cancel
-                onClicked: prompt.controller.close()
+                onClicked: prompt.presenter.close()
             }
             GlassButton {
                 objectName: "promptEnroll"
                 text: userTexts.enroll
                 isProminent: true
-                onClicked: prompt.controller.enroll()
+                onClicked: prompt.presenter.enroll()
             }
         }
 
         // Enrolling.
         Column {
-            visible: prompt.controller.stage === "enrolling"
+            visible: prompt.presenter.stage === "enrolling"
             width: parent.width
             spacing: 8
             PlainText {
                 objectName: "promptProgress"
                 width: parent.width
-                text: prompt.controller.progressTitle
+                text: prompt.presenter.progressTitle
                 wrapMode: Text.Wrap
             }
             // Indeterminate: a third of the track sweeps across it, or stands in the middle
@@ -127,8 +127,8 @@ Rectangle {
                 Rectangle {
                     id: bar
                     objectName: "progressBar"
-                    readonly property bool moves: prompt.controller.stage === "enrolling"
-                                                  && !prompt.controller.reduceMotion
+                    readonly property bool moves: prompt.presenter.stage === "enrolling"
+                                                  && !prompt.presenter.reduceMotion
                     width: track.width / 3
                     height: track.height
                     radius: 2
@@ -150,56 +150,56 @@ Rectangle {
 
         // Joined.
         PlainText {
-            visible: prompt.controller.stage === "joined" && prompt.controller.joinedAs.length > 0
+            visible: prompt.presenter.stage === "joined" && prompt.presenter.joinedAs.length > 0
             width: parent.width
-            text: prompt.controller.joinedAs
+            text: prompt.presenter.joinedAs
             wrapMode: Text.Wrap
         }
         PlainText {
-            visible: prompt.controller.stage === "joined" && prompt.controller.replaced.length > 0
+            visible: prompt.presenter.stage === "joined" && prompt.presenter.replaced.length > 0
             width: parent.width
-            text: prompt.controller.replaced
+            text: prompt.presenter.replaced
             wrapMode: Text.Wrap
         }
         PlainText {
-            visible: prompt.controller.stage === "joined" && prompt.controller.refusalSummary.length > 0
+            visible: prompt.presenter.stage === "joined" && prompt.presenter.refusalSummary.length > 0
             width: parent.width
-            text: prompt.controller.refusalSummary
+            text: prompt.presenter.refusalSummary
             color: theme.orange
             wrapMode: Text.Wrap
         }
         PlainText {
-            visible: prompt.controller.stage === "joined"
+            visible: prompt.presenter.stage === "joined"
             width: parent.width
-            text: prompt.controller.expectation
+            text: prompt.presenter.expectation
             font.pixelSize: 11
             color: theme.secondary
             wrapMode: Text.Wrap
         }
         Row {
-            visible: prompt.controller.stage === "joined"
+            visible: prompt.presenter.stage === "joined"
             anchors.right: parent.right
             GlassButton {
                 objectName: "promptDone"
                 text: userTexts.done
                 isProminent: true
-                onClicked: prompt.controller.close()
+                onClicked: prompt.presenter.close()
             }
         }
 
         // Failed.
         Column {
-            visible: prompt.controller.stage === "failed"
+            visible: prompt.presenter.stage === "failed"
             width: parent.width
             spacing: 10
             PlainText {
                 width: parent.width
-                text: prompt.controller.headline
+                text: prompt.presenter.headline
                 font.weight: Font.DemiBold
             }
             PlainText {
                 width: parent.width
-                text: prompt.controller.message
+                text: prompt.presenter.message
                 wrapMode: Text.Wrap
             }
             Item {
@@ -210,7 +210,7 @@ Rectangle {
                     objectName: "promptClose"
                     anchors.right: parent.right
                     text: userTexts.close
-                    onClicked: prompt.controller.close()
+                    onClicked: prompt.presenter.close()
                 }
             }
         }

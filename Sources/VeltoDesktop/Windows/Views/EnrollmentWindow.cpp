@@ -31,7 +31,7 @@ void EnrollmentWindow::show() {
         view_->setResizeMode(QQuickView::SizeViewToRootObject);
         view_->setColor(views_.palette().window());
         view_->setInitialProperties(
-            {{"controller", QVariant::fromValue(static_cast<QObject*>(&presenter_))}});
+            {{"presenter", QVariant::fromValue(static_cast<QObject*>(&presenter_))}});
         view_->setSource(QUrl(QStringLiteral("qrc:/Velto/Views/EnrollmentPromptView.qml")));
         view_->installEventFilter(this);
         if (auto* root = view_->rootObject()) {
