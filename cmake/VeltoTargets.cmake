@@ -7,7 +7,7 @@ if(VELTO_WARNINGS_AS_ERRORS)
     target_compile_options(velto_options INTERFACE -Werror)
     # g++ 12 at -O2 and -O3 reports overflows and out-of-bounds copies inside libstdc++ for plain
     # `"text" + string` (false positives of its string inlining); they stay warnings in optimised
-    # builds.
+    # builds, and the code appends to a string (`text.append(...)`) where a literal would lead such a sum.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         target_compile_options(velto_options INTERFACE
                                $<$<NOT:$<CONFIG:Debug>>:-Wno-error=stringop-overflow>
@@ -45,28 +45,11 @@ function(velto_use_pch target)
 endfunction()
 
 # One static library per area of the device library: VeltoDevice<Area> from Sources/VeltoDevice/<Area>,
-# or from the FILES given (relative to Sources/VeltoDevice); EXCLUDE leaves files of the folder out.
+# over the areas it DEPENDS on and the LIBRARIES it links.
 function(velto_device_area area)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES;FILES;EXCLUDE" ${ARGN})
-    if(ARG_FILES)
-        list(TRANSFORM ARG_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
-    else()
-        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
-        foreach(excluded IN LISTS ARG_EXCLUDE)
-            list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${area}/${excluded})
-        endforeach()
-    endif()
+    cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
     set(target VeltoDevice${area})
-    if(NOT sources)
-        # An area whose sources are still to come: its headers alone.
-        add_library(${target} INTERFACE)
-        target_link_libraries(${target} INTERFACE velto_options ${ARG_LIBRARIES})
-        foreach(dependency IN LISTS ARG_DEPENDS)
-            target_link_libraries(${target} INTERFACE VeltoDevice${dependency})
-        endforeach()
-        target_link_libraries(VeltoDevice INTERFACE ${target})
-        return()
-    endif()
     add_library(${target} STATIC ${sources})
     target_link_libraries(${target} PUBLIC velto_options Boost::headers nlohmann_json::nlohmann_json
                                            ${ARG_LIBRARIES})
@@ -77,20 +60,17 @@ function(velto_device_area area)
     target_link_libraries(VeltoDevice INTERFACE ${target})
 endfunction()
 
-# One test program per area: Tests/VeltoDeviceTests/<Area>/*.cpp, linked with VeltoDevice<Area>
-# unless LINK names the libraries under test. Tests of one RESOURCE_LOCK never run at the same time.
+# One test program per area: Tests/VeltoDeviceTests/<Area>/*.cpp, linked with VeltoDevice<Area> and the
+# LIBRARIES given. Tests of one RESOURCE_LOCK never run at the same time.
 function(velto_area_tests area)
-    cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBRARIES;LINK" ${ARGN})
-    if(NOT ARG_LINK)
-        set(ARG_LINK VeltoDevice${area})
-    endif()
+    cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBRARIES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
     if(NOT sources)
         return()
     endif()
     set(target VeltoDevice${area}Tests)
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE ${ARG_LINK} VeltoTestSupport GTest::gtest GTest::gmock
+    target_link_libraries(${target} PRIVATE VeltoDevice${area} VeltoTestSupport GTest::gtest GTest::gmock
                                             GTest::gtest_main ${ARG_LIBRARIES})
     velto_use_pch(${target})
     set(properties ENVIRONMENT "VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -4,13 +4,12 @@
 // panel opened again), and its resident memory open over eight organizations and after 200 open-close
 // cycles.
 #include "VeltoDesktop/Model/AppModel.hpp"
-#include "VeltoDesktop/Views/AppPanelModel.hpp"
-#include "VeltoDesktop/Views/MenuPanel.hpp"
 #include "VeltoDesktop/Views/RemoteImageCache.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
-#include "VeltoDesktop/Views/StatusMenuController.hpp"
+#include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 #include "VeltoDesktop/Views/UrlOpening.hpp"
-#include "VeltoDesktop/Views/ViewEngine.hpp"
+#include "VeltoDesktop/Windows/Views/MenuPanel.hpp"
+#include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 #include "VeltoDevice/Server/VeltoServer.hpp"
 
 #include <QDeadlineTimer>
@@ -59,7 +58,7 @@ public:
 class Surfaces {
 public:
     Surfaces() {
-        model_ = std::make_unique<AppModel>(loop_.mainExecutor(), services_);
+        model_ = std::make_unique<AppModel>(services_->dependencies(loop_.mainExecutor()));
         for (int index = 0; index < organizations; ++index) {
             const auto id = "dev-" + std::to_string(index);
             Enrollment enrollment{
@@ -70,10 +69,9 @@ public:
             model_->organizations().addAndConnect(enrollment, std::make_shared<testing::FixedSigningKey>());
         }
         loop_.drain();
-        panelModel_ = std::make_unique<AppPanelModel>(*model_);
-        menu_ = std::make_unique<StatusMenuController>(
-            *panelModel_, std::make_shared<NoPages>(), [] {}, [] {});
-        views_ = std::make_unique<ViewEngine>(panelModel_.get(), remote_);
+        menu_ = std::make_unique<StatusMenuPresenter>(
+            *model_, std::make_shared<NoPages>(), [] {}, [] {});
+        views_ = std::make_unique<ViewEngine>(&model_->photos(), remote_);
     }
 
     ~Surfaces() {
@@ -81,7 +79,6 @@ public:
         forget();
         views_.reset();
         menu_.reset();
-        panelModel_.reset();
         model_.reset();
     }
 
@@ -104,7 +101,8 @@ public:
         dependencies.now = [] { return std::chrono::steady_clock::now(); };
         dependencies.ink = [] { return std::optional<QColor>(Qt::black); };
         statusItem_ = std::make_unique<StatusItemController>(
-            *panelModel_, *menu_, [this]() -> StatusPanel* { return panel_.get(); }, std::move(dependencies));
+            model_->organizations(), *menu_, [this]() -> StatusPanel* { return panel_.get(); },
+            std::move(dependencies));
     }
 
     /// A tray click, timed to the first frame the panel's window swaps.
@@ -140,8 +138,7 @@ private:
     testing::DesktopTestLoop loop_;
     std::shared_ptr<testing::TestServices> services_ = std::make_shared<testing::TestServices>(loop_);
     std::unique_ptr<AppModel> model_;
-    std::unique_ptr<AppPanelModel> panelModel_;
-    std::unique_ptr<StatusMenuController> menu_;
+    std::unique_ptr<StatusMenuPresenter> menu_;
     RemoteImageCache remote_{loop_.mainExecutor(), loop_.deviceExecutor(), loop_.deviceExecutor(),
                              std::make_shared<testing::ScriptedTransport>()};
     std::unique_ptr<ViewEngine> views_;

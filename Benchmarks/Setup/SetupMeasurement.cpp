@@ -13,10 +13,10 @@
 // Prints one line per figure with its goal and exits with 1 when one is missed.
 #include "VeltoDesktop/Setup/IllustrationClock.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
-#include "VeltoDesktop/Setup/SetupWindow.hpp"
 #include "VeltoDesktop/Views/RemoteImageCache.hpp"
 #include "VeltoDesktop/Views/UrlOpening.hpp"
-#include "VeltoDesktop/Views/ViewEngine.hpp"
+#include "VeltoDesktop/Windows/Setup/SetupWindow.hpp"
+#include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -12,13 +12,13 @@
 //
 // Runs inside scripts/with-keyring.sh (a session bus with a keyring); needs VELTO_SOURCE_DIR and the
 // peer's packages (npm ci in Tests/EndToEnd).
-#include "VeltoDesktop/AppDelegate.hpp"
-#include "VeltoDesktop/DesktopWindows.hpp"
+#include "VeltoDesktop/App/AppDelegate.hpp"
+#include "VeltoDesktop/App/DesktopWindows.hpp"
+#include "VeltoDesktop/App/SystemServices.hpp"
+#include "VeltoDesktop/App/WindowsModule.hpp"
 #include "VeltoDesktop/Model/MainThreadContext.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
-#include "VeltoDesktop/System/SystemServices.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
-#include "VeltoDesktop/Views/WindowsModule.hpp"
 #include "VeltoDevice/Support/DeviceThread.hpp"
 #include "VeltoDevice/Support/SystemClock.hpp"
 #include "VeltoDevice/Update/BeastUpdateDownloader.hpp"
@@ -358,20 +358,20 @@ int main(int argc, char** argv) {
         {
             DeviceThread thread;
             MainThreadContext context;
-            auto services = std::make_shared<SystemServices>(thread, ProcessEnvironment::current());
-            AppDelegate delegate(context.executor(), services, [] {});
+            SystemServices services(thread, ProcessEnvironment::current());
+            AppDelegate delegate(services.modelDependencies(context.executor()), services.powerEvents(),
+                                 [] {});
             auto options = DesktopWindows::system(context.executor(), services, [] {});
             options.trayDetection = std::make_shared<StandingTray>();
             options.windows =
                 std::make_shared<WindowsModule>(VELTO_BUNDLE "/Contents/lib/libVeltoWindows.so");
             auto surfaces = std::make_shared<DesktopWindows>(std::move(options));
             delegate.setSurfaces(surfaces);
-            delegate.setShowSetup([] {});
 
             std::exception_ptr failure;
             std::thread running([&] {
                 try {
-                    figures = script(peer, context.executor(), thread, *services, delegate, *surfaces,
+                    figures = script(peer, context.executor(), thread, services, delegate, *surfaces,
                                      home.path() / "work", organizations, seconds);
                 } catch (...) {
                     failure = std::current_exception();

@@ -1,15 +1,15 @@
 // The Velto agent: enrolls this machine into organizations and lends its coding agents to their jobs.
 // Its arguments are enrollment links, as the link handler's desktop entry passes them ("--" first).
-#include "VeltoDesktop/AppDelegate.hpp"
-#include "VeltoDesktop/AppLog.hpp"
-#include "VeltoDesktop/DesktopRoot.hpp"
+#include "VeltoDesktop/App/AppDelegate.hpp"
+#include "VeltoDesktop/App/DesktopRoot.hpp"
+#include "VeltoDesktop/App/SystemServices.hpp"
 #include "VeltoDesktop/Model/MainThreadContext.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/System/DisplayPlatform.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
 #include "VeltoDesktop/System/ShutdownWatchdog.hpp"
 #include "VeltoDesktop/System/SingleInstance.hpp"
 #include "VeltoDesktop/System/StandardErrorLogSink.hpp"
-#include "VeltoDesktop/System/SystemServices.hpp"
 #include "VeltoDesktop/System/TerminationSignals.hpp"
 #include "VeltoDevice/Support/DeviceThread.hpp"
 
@@ -61,10 +61,11 @@ int main(int argc, char** argv) {
     ShutdownWatchdog watchdog;
     DeviceThread thread;
     MainThreadContext context;
-    auto services = std::make_shared<SystemServices>(thread, ProcessEnvironment::current());
-    services->registerLinkHandler();
+    SystemServices services(thread, ProcessEnvironment::current());
+    services.registerLinkHandler();
     DesktopRoot root(context.executor(), services, watchdog, display != DisplayPlatform::Choice::none);
-    AppDelegate delegate(context.executor(), services, [&root] { root.quit(); });
+    AppDelegate delegate(services.modelDependencies(context.executor()), services.powerEvents(),
+                         [&root] { root.quit(); });
     root.attach(delegate, instance);
     const int status = root.run(arguments);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 
 #include <unicode/ubidi.h>
 

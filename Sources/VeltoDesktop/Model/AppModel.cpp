@@ -1,8 +1,8 @@
 #include "VeltoDesktop/Model/AppModel.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Model/MainThread.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Support/RunOn.hpp"
 
 #include <QPointer>
@@ -29,24 +29,26 @@ helloFromMain(boost::asio::any_io_executor main, QPointer<AppModel> model, Devic
 
 } // namespace
 
-AppModel::AppModel(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services)
-    : main_(std::move(main)), services_(std::move(services)), device_(services_->deviceExecutor()),
-      environment_(services_->environment()), tasks_(*this, main_, appLog()) {
-    preferences_ = std::make_unique<DevicePreferences>(services_->standardPreferences(),
-                                                       services_->earlierPreferences());
-    keyStore_ = std::make_shared<SecureEnclaveKeyStore>(services_->keyring());
-    runner_ = services_->makeRunner();
-    harnesses_ = std::make_unique<HarnessesModel>(main_, services_, runner_, *preferences_, announcing());
-    loginItem_ = std::make_unique<LoginItemModel>(services_->makeLoginItem());
-    commandLine_ = std::make_unique<CommandLineModel>(CommandLineModel::Dependencies{
-        main_, device_, services_->storageExecutor(), services_->clock(), services_->makeCommandLineTool(),
-        services_->makeCommandLineLogins(), [this] { return organizations_->deviceIds(); }});
-    photos_ = std::make_unique<PhotosModel>(
-        PhotosModel::Executors{main_, device_, services_->storageExecutor(), services_->blockingExecutor()},
-        services_->makePhotoCache());
-    connections_ = std::make_unique<OrganizationConnections>(main_, device_, services_->makeSockets());
+AppModel::AppModel(Dependencies dependencies)
+    : main_(dependencies.main), device_(dependencies.device), clock_(dependencies.clock),
+      environment_(std::move(dependencies.environment)), tasks_(*this, main_, appLog()) {
+    auto& d = dependencies;
+    preferences_ = std::make_unique<DevicePreferences>(d.standardPreferences, d.earlierPreferences);
+    keyStore_ = std::make_shared<SecureEnclaveKeyStore>(d.keyring);
+    runner_ = d.runner;
+    harnesses_ = std::make_unique<HarnessesModel>(HarnessesModel::Dependencies{
+        main_, device_, d.blocking, runner_, d.inventory, d.modelCatalog, *preferences_, announcing(),
+        environment_.bundle, environment_.agentResources, d.skillRecords, d.home, d.processEnvironment,
+        d.loginPaths, d.processes, d.blockingPool});
+    loginItem_ = std::make_unique<LoginItemModel>(d.loginItem);
+    commandLine_ = std::make_unique<CommandLineModel>(
+        CommandLineModel::Dependencies{main_, device_, d.storage, clock_, d.commandLineTool,
+                                       d.commandLineLogins, [this] { return organizations_->deviceIds(); }});
+    photos_ = std::make_unique<PhotosModel>(PhotosModel::Executors{main_, device_, d.storage, d.blocking},
+                                            d.photoCache);
+    connections_ = std::make_unique<OrganizationConnections>(main_, device_, d.sockets);
     isPaused_ = preferences_->standard().boolean(pausedKey).value_or(false);
-    updateCoordinator_ = services_->makeUpdates(runner_->activity());
+    updateCoordinator_ = d.updates;
     updates_ = std::make_unique<UpdatesModel>(main_, device_, runner_, updateCoordinator_);
     scopes_ =
         std::make_unique<ScopesModel>(device_, *commandLine_, [this] { return organizations_->deviceIds(); });
@@ -59,10 +61,12 @@ AppModel::AppModel(boost::asio::any_io_executor main, std::shared_ptr<AppService
             co_await model->applyConnectionWish();
     };
     organizations_ = std::make_unique<OrganizationsModel>(OrganizationsModel::Dependencies{
-        main_, services_, keyStore_, runner_, updateCoordinator_, std::move(makeHello), std::move(applyWish),
-        *connections_, *commandLine_, *photos_, *scopes_});
+        main_, device_, d.storage, clock_, d.savedEnrollments, d.earlierEnrollment, d.earlierKey,
+        d.makeTransport, d.makeDialer, keyStore_, runner_, updateCoordinator_, std::move(makeHello),
+        std::move(applyWish), *connections_, *commandLine_, *photos_, *scopes_});
     enrollment_ = std::make_unique<EnrollmentModel>(EnrollmentModel::Dependencies{
-        services_, keyStore_, environment_.appVersion, *organizations_, *harnesses_});
+        device_, d.blocking, d.standardPreferences, d.makeTransport, d.machineNaming, keyStore_,
+        environment_.appVersion, *organizations_, *harnesses_});
 }
 
 AppModel::~AppModel() = default;
@@ -89,7 +93,7 @@ DeviceMessage::Hello AppModel::helloSnapshot() const {
     hello.harnesses = harnesses_->reports();
     hello.capacity =
         preferences_->lendsSubscriptions() && harnesses_->canRunJobs() && !updates_->pendingVersion()
-            ? capacity
+            ? JobRunnerControl::capacity
             : 0;
     hello.runner = harnesses_->runnerGeneration();
     return hello;

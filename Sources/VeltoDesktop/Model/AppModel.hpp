@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Model/AppServiceFactory.hpp"
+#include "VeltoDesktop/Model/AppModelDependencies.hpp"
 #include "VeltoDesktop/Model/CommandLineModel.hpp"
 #include "VeltoDesktop/Model/DeviceEnvironment.hpp"
 #include "VeltoDesktop/Model/DevicePreferences.hpp"
@@ -26,19 +26,18 @@
 
 namespace velto {
 
-/// The application's model: it builds every device-library service and the parts that hold what the
-/// views show, and itself holds what ties them together: the hello, the connection wish (paused,
-/// asleep, quitting), sleep and wake, quitting, and the delegate's hooks. Main thread.
+/// The application's model: over the services it is given, it builds the parts that hold what the views
+/// show, and itself holds what ties them together: the hello, the connection wish (paused, asleep,
+/// quitting), sleep and wake, quitting, and the requests for a window. Main thread.
 class AppModel final : public QObject {
     Q_OBJECT
 
 public:
-    /// The places the job runner has, and the capacity a lending Mac offers.
-    static constexpr int capacity = 16;
     using Hook = std::function<void()>;
+    using Dependencies = AppModelDependencies;
 
-    /// Builds every service from `services`, in order. `main` is the main thread's executor.
-    AppModel(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services);
+    /// Builds its parts over the services given, in order.
+    explicit AppModel(Dependencies dependencies);
     ~AppModel() override;
 
     OrganizationsModel& organizations() const { return *organizations_; }
@@ -57,11 +56,10 @@ public:
     SetupProgress setupProgress() const;
     DeviceMessage::Hello helloSnapshot() const;
 
-    // Hooks the delegate fills; each does nothing until then.
-    void setPresentSetup(Hook hook) { presentSetup_ = std::move(hook); }
-    void setCloseMenu(Hook hook) { closeMenu_ = std::move(hook); }
-    void presentSetup() const { presentSetup_(); }
-    void closeMenu() const { closeMenu_(); }
+    /// Asks for the setup window (`setupRequested`), or for the menu to close before a command opens
+    /// something else (`menuCloseRequested`): the composition root shows the windows.
+    void presentSetup() { Q_EMIT setupRequested(); }
+    void closeMenu() { Q_EMIT menuCloseRequested(); }
 
     /// The hello, detecting the harnesses first while none are known.
     boost::asio::awaitable<DeviceMessage::Hello> makeHello();
@@ -86,13 +84,15 @@ public:
 
 Q_SIGNALS:
     void isPausedChanged();
+    void setupRequested();
+    void menuCloseRequested();
 
 private:
     std::function<boost::asio::awaitable<void>()> announcing();
 
     boost::asio::any_io_executor main_;
-    std::shared_ptr<AppServiceFactory> services_;
     boost::asio::any_io_executor device_;
+    std::shared_ptr<Clock> clock_;
     DeviceEnvironment environment_;
     std::unique_ptr<DevicePreferences> preferences_;
     std::shared_ptr<SecureEnclaveKeyStore> keyStore_;
@@ -110,8 +110,6 @@ private:
     bool isPaused_ = false;
     bool isAsleep_ = false;
     bool isQuitting_ = false;
-    Hook presentSetup_ = [] {};
-    Hook closeMenu_ = [] {};
     /// Last: the tasks still running are cancelled first.
     OwnedTasks tasks_;
 };

@@ -28,7 +28,7 @@ boost::asio::awaitable<void> AppModel::quit(Clock::Duration jobGrace, Clock::Dur
     auto closing = [](std::shared_ptr<Clock> clock, Clock::Duration limit) -> boost::asio::awaitable<void> {
         co_await ClosingHandshakes::shared().finished(*clock, limit);
     };
-    auto closingSockets = closing(services_->clock(), closeLimit);
+    auto closingSockets = closing(clock_, closeLimit);
     co_await runOn(device_, std::move(closingSockets));
 }
 

@@ -1,8 +1,8 @@
 #include "VeltoDesktop/Model/CommandLineModel.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Model/MainThread.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/CommandLineTool/CommandLineLoginClient.hpp"
 #include "VeltoDevice/Server/ConnectionError.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"

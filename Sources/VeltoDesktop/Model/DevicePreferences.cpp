@@ -26,6 +26,17 @@ std::set<HarnessKind> readAgents(const PreferencesDomain& domain) {
     return kinds;
 }
 
+/// Takes the value and writes `stored` under the key at every assignment; notifies only a change.
+template <typename Value>
+void keep(DevicePreferences& preferences, Value& field, Value value, PreferencesDomain& domain,
+          std::string_view key, Json stored, void (DevicePreferences::*changed)()) {
+    const bool isChange = value != field;
+    field = std::move(value);
+    domain.set(key, std::move(stored));
+    if (isChange)
+        Q_EMIT(preferences.*changed)();
+}
+
 } // namespace
 
 DevicePreferences::DevicePreferences(std::shared_ptr<PreferencesDomain> standard,
@@ -47,31 +58,22 @@ void DevicePreferences::moveEarlierChoices(PreferencesDomain& standard, const Pr
 }
 
 void DevicePreferences::setLendsSubscriptions(bool value) {
-    const bool changed = value != lendsSubscriptions_;
-    lendsSubscriptions_ = value;
-    standard_->set(lendsKey, value);
-    if (changed)
-        Q_EMIT lendsSubscriptionsChanged();
+    keep(*this, lendsSubscriptions_, value, *standard_, lendsKey, value,
+         &DevicePreferences::lendsSubscriptionsChanged);
 }
 
 void DevicePreferences::setMonitoredAgents(std::set<HarnessKind> value) {
-    const bool changed = value != monitoredAgents_;
-    monitoredAgents_ = std::move(value);
     std::vector<std::string> names;
-    for (auto kind : monitoredAgents_)
+    for (auto kind : value)
         names.emplace_back(rawValue(kind));
     std::sort(names.begin(), names.end());
-    standard_->set(monitoredKey, names);
-    if (changed)
-        Q_EMIT monitoredAgentsChanged();
+    keep(*this, monitoredAgents_, std::move(value), *standard_, monitoredKey, names,
+         &DevicePreferences::monitoredAgentsChanged);
 }
 
 void DevicePreferences::setHasFinishedSetup(bool value) {
-    const bool changed = value != hasFinishedSetup_;
-    hasFinishedSetup_ = value;
-    standard_->set(finishedKey, value);
-    if (changed)
-        Q_EMIT hasFinishedSetupChanged();
+    keep(*this, hasFinishedSetup_, value, *standard_, finishedKey, value,
+         &DevicePreferences::hasFinishedSetupChanged);
 }
 
 } // namespace velto

@@ -9,15 +9,13 @@
 #include "VeltoDevice/Support/Blocking.hpp"
 #include "VeltoDevice/Support/RunOn.hpp"
 
-#include <boost/url/parse.hpp>
-
 #include <exception>
 
 namespace velto {
 
 EnrollmentModel::EnrollmentModel(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
-      form_(std::make_unique<EnrollmentForm>(dependencies_.services->standardPreferences())) {}
+      form_(std::make_unique<EnrollmentForm>(dependencies_.preferences)) {}
 
 void EnrollmentModel::setPrompt(std::optional<EnrollmentPrompt> prompt) {
     assignNotifying(*this, prompt_, std::move(prompt), &EnrollmentModel::promptChanged);
@@ -32,22 +30,10 @@ void EnrollmentModel::propose(boost::urls::url_view url) {
         link = EnrollmentLink::fromURL(url);
     } catch (const std::exception& error) {
         setPrompt(EnrollmentPrompt::failed(error.what()));
-        presentPrompt_();
+        Q_EMIT promptPresented();
         return;
     }
     propose(*link);
-}
-
-void EnrollmentModel::propose(std::string_view linkText) {
-    auto parsed = boost::urls::parse_uri(linkText);
-    if (!parsed) {
-        if (inFlight_.isSpending())
-            return;
-        setPrompt(EnrollmentPrompt::failed(EnrollmentError::invalidLink().description()));
-        presentPrompt_();
-        return;
-    }
-    propose(*parsed);
 }
 
 void EnrollmentModel::propose(const EnrollmentLink& link) {
@@ -56,7 +42,7 @@ void EnrollmentModel::propose(const EnrollmentLink& link) {
         return;
     form_->fill(link);
     setPrompt(EnrollmentPrompt::confirming(EnrollmentGate(link)));
-    presentPrompt_();
+    Q_EMIT promptPresented();
 }
 
 boost::asio::awaitable<void> EnrollmentModel::confirm() {
@@ -104,7 +90,7 @@ boost::asio::awaitable<void> EnrollmentModel::spend(ApprovedEnrollment approved)
             setPrompt(EnrollmentPrompt::failed(
                 results->refusalSummary().value_or(EnrollmentError::codeRejected().description())));
         }
-        presentPrompt_();
+        Q_EMIT promptPresented();
     }
     inFlight_.finish();
     Q_EMIT inFlightChanged();
@@ -126,17 +112,16 @@ EnrollmentModel::enroll(ApprovedCode code) {
     auto& harnesses = dependencies_.harnesses;
     if (harnesses.statuses().empty())
         co_await harnesses.refresh();
-    const auto& services = dependencies_.services;
     auto key = std::make_shared<SecureEnclaveDeviceKey>(dependencies_.keyStore->makeKey());
-    DeviceIdentity identity(code.server, key, services->makeTransport());
-    auto names = services->machineNaming();
-    auto naming = runBlocking(services->blockingExecutor(), [names] { return names->machineName(); });
+    DeviceIdentity identity(code.server, key, dependencies_.makeTransport());
+    auto naming = runBlocking(dependencies_.blocking,
+                              [names = dependencies_.machineNaming] { return names->machineName(); });
     auto name = co_await std::move(naming);
     auto reports = HarnessStatus::reports(harnesses.statuses());
     EnrollmentRequest request(code, std::move(name), dependencies_.appVersion, std::move(reports));
     EnrollmentClient client{code.server, identity.http};
     auto enrolling = client.enroll(std::move(request));
-    auto enrollment = co_await runOn(services->deviceExecutor(), std::move(enrolling));
+    auto enrollment = co_await runOn(dependencies_.device, std::move(enrolling));
     co_return std::make_pair(std::move(enrollment), std::move(key));
 }
 

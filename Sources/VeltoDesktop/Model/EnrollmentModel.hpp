@@ -1,14 +1,17 @@
 #pragma once
 
-#include "VeltoDesktop/Model/AppServiceFactory.hpp"
 #include "VeltoDesktop/Model/EnrollmentForm.hpp"
 #include "VeltoDesktop/Model/EnrollmentPrompt.hpp"
 #include "VeltoDesktop/Model/HarnessesModel.hpp"
 #include "VeltoDesktop/Model/OrganizationsModel.hpp"
+#include "VeltoDesktop/System/MachineNaming.hpp"
+#include "VeltoDesktop/System/PreferencesDomain.hpp"
 #include "VeltoDevice/Enrollment/ApprovedEnrollment.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentInFlight.hpp"
+#include "VeltoDevice/HTTP/HTTPTransport.hpp"
 #include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/url/url_view.hpp>
 
@@ -17,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace velto {
@@ -29,10 +31,14 @@ class EnrollmentModel final : public QObject {
     Q_OBJECT
 
 public:
-    using Hook = std::function<void()>;
-
     struct Dependencies {
-        std::shared_ptr<AppServiceFactory> services;
+        boost::asio::any_io_executor device;
+        /// Where the machine's name is asked for.
+        boost::asio::any_io_executor blocking;
+        /// Where the form remembers the last server address.
+        std::shared_ptr<PreferencesDomain> preferences;
+        std::function<std::shared_ptr<HTTPTransport>()> makeTransport;
+        std::shared_ptr<MachineNaming> machineNaming;
         std::shared_ptr<SecureEnclaveKeyStore> keyStore;
         std::string appVersion;
         OrganizationsModel& organizations;
@@ -44,12 +50,10 @@ public:
     EnrollmentForm& form() const { return *form_; }
     const std::optional<EnrollmentPrompt>& prompt() const { return prompt_; }
     const EnrollmentInFlight& inFlight() const { return inFlight_; }
-    /// What shows the prompt's window; nothing until the delegate fills it.
-    void setPresentPrompt(Hook hook) { presentPrompt_ = std::move(hook); }
 
+    /// A link as the delegate read it (from the command line or another instance); one that does
+    /// not read shows why.
     void propose(boost::urls::url_view url);
-    /// A link argument as text (from the command line or another instance).
-    void propose(std::string_view linkText);
     void propose(const EnrollmentLink& link);
     /// Spends the reviewed proposal's codes.
     boost::asio::awaitable<void> confirm();
@@ -58,6 +62,8 @@ public:
 
 Q_SIGNALS:
     void promptChanged();
+    /// The prompt changed in a way the user is to see: its window comes forward.
+    void promptPresented();
     void inFlightChanged();
 
 private:
@@ -71,7 +77,6 @@ private:
     std::unique_ptr<EnrollmentForm> form_;
     std::optional<EnrollmentPrompt> prompt_;
     EnrollmentInFlight inFlight_;
-    Hook presentPrompt_ = [] {};
 };
 
 } // namespace velto

@@ -1,8 +1,8 @@
 #include "VeltoDesktop/Model/HarnessesModel.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Model/MainThread.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Agents/AgentIntegrations.hpp"
 #include "VeltoDevice/Runner/RunnerScriptCommand.hpp"
 #include "VeltoDevice/Support/Blocking.hpp"
@@ -55,13 +55,8 @@ boost::asio::awaitable<CatalogReading> refreshCatalog(std::shared_ptr<ModelCatal
 
 } // namespace
 
-HarnessesModel::HarnessesModel(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services,
-                               std::shared_ptr<JobRunnerControl> runner, DevicePreferences& preferences,
-                               Announce announce)
-    : main_(std::move(main)), services_(std::move(services)), device_(services_->deviceExecutor()),
-      runner_(std::move(runner)), preferences_(preferences), announce_(std::move(announce)),
-      inventory_(services_->makeInventory()), catalogCache_(services_->makeModelCatalogCache()),
-      tasks_(*this, main_, appLog()) {}
+HarnessesModel::HarnessesModel(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)), tasks_(*this, dependencies_.main, appLog()) {}
 
 std::vector<HarnessReport> HarnessesModel::reports() const {
     auto reports = HarnessStatus::reports(statuses_);
@@ -74,13 +69,13 @@ boost::asio::awaitable<void> HarnessesModel::refresh() {
     const bool couldRunJobs = canRunJobs_;
     const int earlierGeneration = runnerGeneration_;
 
-    auto reading = readRunner(runner_);
-    auto runner = co_await runOn(device_, std::move(reading));
+    auto reading = readRunner(dependencies_.runner);
+    auto runner = co_await runOn(dependencies_.device, std::move(reading));
     assignNotifying(*this, canRunJobs_, runner.isAvailable, &HarnessesModel::canRunJobsChanged);
     assignNotifying(*this, runnerGeneration_, runner.generation, &HarnessesModel::runnerGenerationChanged);
 
-    auto refreshing = refreshInventory(inventory_);
-    auto inventory = co_await runOn(device_, std::move(refreshing));
+    auto refreshing = refreshInventory(dependencies_.inventory);
+    auto inventory = co_await runOn(dependencies_.device, std::move(refreshing));
     assignNotifying(*this, statuses_, std::move(inventory.statuses), &HarnessesModel::statusesChanged);
     assignNotifying(*this, isDetecting_, inventory.isDetecting, &HarnessesModel::isDetectingChanged);
 
@@ -88,7 +83,7 @@ boost::asio::awaitable<void> HarnessesModel::refresh() {
 
     const bool runnerChanged = canRunJobs_ != couldRunJobs || runnerGeneration_ != earlierGeneration;
     if (inventory.refresh == HarnessInventory::Refresh::changed || runnerChanged)
-        co_await announce_();
+        co_await dependencies_.announce();
 }
 
 void HarnessesModel::refreshModelsInBackground() {
@@ -99,21 +94,21 @@ void HarnessesModel::refreshModelsInBackground() {
 
 boost::asio::awaitable<void> HarnessesModel::refreshModels(std::vector<HarnessReport> reports) {
     assertOnMainThread();
-    auto refreshing = refreshCatalog(catalogCache_, std::move(reports));
-    auto reading = co_await runOn(device_, std::move(refreshing));
+    auto refreshing = refreshCatalog(dependencies_.catalog, std::move(reports));
+    auto reading = co_await runOn(dependencies_.device, std::move(refreshing));
     if (reading.refresh != ModelCatalogCache::Refresh::changed)
         co_return;
     catalog_ = std::move(reading.catalog);
-    co_await announce_();
+    co_await dependencies_.announce();
 }
 
 std::optional<std::filesystem::path> HarnessesModel::agentResources() const {
-    if (!services_->environment().agentResources || !services_->environment().bundle)
+    if (!dependencies_.agentResources || !dependencies_.bundle)
         return std::nullopt;
-    auto problem = InstallLocation::problem(*services_->environment().bundle);
+    auto problem = InstallLocation::problem(*dependencies_.bundle);
     if (problem && *problem != InstallLocationProblem::notWritable)
         return std::nullopt;
-    return services_->environment().agentResources;
+    return dependencies_.agentResources;
 }
 
 void HarnessesModel::setAgentOutcome(HarnessKind kind, std::optional<AgentIntegrationOutcome> outcome) {
@@ -127,19 +122,19 @@ void HarnessesModel::setAgentOutcome(HarnessKind kind, std::optional<AgentIntegr
 
 boost::asio::awaitable<void> HarnessesModel::setWorksWith(HarnessKind kind, bool worksWith) {
     assertOnMainThread();
-    auto chosen = preferences_.monitoredAgents();
+    auto chosen = dependencies_.preferences.monitoredAgents();
     if (worksWith)
         chosen.insert(kind);
     else
         chosen.erase(kind);
-    preferences_.setMonitoredAgents(std::move(chosen));
+    dependencies_.preferences.setMonitoredAgents(std::move(chosen));
     co_await reconcileAgents();
 }
 
 boost::asio::awaitable<void> HarnessesModel::reconcileAgents() {
     assertOnMainThread();
     // The pass lives on the device io_context; each body it runs hops back here for the model.
-    CoalescedPass::Body body = [main = main_,
+    CoalescedPass::Body body = [main = dependencies_.main,
                                 model = QPointer<HarnessesModel>(this)]() -> boost::asio::awaitable<void> {
         auto once = [](QPointer<HarnessesModel> owner) -> boost::asio::awaitable<void> {
             if (owner)
@@ -151,7 +146,7 @@ boost::asio::awaitable<void> HarnessesModel::reconcileAgents() {
                       CoalescedPass::Body pass) -> boost::asio::awaitable<void> {
         co_await passes->run(std::move(pass));
     }(agentPasses_, std::move(body));
-    co_await runOn(device_, std::move(passing));
+    co_await runOn(dependencies_.device, std::move(passing));
 }
 
 boost::asio::awaitable<void> HarnessesModel::reconcileAgentsOnce() {
@@ -159,22 +154,22 @@ boost::asio::awaitable<void> HarnessesModel::reconcileAgentsOnce() {
     auto resources = agentResources();
     if (!resources)
         co_return;
-    auto records = services_->skillRecords();
-    auto home = services_->home();
+    const auto& records = dependencies_.skillRecords;
+    const auto& home = dependencies_.home;
     if (!records || !home)
         co_return;
-    auto environment = services_->processEnvironment();
+    auto environment = dependencies_.processEnvironment;
     auto resolving = [](std::shared_ptr<LoginPathResolving> paths,
                         Environment env) -> boost::asio::awaitable<std::string> {
         co_return co_await paths->resolve(std::move(env));
-    }(services_->loginPaths(), environment);
-    auto path = co_await runOn(device_, std::move(resolving));
+    }(dependencies_.loginPaths, environment);
+    auto path = co_await runOn(dependencies_.device, std::move(resolving));
     AgentDependencies surroundings{*resources,
                                    RunnerScriptCommand::withPath(std::move(environment), path),
                                    *home,
-                                   std::move(records),
-                                   services_->blockingPool(),
-                                   services_->processes()};
+                                   records,
+                                   dependencies_.blockingPool,
+                                   dependencies_.processes};
     const auto statuses = statuses_;
     for (const auto& status : statuses)
         co_await reconcile(status, surroundings);
@@ -191,10 +186,10 @@ boost::asio::awaitable<void> HarnessesModel::reconcile(HarnessStatus status, Age
     auto planning = [kind = status.kind, executable = installed->executable, surroundings] {
         return AgentIntegrations::plan(kind, executable, surroundings);
     };
-    auto plan = co_await runBlocking(services_->blockingExecutor(), std::move(planning));
-    const bool isChosen = preferences_.monitoredAgents().count(status.kind) > 0;
+    auto plan = co_await runBlocking(dependencies_.blocking, std::move(planning));
+    const bool isChosen = dependencies_.preferences.monitoredAgents().count(status.kind) > 0;
     auto reconciling = AgentIntegrations::reconcile(std::move(plan), isChosen);
-    auto outcome = co_await runOn(device_, std::move(reconciling));
+    auto outcome = co_await runOn(dependencies_.device, std::move(reconciling));
     setAgentOutcome(status.kind, outcome);
     const std::string kind(rawValue(status.kind));
     if (outcome.kind == AgentIntegrationOutcome::Case::failed)

@@ -1,15 +1,22 @@
 #pragma once
 
-#include "VeltoDesktop/Model/AppServiceFactory.hpp"
 #include "VeltoDesktop/Model/DevicePreferences.hpp"
+#include "VeltoDesktop/Model/JobRunnerControl.hpp"
 #include "VeltoDesktop/Model/OwnedTasks.hpp"
 #include "VeltoDevice/Agents/AgentDependencies.hpp"
 #include "VeltoDevice/Agents/AgentIntegrationOutcome.hpp"
 #include "VeltoDevice/Agents/CoalescedPass.hpp"
+#include "VeltoDevice/Harness/HarnessInventory.hpp"
 #include "VeltoDevice/Harness/HarnessStatus.hpp"
+#include "VeltoDevice/Harness/LoginPathResolving.hpp"
+#include "VeltoDevice/Harness/ProcessRunning.hpp"
 #include "VeltoDevice/Runner/ModelCatalog.hpp"
+#include "VeltoDevice/Runner/ModelCatalogCache.hpp"
+#include "VeltoDevice/Support/Environment.hpp"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <QObject>
 #include <filesystem>
@@ -30,10 +37,30 @@ class HarnessesModel final : public QObject {
 public:
     using Announce = std::function<boost::asio::awaitable<void>()>;
 
-    /// `announce` tells every organization the hello again, after a change it reports.
-    HarnessesModel(boost::asio::any_io_executor main, std::shared_ptr<AppServiceFactory> services,
-                   std::shared_ptr<JobRunnerControl> runner, DevicePreferences& preferences,
-                   Announce announce);
+    struct Dependencies {
+        boost::asio::any_io_executor main;
+        boost::asio::any_io_executor device;
+        /// Where an add-on is planned (it lists folders and reads the skill records).
+        boost::asio::any_io_executor blocking;
+        std::shared_ptr<JobRunnerControl> runner;
+        std::shared_ptr<HarnessInventory> inventory;
+        std::shared_ptr<ModelCatalogCache> catalog;
+        DevicePreferences& preferences;
+        /// Tells every organization the hello again, after a change it reports.
+        Announce announce;
+        /// The running bundle and its add-on folder.
+        std::optional<std::filesystem::path> bundle;
+        std::optional<std::filesystem::path> agentResources;
+        /// What an add-on pass works with; without the records or a home folder no pass runs.
+        std::shared_ptr<InstalledSkillRecords> skillRecords;
+        std::optional<std::filesystem::path> home;
+        Environment processEnvironment;
+        std::shared_ptr<LoginPathResolving> loginPaths;
+        std::shared_ptr<ProcessRunning> processes;
+        boost::asio::thread_pool* blockingPool = nullptr;
+    };
+
+    explicit HarnessesModel(Dependencies dependencies);
 
     const std::vector<HarnessStatus>& statuses() const { return statuses_; }
     bool isDetecting() const { return isDetecting_; }
@@ -67,14 +94,7 @@ private:
     boost::asio::awaitable<void> reconcile(HarnessStatus status, AgentDependencies surroundings);
     void setAgentOutcome(HarnessKind kind, std::optional<AgentIntegrationOutcome> outcome);
 
-    boost::asio::any_io_executor main_;
-    std::shared_ptr<AppServiceFactory> services_;
-    boost::asio::any_io_executor device_;
-    std::shared_ptr<JobRunnerControl> runner_;
-    DevicePreferences& preferences_;
-    Announce announce_;
-    std::shared_ptr<HarnessInventory> inventory_;
-    std::shared_ptr<ModelCatalogCache> catalogCache_;
+    Dependencies dependencies_;
     std::optional<ModelCatalog> catalog_;
     std::shared_ptr<CoalescedPass> agentPasses_ = std::make_shared<CoalescedPass>();
     std::vector<HarnessStatus> statuses_;

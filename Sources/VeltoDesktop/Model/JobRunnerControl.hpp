@@ -19,6 +19,9 @@ class JobRunnerControl {
 public:
     using Event = std::monostate;
 
+    /// The places the job runner has, and the capacity a lending machine offers.
+    static constexpr int capacity = 16;
+
     virtual ~JobRunnerControl() = default;
 
     virtual std::shared_ptr<JobRunning> jobs() = 0;

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Model/OrganizationConnections.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Support/Follow.hpp"
 #include "VeltoDevice/Support/RunOn.hpp"
 

@@ -1,9 +1,9 @@
 // The organizations: restoring, connecting, adopting and removing them, and the profiles they send.
 #include "VeltoDesktop/Model/OrganizationsModel.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Model/MainThread.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Connection/Backoff.hpp"
 #include "VeltoDevice/Keys/KeyStoreError.hpp"
 #include "VeltoDevice/Support/Blocking.hpp"
@@ -19,8 +19,8 @@ OrganizationsModel::OrganizationsModel(Dependencies dependencies)
     : dependencies_(std::move(dependencies)), tasks_(*this, dependencies_.main, appLog()) {
     QObject::connect(list_.get(), &OrganizationListModel::rowsChanged, this,
                      &OrganizationsModel::rowsChanged);
-    if (auto saved = dependencies_.services->makeSavedEnrollments())
-        savedEnrollments_.emplace(dependencies_.services->storageExecutor(), *saved);
+    if (dependencies_.saved)
+        savedEnrollments_.emplace(dependencies_.storage, *dependencies_.saved);
 }
 
 void OrganizationsModel::setProblem(std::optional<std::string> problem) {
@@ -53,27 +53,39 @@ std::uint64_t OrganizationsModel::nextConnectGeneration(const std::string& devic
     return connectCounter_;
 }
 
-boost::asio::awaitable<void> OrganizationsModel::moveEarlierEnrollment() {
-    assertOnMainThread();
-    if (!savedEnrollments_)
-        co_return;
-    auto earlier = dependencies_.services->earlierEnrollment();
-    if (!earlier)
-        co_return;
-    auto key = dependencies_.services->earlierKey();
+template <typename Result, typename Operation>
+boost::asio::awaitable<std::optional<Result>> OrganizationsModel::onSavedList(std::string failing,
+                                                                              Operation operation) {
     std::exception_ptr failure;
+    std::optional<Result> result;
     try {
-        auto moving = savedEnrollments_->run(
-            [earlier, key](SavedEnrollments& saved) { saved.moveEarlierEnrollment(*earlier, *key); });
-        co_await std::move(moving);
+        auto running = savedEnrollments_->run(std::move(operation));
+        result = co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         auto description = describe(failure);
-        appLog().error("could not move the earlier enrollment: " + description);
+        appLog().error(failing + ": " + description);
         setProblem(description);
     }
+    co_return result;
+}
+
+boost::asio::awaitable<void> OrganizationsModel::moveEarlierEnrollment() {
+    assertOnMainThread();
+    if (!savedEnrollments_)
+        co_return;
+    auto earlier = dependencies_.earlierEnrollment;
+    if (!earlier)
+        co_return;
+    auto key = dependencies_.earlierKey;
+    auto moving =
+        onSavedList<bool>("could not move the earlier enrollment", [earlier, key](SavedEnrollments& saved) {
+            saved.moveEarlierEnrollment(*earlier, *key);
+            return true;
+        });
+    co_await std::move(moving);
 }
 
 boost::asio::awaitable<void> OrganizationsModel::restore() {
@@ -81,20 +93,13 @@ boost::asio::awaitable<void> OrganizationsModel::restore() {
     co_await moveEarlierEnrollment();
     std::vector<Enrollment> saved;
     if (savedEnrollments_) {
-        std::exception_ptr failure;
-        try {
-            auto loading =
-                savedEnrollments_->run([](SavedEnrollments& enrollments) { return enrollments.load(); });
-            saved = co_await std::move(loading);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            auto description = describe(failure);
-            appLog().error("could not read the enrollments: " + description);
-            setProblem(description);
+        auto loading = onSavedList<std::vector<Enrollment>>(
+            "could not read the enrollments",
+            [](SavedEnrollments& enrollments) { return enrollments.load(); });
+        auto loaded = co_await std::move(loading);
+        if (!loaded)
             co_return;
-        }
+        saved = std::move(*loaded);
     }
     if (saved.empty()) {
         appLog().info("not enrolled");
@@ -109,9 +114,10 @@ boost::asio::awaitable<void> OrganizationsModel::restore(Enrollment enrollment) 
     std::exception_ptr failure;
     std::optional<SecureEnclaveDeviceKey> key;
     try {
-        auto reading = runBlocking(
-            dependencies_.services->storageExecutor(),
-            [store = dependencies_.keyStore, id = enrollment.deviceId] { return store->existingKey(id); });
+        auto reading =
+            runBlocking(dependencies_.storage, [store = dependencies_.keyStore, id = enrollment.deviceId] {
+                return store->existingKey(id);
+            });
         key = co_await std::move(reading);
         if (!key)
             throw KeyStoreError::unreadableKey();
@@ -175,18 +181,18 @@ void OrganizationsModel::addAndConnect(const Enrollment& enrollment,
         }
     }
     dependencies_.photos.loadCachedPhoto(enrollment.deviceId);
-    connect(enrollment, std::move(key));
+    connectOrganization(enrollment, std::move(key));
 }
 
-void OrganizationsModel::connect(const Enrollment& enrollment, std::shared_ptr<const DeviceSigningKey> key) {
+void OrganizationsModel::connectOrganization(const Enrollment& enrollment,
+                                             std::shared_ptr<const DeviceSigningKey> key) {
     assertOnMainThread();
-    const auto& services = dependencies_.services;
-    DeviceIdentity identity(enrollment.server, std::move(key), services->makeTransport());
+    DeviceIdentity identity(enrollment.server, std::move(key), dependencies_.makeTransport());
     SessionHandlers handlers{dependencies_.runner->jobs(), dependencies_.updates};
     dependencies_.commandLine.remember(enrollment.deviceId, identity);
     const auto generation = nextConnectGeneration(enrollment.deviceId);
     auto connection = std::make_shared<DeviceConnection>(
-        services->deviceExecutor(), identity, services->makeDialer(), Backoff::standard(), services->clock(),
+        dependencies_.device, identity, dependencies_.makeDialer(), Backoff::standard(), dependencies_.clock,
         handlers, dependencies_.makeHello);
     tasks_.spawn(
         "connect " + enrollment.deviceId,
@@ -234,23 +240,14 @@ boost::asio::awaitable<void> OrganizationsModel::remove(EnrolledOrganization org
     assertOnMainThread();
     const auto deviceId = organization.id();
     if (savedEnrollments_) {
-        std::exception_ptr failure;
-        try {
-            auto removing =
-                savedEnrollments_->run([enrollment = organization.enrollment](SavedEnrollments& saved) {
-                    saved.remove(enrollment);
-                });
-            co_await std::move(removing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            auto description = describe(failure);
-            appLog().error("could not remove " + organization.enrollment.organization.name + ": " +
-                           description);
-            setProblem(description);
+        auto removing = onSavedList<bool>("could not remove " + organization.enrollment.organization.name,
+                                          [enrollment = organization.enrollment](SavedEnrollments& saved) {
+                                              saved.remove(enrollment);
+                                              return true;
+                                          });
+        auto removed = co_await std::move(removing);
+        if (!removed)
             co_return;
-        }
     }
     list_->removeAll(deviceId);
     connectGenerations_.erase(deviceId);

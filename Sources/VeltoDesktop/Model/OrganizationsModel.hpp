@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VeltoDesktop/Model/AppServiceFactory.hpp"
 #include "VeltoDesktop/Model/CommandLineModel.hpp"
+#include "VeltoDesktop/Model/JobRunnerControl.hpp"
 #include "VeltoDesktop/Model/OrganizationConnections.hpp"
 #include "VeltoDesktop/Model/OrganizationListModel.hpp"
 #include "VeltoDesktop/Model/OwnedTasks.hpp"
@@ -9,14 +9,15 @@
 #include "VeltoDesktop/Model/ScopesModel.hpp"
 #include "VeltoDevice/Connection/DeviceConnection.hpp"
 #include "VeltoDevice/Connection/OverallConnection.hpp"
+#include "VeltoDevice/Enrollment/SavedEnrollments.hpp"
 #include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
 #include "VeltoDevice/Support/StrandConfined.hpp"
+#include "VeltoDevice/Update/UpdateCoordinator.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <QObject>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,7 +36,17 @@ class OrganizationsModel final : public QObject {
 public:
     struct Dependencies {
         boost::asio::any_io_executor main;
-        std::shared_ptr<AppServiceFactory> services;
+        boost::asio::any_io_executor device;
+        /// Where the keyring and the enrollment files are used, one operation at a time.
+        boost::asio::any_io_executor storage;
+        std::shared_ptr<Clock> clock;
+        /// Nothing when the enrollment file's location cannot be made.
+        std::shared_ptr<SavedEnrollments> saved;
+        /// The earlier single enrollment and its key, moved into the list once.
+        std::shared_ptr<EnrollmentStorage> earlierEnrollment;
+        std::shared_ptr<DeviceKeyStorage> earlierKey;
+        std::function<std::shared_ptr<HTTPTransport>()> makeTransport;
+        std::function<std::shared_ptr<WebSocketDialer>()> makeDialer;
         std::shared_ptr<SecureEnclaveKeyStore> keyStore;
         std::shared_ptr<JobRunnerControl> runner;
         std::shared_ptr<UpdateCoordinator> updates;
@@ -71,7 +82,8 @@ public:
                                                             std::shared_ptr<SecureEnclaveDeviceKey> key);
     /// Adds the organization's row (in place of the same organization's) and connects it.
     void addAndConnect(const Enrollment& enrollment, std::shared_ptr<const DeviceSigningKey> key);
-    void connect(const Enrollment& enrollment, std::shared_ptr<const DeviceSigningKey> key);
+    /// Makes the organization's identity and connection and adds them, in a task.
+    void connectOrganization(const Enrollment& enrollment, std::shared_ptr<const DeviceSigningKey> key);
     void setConnectionState(const ConnectionState& state, const std::string& deviceId);
     boost::asio::awaitable<void> remove(EnrolledOrganization organization);
     /// A profile the server sent: the row and the saved enrollment take it, and the photo, the
@@ -85,6 +97,9 @@ Q_SIGNALS:
 
 private:
     void setProblem(std::optional<std::string> problem);
+    /// What `operation` on the saved list gives, or nothing: a failure is logged and becomes the problem.
+    template <typename Result, typename Operation>
+    boost::asio::awaitable<std::optional<Result>> onSavedList(std::string failing, Operation operation);
     void updateRecord(const std::string& deviceId, const DeviceProfile& profile);
     std::uint64_t nextConnectGeneration(const std::string& deviceId);
 

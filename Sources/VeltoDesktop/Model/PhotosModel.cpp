@@ -1,8 +1,8 @@
 #include "VeltoDesktop/Model/PhotosModel.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/BoundedImageDecoder.hpp"
 #include "VeltoDesktop/Model/MainThread.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Photos/OrganizationPhotoClient.hpp"
 #include "VeltoDevice/Support/Blocking.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"

@@ -1,9 +1,9 @@
 #include "VeltoDesktop/Model/ScopesModel.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Model/MainThread.hpp"
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
 #include "VeltoDevice/Support/RunOn.hpp"
 

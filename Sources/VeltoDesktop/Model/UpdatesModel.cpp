@@ -1,9 +1,9 @@
 #include "VeltoDesktop/Model/UpdatesModel.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Model/InstallWhenIdle.hpp"
 #include "VeltoDesktop/Model/MainThread.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Support/Follow.hpp"
 #include "VeltoDevice/Support/LoggedCompletion.hpp"
 

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Setup/AgentIntegrationRow.hpp"
 
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 
 namespace velto {
 

@@ -1,17 +1,17 @@
 #include "VeltoDesktop/Setup/CommandLineToolPresenter.hpp"
 
-#include "VeltoDesktop/Setup/CommandLineToolStepModel.hpp"
+#include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/SetupNotice.hpp"
 
 #include <optional>
 
 namespace velto {
 
-CommandLineToolPresenter::CommandLineToolPresenter(CommandLineToolStepModel& model, QObject* parent)
+CommandLineToolPresenter::CommandLineToolPresenter(SetupModel& model, QObject* parent)
     : QObject(parent), model_(model) {
-    connect(&model_, &CommandLineToolStepModel::commandLineToolRefusalChanged, this,
+    connect(&model_, &SetupModel::commandLineToolRefusalChanged, this,
             &CommandLineToolPresenter::noticeChanged);
-    connect(&model_, &CommandLineToolStepModel::isInstallingCommandLineToolChanged, this,
+    connect(&model_, &SetupModel::isInstallingCommandLineToolChanged, this,
             &CommandLineToolPresenter::isInstallingChanged);
 }
 

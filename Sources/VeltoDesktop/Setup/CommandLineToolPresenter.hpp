@@ -7,7 +7,7 @@
 
 namespace velto {
 
-class CommandLineToolStepModel;
+class SetupModel;
 
 /// The command-line tool step: whether it is offered, the install, and the model's refusal as the
 /// step's notice. Main thread only.
@@ -16,7 +16,7 @@ class CommandLineToolPresenter final : public QObject {
     Q_PROPERTY(QVariantMap notice READ notice NOTIFY noticeChanged)
 
 public:
-    explicit CommandLineToolPresenter(CommandLineToolStepModel& model, QObject* parent = nullptr);
+    explicit CommandLineToolPresenter(SetupModel& model, QObject* parent = nullptr);
 
     /// Reads the command's link afresh.
     void refresh();
@@ -34,7 +34,7 @@ Q_SIGNALS:
     void isInstallingChanged();
 
 private:
-    CommandLineToolStepModel& model_;
+    SetupModel& model_;
 };
 
 } // namespace velto

@@ -1,13 +1,13 @@
 #include "VeltoDesktop/Setup/FederationPresenter.hpp"
 
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
-#include "VeltoDesktop/Setup/FederationStepModel.hpp"
 #include "VeltoDesktop/Setup/FirstEnrollment.hpp"
 #include "VeltoDesktop/Setup/HarnessChip.hpp"
 #include "VeltoDesktop/Setup/ScopeAgreement.hpp"
 #include "VeltoDesktop/Setup/ScopeConsentRow.hpp"
+#include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/SetupNames.hpp"
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 
 namespace velto {
 
@@ -19,11 +19,10 @@ QString text(std::string_view view) {
 
 } // namespace
 
-FederationPresenter::FederationPresenter(FederationStepModel& model, QObject* parent)
+FederationPresenter::FederationPresenter(SetupModel& model, QObject* parent)
     : QObject(parent), model_(model) {
-    connect(&model_, &FederationStepModel::organizationsChanged, this,
-            &FederationPresenter::enrollmentsChanged);
-    connect(&model_, &FederationStepModel::harnessesChanged, this, &FederationPresenter::harnessesChanged);
+    connect(&model_, &SetupModel::organizationsChanged, this, &FederationPresenter::enrollmentsChanged);
+    connect(&model_, &SetupModel::harnessesChanged, this, &FederationPresenter::harnessesChanged);
 }
 
 void FederationPresenter::setAgreement(DeviceScope scope, bool isOn) {

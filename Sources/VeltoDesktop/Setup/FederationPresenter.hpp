@@ -12,7 +12,7 @@
 
 namespace velto {
 
-class FederationStepModel;
+class SetupModel;
 
 /// The federation step: the kinds of work agreed to with the widening rule, the signed-in harnesses,
 /// and lending the user's subscriptions. Each property notifies only when its value changed. Main
@@ -25,7 +25,7 @@ class FederationPresenter final : public QObject {
     Q_PROPERTY(QVariantList harnessChips READ harnessChips NOTIFY harnessesChanged)
 
 public:
-    explicit FederationPresenter(FederationStepModel& model, QObject* parent = nullptr);
+    explicit FederationPresenter(SetupModel& model, QObject* parent = nullptr);
 
     const std::set<DeviceScope>& agreedScopes() const { return agreedScopes_; }
     /// The user's switch of one kind of work, with the widening rule.
@@ -51,7 +51,7 @@ Q_SIGNALS:
     void scopeAgreed(const QString& scope);
 
 private:
-    FederationStepModel& model_;
+    SetupModel& model_;
     std::set<DeviceScope> agreedScopes_;
 };
 

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Setup/FirstEnrollment.hpp"
 
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDesktop/Views/Monogram.hpp"
 #include "VeltoDesktop/Views/ProfileBadge.hpp"

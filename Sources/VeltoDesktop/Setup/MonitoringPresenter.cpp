@@ -2,7 +2,7 @@
 
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Setup/AgentIntegrationRow.hpp"
-#include "VeltoDesktop/Setup/MonitoringStepModel.hpp"
+#include "VeltoDesktop/Setup/SetupModel.hpp"
 
 #include <QVariantMap>
 
@@ -21,14 +21,13 @@ std::set<HarnessKind> installedKinds(const std::vector<HarnessStatus>& harnesses
 
 } // namespace
 
-MonitoringPresenter::MonitoringPresenter(MonitoringStepModel& model, SetupTaskStart start, QObject* parent)
+MonitoringPresenter::MonitoringPresenter(SetupModel& model, SetupTaskStart start, QObject* parent)
     : QObject(parent), model_(model), start_(std::move(start)) {
-    connect(&model_, &MonitoringStepModel::harnessesChanged, this, [this] {
+    connect(&model_, &SetupModel::harnessesChanged, this, [this] {
         Q_EMIT agentRowsChanged();
         harnessesDetected();
     });
-    connect(&model_, &MonitoringStepModel::isDetectingHarnessesChanged, this,
-            &MonitoringPresenter::harnessesDetected);
+    connect(&model_, &SetupModel::isDetectingHarnessesChanged, this, &MonitoringPresenter::harnessesDetected);
 }
 
 void MonitoringPresenter::setMonitors(HarnessKind kind, bool isOn) {

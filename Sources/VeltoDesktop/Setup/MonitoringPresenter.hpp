@@ -10,7 +10,7 @@
 
 namespace velto {
 
-class MonitoringStepModel;
+class SetupModel;
 
 /// The monitoring step: which agents Velto works with, offered once as the installed ones and then as
 /// the user switches them. Main thread only.
@@ -20,7 +20,7 @@ class MonitoringPresenter final : public QObject {
 
 public:
     /// `start` runs the agent pass that a choice starts.
-    MonitoringPresenter(MonitoringStepModel& model, SetupTaskStart start, QObject* parent = nullptr);
+    MonitoringPresenter(SetupModel& model, SetupTaskStart start, QObject* parent = nullptr);
 
     const std::set<HarnessKind>& monitoredAgents() const { return monitoredAgents_; }
     /// The user's switch of one agent.
@@ -42,7 +42,7 @@ private:
     void setMonitoredAgents(std::set<HarnessKind> agents);
     void harnessesDetected();
 
-    MonitoringStepModel& model_;
+    SetupModel& model_;
     SetupTaskStart start_;
     std::set<HarnessKind> monitoredAgents_;
     bool hasOfferedAgents_ = false;

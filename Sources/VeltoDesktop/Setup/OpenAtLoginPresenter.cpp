@@ -2,15 +2,14 @@
 
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Setup/FirstEnrollment.hpp"
-#include "VeltoDesktop/Setup/OpenAtLoginStepModel.hpp"
+#include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/SetupNotice.hpp"
 
 namespace velto {
 
-OpenAtLoginPresenter::OpenAtLoginPresenter(OpenAtLoginStepModel& model, QObject* parent)
+OpenAtLoginPresenter::OpenAtLoginPresenter(SetupModel& model, QObject* parent)
     : QObject(parent), model_(model) {
-    connect(&model_, &OpenAtLoginStepModel::organizationsChanged, this,
-            &OpenAtLoginPresenter::enrollmentsChanged);
+    connect(&model_, &SetupModel::organizationsChanged, this, &OpenAtLoginPresenter::enrollmentsChanged);
 }
 
 void OpenAtLoginPresenter::refresh() {

@@ -8,7 +8,7 @@
 
 namespace velto {
 
-class OpenAtLoginStepModel;
+class SetupModel;
 
 /// The open-at-login step: whether it is offered, the answer to the user's last choice and its notice.
 /// Main thread only.
@@ -18,7 +18,7 @@ class OpenAtLoginPresenter final : public QObject {
     Q_PROPERTY(QVariantMap firstEnrollment READ firstEnrollment NOTIFY enrollmentsChanged)
 
 public:
-    explicit OpenAtLoginPresenter(OpenAtLoginStepModel& model, QObject* parent = nullptr);
+    explicit OpenAtLoginPresenter(SetupModel& model, QObject* parent = nullptr);
 
     /// Reads the login item afresh.
     void refresh();
@@ -37,7 +37,7 @@ Q_SIGNALS:
     void enrollmentsChanged();
 
 private:
-    OpenAtLoginStepModel& model_;
+    SetupModel& model_;
     std::optional<LoginItemAnswer> answer_;
 };
 

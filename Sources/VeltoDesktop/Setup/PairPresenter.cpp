@@ -1,10 +1,10 @@
 #include "VeltoDesktop/Setup/PairPresenter.hpp"
 
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
-#include "VeltoDesktop/Setup/PairStepModel.hpp"
 #include "VeltoDesktop/Setup/PairStepTexts.hpp"
 #include "VeltoDesktop/Setup/SetupErrorText.hpp"
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Setup/SetupModel.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDesktop/Views/ProfileBadge.hpp"
 #include "VeltoDesktop/Views/ServerAuthority.hpp"
@@ -54,7 +54,7 @@ std::string capped(std::string text) {
 
 } // namespace
 
-PairPresenter::PairPresenter(PairStepModel& model, UrlOpening& opener, SetupTaskStart start, QObject* parent)
+PairPresenter::PairPresenter(SetupModel& model, UrlOpening& opener, SetupTaskStart start, QObject* parent)
     : QObject(parent), model_(model), opener_(opener), start_(std::move(start)) {
     // Only a leading scheme goes: the rest of the saved address stays as the user typed it.
     std::string saved = model_.enrollmentForm().serverAddress();
@@ -65,9 +65,9 @@ PairPresenter::PairPresenter(PairStepModel& model, UrlOpening& opener, SetupTask
     auto& form = model_.enrollmentForm();
     connect(&form, &EnrollmentForm::codeChanged, this, &PairPresenter::codeChanged);
     connect(&form, &EnrollmentForm::errorChanged, this, &PairPresenter::codeErrorChanged);
-    connect(&model_, &PairStepModel::enrollmentPromptChanged, this, &PairPresenter::refreshStage);
-    connect(&model_, &PairStepModel::enrollmentInFlightChanged, this, &PairPresenter::refreshStage);
-    connect(&model_, &PairStepModel::organizationsChanged, this, &PairPresenter::refreshStage);
+    connect(&model_, &SetupModel::enrollmentPromptChanged, this, &PairPresenter::refreshStage);
+    connect(&model_, &SetupModel::enrollmentInFlightChanged, this, &PairPresenter::refreshStage);
+    connect(&model_, &SetupModel::organizationsChanged, this, &PairPresenter::refreshStage);
     stage_ = PairStage::of(model_.enrollmentPrompt(), model_.enrollments(), isWaitingForBrowser_);
 }
 

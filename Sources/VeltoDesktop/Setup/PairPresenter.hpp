@@ -15,7 +15,7 @@
 
 namespace velto {
 
-class PairStepModel;
+class SetupModel;
 class UrlOpening;
 
 /// The pair step: the address typed, the pairing page handed to the browser (or shown when none took
@@ -42,7 +42,7 @@ public:
 
     /// The address starts as the form's saved one without a leading "https://". `start` runs the
     /// confirmation; `opener` hands pages to the browser.
-    PairPresenter(PairStepModel& model, UrlOpening& opener, SetupTaskStart start, QObject* parent = nullptr);
+    PairPresenter(SetupModel& model, UrlOpening& opener, SetupTaskStart start, QObject* parent = nullptr);
 
     /// The text with white space trimmed, behind "https://" unless it starts with a scheme and "://".
     static std::string withScheme(std::string_view text);
@@ -100,7 +100,7 @@ private:
     /// The opener's answer for the latest pairing page.
     void pageOpened(std::string page, bool opened);
 
-    PairStepModel& model_;
+    SetupModel& model_;
     UrlOpening& opener_;
     SetupTaskStart start_;
     std::string address_;

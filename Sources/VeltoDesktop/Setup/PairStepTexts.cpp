@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Setup/PairStepTexts.hpp"
 
 #include "VeltoDesktop/Setup/SetupNames.hpp"
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 
 namespace velto {
@@ -9,13 +9,13 @@ namespace velto {
 QString PairStepTexts::title(const PairStage& stage) {
     switch (stage.kind()) {
     case PairStage::Case::address:
-        return UserTexts::pairTitle(UserTexts::PairStage::address);
+        return UserTexts::pairAddressTitle();
     case PairStage::Case::waitingForBrowser:
-        return UserTexts::pairTitle(UserTexts::PairStage::waitingForBrowser);
+        return UserTexts::pairWaitingForBrowserTitle();
     case PairStage::Case::pairing:
-        return UserTexts::pairTitle(UserTexts::PairStage::pairing);
+        return UserTexts::pairingTitle();
     case PairStage::Case::confirming:
-        return UserTexts::pairTitle(UserTexts::PairStage::confirming);
+        return UserTexts::pairConfirmingTitle();
     case PairStage::Case::paired: {
         const auto& enrollments = stage.as<PairStage::Paired>()->enrollments;
         std::optional<Enrollment::User> user;
@@ -24,7 +24,7 @@ QString PairStepTexts::title(const PairStage& stage) {
         return UserTexts::pairedTitle(SetupNames::firstName(user), SetupNames::organizations(enrollments));
     }
     case PairStage::Case::failed:
-        return UserTexts::pairTitle(UserTexts::PairStage::failed);
+        return UserTexts::pairFailedTitle();
     }
     return {};
 }
@@ -32,13 +32,13 @@ QString PairStepTexts::title(const PairStage& stage) {
 QString PairStepTexts::message(const PairStage& stage) {
     switch (stage.kind()) {
     case PairStage::Case::address:
-        return UserTexts::pairMessage(UserTexts::PairStage::address);
+        return UserTexts::pairAddressMessage();
     case PairStage::Case::waitingForBrowser:
-        return UserTexts::pairMessage(UserTexts::PairStage::waitingForBrowser);
+        return UserTexts::pairWaitingForBrowserMessage();
     case PairStage::Case::pairing:
-        return UserTexts::pairMessage(UserTexts::PairStage::pairing);
+        return UserTexts::pairingMessage();
     case PairStage::Case::confirming:
-        return UserTexts::pairMessage(UserTexts::PairStage::confirming);
+        return UserTexts::pairConfirmingMessage();
     case PairStage::Case::paired: {
         const auto* paired = stage.as<PairStage::Paired>();
         if (paired->refusals)

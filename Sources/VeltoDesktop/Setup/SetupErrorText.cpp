@@ -3,7 +3,6 @@
 #include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentLink.hpp"
 #include "VeltoDevice/Server/ServerError.hpp"
-#include "VeltoDevice/Support/Ascii.hpp"
 #include "VeltoDevice/Support/UnicodeText.hpp"
 
 #include <boost/url/parse.hpp>
@@ -49,7 +48,7 @@ std::string SetupErrorText::ofCode(const std::exception& error, std::string_view
     const auto pasted = unicode::trimmingWhitespace(code);
     if (pasted.size() <= maximumLinkLength) {
         auto url = boost::urls::parse_uri(pasted);
-        if (url && asciiLowercased(url->scheme()) == "velto") {
+        if (url && EnrollmentLink::hasScheme(*url)) {
             try {
                 EnrollmentLink::fromURL(*url);
             } catch (const std::exception& linkError) {

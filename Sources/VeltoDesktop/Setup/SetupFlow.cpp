@@ -1,18 +1,14 @@
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
-#include "VeltoDesktop/Setup/SetupFinishing.hpp"
 #include "VeltoDesktop/Setup/SetupFooterButtons.hpp"
+#include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/StepDots.hpp"
-#include "VeltoDevice/Support/Exceptions.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 
 #include <QPointer>
 #include <algorithm>
-#include <exception>
 #include <optional>
 
 namespace velto {
@@ -34,14 +30,11 @@ std::optional<SetupStep> neighbour(const std::vector<SetupStep>& steps, SetupSte
 SetupFlow::SetupFlow(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(std::move(dependencies)) {
     auto& d = dependencies_;
-    const SetupTaskStart start = [this](std::string operation, boost::asio::awaitable<void> task) {
-        spawn(std::move(operation), std::move(task));
-    };
-    pair_ = new PairPresenter(d.pair, d.opener, start, this);
-    federation_ = new FederationPresenter(d.federation, this);
-    monitoring_ = new MonitoringPresenter(d.monitoring, start, this);
-    commandLineTool_ = new CommandLineToolPresenter(d.commandLineTool, this);
-    openAtLogin_ = new OpenAtLoginPresenter(d.openAtLogin, this);
+    pair_ = new PairPresenter(d.model, d.opener, d.start, this);
+    federation_ = new FederationPresenter(d.model, this);
+    monitoring_ = new MonitoringPresenter(d.model, d.start, this);
+    commandLineTool_ = new CommandLineToolPresenter(d.model, this);
+    openAtLogin_ = new OpenAtLoginPresenter(d.model, this);
 
     // The states that pick the steps are read fresh, the login item first.
     openAtLogin_->refresh();
@@ -69,14 +62,6 @@ void SetupFlow::setBusy(bool busy) {
 
 void SetupFlow::refreshFooter() {
     assignNotifying(*this, footer_, footer(), &SetupFlow::footerChanged);
-}
-
-void SetupFlow::spawn(std::string operation, boost::asio::awaitable<void> task) {
-    boost::asio::co_spawn(dependencies_.main, std::move(task),
-                          [operation = std::move(operation)](std::exception_ptr failure) {
-                              if (failure)
-                                  appLog().error("could not " + operation + ": " + describe(failure));
-                          });
 }
 
 boost::asio::awaitable<void> SetupFlow::chooseFederation(bool lends) {
@@ -130,7 +115,7 @@ void SetupFlow::chooseOpenAtLogin(bool on) {
 
 void SetupFlow::finishStep() {
     if (isOnLastStep()) {
-        dependencies_.finishing.setHasFinishedSetup(true);
+        dependencies_.model.setHasFinishedSetup(true);
         dependencies_.finish();
         return;
     }
@@ -180,14 +165,14 @@ void SetupFlow::press(bool isPrimary) {
             advance();
         break;
     case SetupStep::federation:
-        spawn("choose whether to lend", chooseFederation(isPrimary));
+        dependencies_.start("choose whether to lend", chooseFederation(isPrimary));
         break;
     case SetupStep::monitoring:
         chooseMonitoring(isPrimary);
         break;
     case SetupStep::commandLineTool:
         if (!commandLineTool_->isInstalling())
-            spawn("install the velto command", chooseCommandLineTool(isPrimary));
+            dependencies_.start("install the velto command", chooseCommandLineTool(isPrimary));
         break;
     case SetupStep::openAtLogin:
         chooseOpenAtLogin(isPrimary);

@@ -16,12 +16,7 @@
 
 namespace velto {
 
-class CommandLineToolStepModel;
-class FederationStepModel;
-class MonitoringStepModel;
-class OpenAtLoginStepModel;
-class PairStepModel;
-class SetupFinishing;
+class SetupModel;
 class UrlOpening;
 
 /// One setup window's walk: the steps it takes in order, where it is and which way it last moved, a
@@ -41,17 +36,14 @@ class SetupFlow final : public QObject {
     Q_PROPERTY(QObject* openAtLogin READ openAtLogin CONSTANT)
 
 public:
-    /// What each step reads of the model, where setup ends, the browser, the main thread's executor,
-    /// and the window's hooks: closing at the end of setup, closing as the user's close does, minimising.
+    /// What the steps read of the model and ask of it, the browser, the main thread's executor, where
+    /// the tasks of the choices run (the model's, which outlive the window), and the window's closing
+    /// at the end of setup.
     struct Dependencies {
-        PairStepModel& pair;
-        FederationStepModel& federation;
-        MonitoringStepModel& monitoring;
-        CommandLineToolStepModel& commandLineTool;
-        OpenAtLoginStepModel& openAtLogin;
-        SetupFinishing& finishing;
+        SetupModel& model;
         UrlOpening& opener;
         boost::asio::any_io_executor main;
+        SetupTaskStart start;
         std::function<void()> finish = [] {};
     };
     /// Reads the login item and then the command's link, and picks the steps by what they say.
@@ -97,7 +89,6 @@ private:
     void setBusy(bool busy);
     void refreshFooter();
     void press(bool isPrimary);
-    void spawn(std::string operation, boost::asio::awaitable<void> task);
 
     Dependencies dependencies_;
     PairPresenter* pair_;

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Setup/SetupFooterButtons.hpp"
 
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 
 namespace velto {
 

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Setup/SetupNames.hpp"
 
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDesktop/Views/ShownNames.hpp"
 

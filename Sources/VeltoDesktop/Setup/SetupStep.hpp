@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string_view>
 
 namespace velto {
@@ -16,13 +15,6 @@ inline constexpr std::array<SetupStep, 5> allSetupSteps{SetupStep::pair, SetupSt
 
 inline int rawValue(SetupStep step) {
     return static_cast<int>(step);
-}
-
-/// 0 to 4, else nothing.
-inline std::optional<SetupStep> setupStepFromRawValue(int value) {
-    if (value < 0 || value >= static_cast<int>(allSetupSteps.size()))
-        return std::nullopt;
-    return allSetupSteps[static_cast<std::size_t>(value)];
 }
 
 } // namespace velto

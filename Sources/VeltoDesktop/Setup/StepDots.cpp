@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Setup/StepDots.hpp"
 
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 
 #include <algorithm>
 

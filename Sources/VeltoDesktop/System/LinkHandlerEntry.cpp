@@ -1,6 +1,6 @@
 #include "VeltoDesktop/System/LinkHandlerEntry.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/System/DefaultApplications.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
 #include "VeltoDevice/Support/Files.hpp"

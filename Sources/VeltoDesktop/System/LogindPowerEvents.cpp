@@ -1,6 +1,6 @@
 #include "VeltoDesktop/System/LogindPowerEvents.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/System/MachineNaming.hpp"
 
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 
 namespace velto {
 

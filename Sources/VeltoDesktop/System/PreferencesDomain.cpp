@@ -1,6 +1,6 @@
 #include "VeltoDesktop/System/PreferencesDomain.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
 #include "VeltoDevice/Support/Files.hpp"
 #include "VeltoDevice/Support/UserFolders.hpp"

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/System/ShutdownWatchdog.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 
 #include <condition_variable>
 #include <mutex>

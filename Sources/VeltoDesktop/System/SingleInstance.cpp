@@ -1,6 +1,6 @@
 #include "VeltoDesktop/System/SingleInstance.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/System/UnixSocket.hpp"
 #include "VeltoDevice/Support/Json.hpp"
 #include "VeltoDevice/Support/PrivateTemporaryFolder.hpp"

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Views/ConnectionPresentation.hpp"
 
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 
 namespace velto {
@@ -48,34 +48,26 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::string shown(UserTexts::Connection connection, bool isPaused) {
-    return UserTexts::connectionTitle(connection, isPaused).toStdString();
-}
-
 } // namespace
 
-ConnectionPresentation::ConnectionPresentation(const ConnectionState& state, bool isPaused) {
+ConnectionPresentation::ConnectionPresentation(const ConnectionState& state, bool isPaused)
+    : title(UserTexts::connectionTitle(state.kind(), isPaused).toStdString()) {
     switch (state.kind()) {
     case ConnectionState::Case::connected:
-        title = shown(UserTexts::Connection::connected, isPaused);
         tint = Tint::green;
         break;
     case ConnectionState::Case::retrying:
-        title = shown(UserTexts::Connection::retrying, isPaused);
         detail = retrying(state.reason(), retrySeconds(state.afterMilliseconds()));
         tint = Tint::orange;
         break;
     case ConnectionState::Case::stopped:
-        title = shown(UserTexts::Connection::stopped, isPaused);
         detail = state.reason();
         tint = Tint::red;
         break;
     case ConnectionState::Case::connecting:
-        title = shown(UserTexts::Connection::connecting, isPaused);
         tint = Tint::orange;
         break;
     case ConnectionState::Case::offline:
-        title = shown(UserTexts::Connection::offline, isPaused);
         tint = Tint::secondary;
         break;
     }

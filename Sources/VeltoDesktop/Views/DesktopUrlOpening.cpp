@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Views/DesktopUrlOpening.hpp"
 
-#include "VeltoDesktop/AppLog.hpp"
+#include "VeltoDesktop/Support/AppLog.hpp"
 
 #include <QObject>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Views/HarnessPresentation.hpp"
 
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDevice/Harness/HarnessVersion.hpp"
 

@@ -1,19 +1,20 @@
 #include "VeltoDesktop/Views/OrganizationRows.hpp"
 
+#include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/Views/OrganizationRowPresentation.hpp"
-#include "VeltoDesktop/Views/PanelModel.hpp"
 
 #include <QVariantList>
 #include <QVariantMap>
 
 namespace velto {
 
-OrganizationRows::OrganizationRows(PanelModel& model, QObject* parent)
+OrganizationRows::OrganizationRows(AppModel& model, QObject* parent)
     : QIdentityProxyModel(parent), model_(&model) {
-    setSourceModel(model.organizationList());
-    for (auto changed :
-         {&PanelModel::isPausedChanged, &PanelModel::scopesChanged, &PanelModel::organizationPhotosChanged})
-        connect(&model, changed, this, &OrganizationRows::refreshAll);
+    setSourceModel(model.organizations().list());
+    connect(&model, &AppModel::isPausedChanged, this, &OrganizationRows::refreshAll);
+    for (auto changed : {&ScopesModel::deviceScopesChanged, &ScopesModel::scopeRefusalsChanged})
+        connect(&model.scopes(), changed, this, &OrganizationRows::refreshAll);
+    connect(&model.photos(), &PhotosModel::organizationPhotosChanged, this, &OrganizationRows::refreshAll);
 }
 
 void OrganizationRows::refreshAll() {
@@ -24,15 +25,16 @@ void OrganizationRows::refreshAll() {
 QVariant OrganizationRows::data(const QModelIndex& index, int role) const {
     if (role < DeviceIdRole || !model_ || !index.isValid())
         return QIdentityProxyModel::data(index, role);
-    const auto& rows = model_->organizations();
+    const auto& rows = model_->organizations().rows();
     const auto row = static_cast<std::size_t>(index.row());
     if (row >= rows.size())
         return {};
     const auto& organization = rows[row];
     const auto& deviceId = organization.id();
-    ScopeChoices choices{model_->scopes(organization), std::nullopt};
-    auto refusal = model_->scopeRefusals().find(deviceId);
-    if (refusal != model_->scopeRefusals().end())
+    const auto& scopes = model_->scopes();
+    ScopeChoices choices{scopes.scopes(organization), std::nullopt};
+    auto refusal = scopes.scopeRefusals().find(deviceId);
+    if (refusal != scopes.scopeRefusals().end())
         choices.refusal = refusal->second;
     OrganizationRowPresentation presentation(organization, model_->isPaused(), choices);
     switch (role) {

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Views/PictureSources.hpp"
 
-#include "VeltoDesktop/Views/PanelModel.hpp"
+#include "VeltoDesktop/Model/PhotosModel.hpp"
 
 namespace velto {
 
@@ -18,11 +18,11 @@ QString source(const char* provider, std::uint64_t id, std::uint64_t revision, c
 
 } // namespace
 
-PictureSources::PictureSources(RemoteImageCache& remote, PanelModel* model, QObject* parent)
-    : QObject(parent), remote_(remote), model_(model) {
+PictureSources::PictureSources(RemoteImageCache& remote, PhotosModel* photos, QObject* parent)
+    : QObject(parent), remote_(remote), model_(photos) {
     connect(&remote_, &RemoteImageCache::loaded, this, [this] { bump(); });
-    if (model) {
-        connect(model, &PanelModel::organizationPhotosChanged, this, [this] {
+    if (photos) {
+        connect(photos, &PhotosModel::organizationPhotosChanged, this, [this] {
             takePhotos();
             bump();
         });

@@ -14,7 +14,7 @@
 
 namespace velto {
 
-class PanelModel;
+class PhotosModel;
 
 /// The image sources the views show pictures by: an organization's cached photo (from the model's
 /// `organizationPhotos`), else its or a user's picture from the web (RemoteImageCache), else the
@@ -26,7 +26,8 @@ class PictureSources final : public QObject {
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:
-    PictureSources(RemoteImageCache& remote, PanelModel* model, QObject* parent = nullptr);
+    /// Without `photos`, no organization has a photo.
+    PictureSources(RemoteImageCache& remote, PhotosModel* photos, QObject* parent = nullptr);
 
     int revision() const { return revision_; }
 
@@ -47,7 +48,7 @@ private:
     void bump();
 
     RemoteImageCache& remote_;
-    QPointer<PanelModel> model_;
+    QPointer<PhotosModel> model_;
     int revision_ = 0;
     mutable std::mutex mutex_;
     struct Photo {

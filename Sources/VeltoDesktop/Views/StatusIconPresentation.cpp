@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Views/StatusIconPresentation.hpp"
 
-#include "VeltoDesktop/UserTexts.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/NamedIconEngine.hpp"
 
 #include <QPixmap>

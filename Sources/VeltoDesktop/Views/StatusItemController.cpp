@@ -1,26 +1,26 @@
 #include "VeltoDesktop/Views/StatusItemController.hpp"
 
-#include "VeltoDesktop/Views/PanelModel.hpp"
+#include "VeltoDesktop/Model/OrganizationsModel.hpp"
 #include "VeltoDesktop/Views/StatusIconPresentation.hpp"
-#include "VeltoDesktop/Views/StatusMenuController.hpp"
+#include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace velto {
 
-StatusItemController::StatusItemController(PanelModel& model, StatusMenuController& menu,
+StatusItemController::StatusItemController(OrganizationsModel& organizations, StatusMenuPresenter& menu,
                                            std::function<StatusPanel*()> panel, Dependencies dependencies,
                                            QObject* parent)
-    : QObject(parent), model_(&model), menu_(menu), makePanel_(std::move(panel)),
+    : QObject(parent), organizations_(&organizations), menu_(menu), makePanel_(std::move(panel)),
       dependencies_(std::move(dependencies)) {
-    connect(&model, &PanelModel::organizationsChanged, this, &StatusItemController::updateIcon);
+    connect(&organizations, &OrganizationsModel::rowsChanged, this, &StatusItemController::updateIcon);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &StatusItemController::focusChanged);
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] {
         if (isShown(StatusPanel::Mode::panel))
             close();
     });
-    connect(&menu, &StatusMenuController::pageNotOpened, this, [this] {
+    connect(&menu, &StatusMenuPresenter::pageNotOpened, this, [this] {
         if (!isShown())
             open();
     });
@@ -84,9 +84,9 @@ void StatusItemController::showWindow() {
 }
 
 void StatusItemController::updateIcon() {
-    if (!model_)
+    if (!organizations_)
         return;
-    shown_ = model_->overallConnection();
+    shown_ = organizations_->overallConnection();
     if (!host_ || iconShown_ == shown_)
         return;
     iconShown_ = shown_;

@@ -17,8 +17,8 @@
 
 namespace velto {
 
-class PanelModel;
-class StatusMenuController;
+class OrganizationsModel;
+class StatusMenuPresenter;
 
 /// The tray item and its panel. The host is chosen by our own checks: with a tray, its icon follows
 /// the overall connection and a click opens the panel at the icon (or at the pointer, for trays that
@@ -51,8 +51,9 @@ public:
 
     /// The panel is asked for at its first use (a click, or the window that stands in for the tray);
     /// nothing from `panel` leaves the item without one, as without a display.
-    StatusItemController(PanelModel& model, StatusMenuController& menu, std::function<StatusPanel*()> panel,
-                         Dependencies dependencies, QObject* parent = nullptr);
+    StatusItemController(OrganizationsModel& organizations, StatusMenuPresenter& menu,
+                         std::function<StatusPanel*()> panel, Dependencies dependencies,
+                         QObject* parent = nullptr);
     ~StatusItemController() override;
 
     /// Whether the status item is in the tray (else its content is a window).
@@ -86,8 +87,8 @@ private:
     /// Whether the panel is made and shown (in `mode`, when given).
     bool isShown(std::optional<StatusPanel::Mode> mode = std::nullopt) const;
 
-    QPointer<PanelModel> model_;
-    StatusMenuController& menu_;
+    QPointer<OrganizationsModel> organizations_;
+    StatusMenuPresenter& menu_;
     std::function<StatusPanel*()> makePanel_;
     QPointer<StatusPanel> panel_;
     Dependencies dependencies_;

@@ -1,20 +1,17 @@
 #include "VeltoDesktop/Windows/QuickViewWindows.hpp"
 
 #include "VeltoDesktop/Setup/IllustrationClock.hpp"
-#include "VeltoDesktop/Setup/MotionPreference.hpp"
-#include "VeltoDesktop/Setup/SetupWindow.hpp"
-#include "VeltoDesktop/Views/EnrollmentWindow.hpp"
-#include "VeltoDesktop/Views/MenuPanel.hpp"
-#include "VeltoDesktop/Views/ViewEngine.hpp"
+#include "VeltoDesktop/Windows/Setup/SetupWindow.hpp"
+#include "VeltoDesktop/Windows/Views/EnrollmentWindow.hpp"
+#include "VeltoDesktop/Windows/Views/MenuPanel.hpp"
+#include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
 namespace velto {
 
 QuickViewWindows::QuickViewWindows(Context context) : context_(std::move(context)) {
-    views_ = std::make_unique<ViewEngine>(context_.panelModel, *context_.remote);
+    views_ = std::make_unique<ViewEngine>(context_.photos, *context_.remote);
     panel_ = std::make_unique<MenuPanel>(*views_, *context_.menu, MenuPanel::system());
     enrollmentWindow_ = std::make_unique<EnrollmentWindow>(*context_.prompt, *views_);
-    if (context_.motion)
-        setReduceMotion(context_.motion->reduceMotion());
 }
 
 QuickViewWindows::~QuickViewWindows() {
@@ -43,10 +40,6 @@ void QuickViewWindows::showSetup() {
             context_.motion, &IllustrationClock::systemNow, &views_->sceneGraph()});
     }
     setupWindow_->show();
-}
-
-void QuickViewWindows::setReduceMotion(bool reduce) {
-    enrollmentWindow_->controller().setReduceMotion(reduce);
 }
 
 } // namespace velto

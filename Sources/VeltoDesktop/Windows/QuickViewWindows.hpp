@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Views/ViewWindows.hpp"
+#include "VeltoDesktop/Windows/ViewWindows.hpp"
 
 #include <memory>
 
@@ -21,7 +21,6 @@ public:
     StatusPanel& panel() override;
     void showEnrollmentPrompt() override;
     void showSetup() override;
-    void setReduceMotion(bool reduce) override;
 
 private:
     Context context_;

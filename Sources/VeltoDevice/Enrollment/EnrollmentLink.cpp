@@ -40,8 +40,12 @@ EnrollmentLink EnrollmentLink::fromCodes(VeltoServer server, const std::vector<E
     return EnrollmentLink(std::move(server), std::move(distinct));
 }
 
+bool EnrollmentLink::hasScheme(boost::urls::url_view url) {
+    return url.has_scheme() && equalsIgnoringASCIICase(url.scheme(), scheme);
+}
+
 EnrollmentLink EnrollmentLink::fromURL(boost::urls::url_view url) {
-    if (!url.has_scheme() || !equalsIgnoringASCIICase(url.scheme(), "velto"))
+    if (!hasScheme(url))
         throw EnrollmentError::invalidLink();
     if (!url.has_authority() || !equalsIgnoringASCIICase(url.host(), "enroll"))
         throw EnrollmentError::invalidLink();

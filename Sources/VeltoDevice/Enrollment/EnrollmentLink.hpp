@@ -17,6 +17,11 @@ namespace velto {
 class EnrollmentLink {
 public:
     static constexpr std::size_t maximumCodes = 10;
+    /// The links' scheme, read without regard to ASCII case.
+    static constexpr std::string_view scheme = "velto";
+
+    /// Whether the URL is of the links' scheme, whatever the rest of it says.
+    static bool hasScheme(boost::urls::url_view url);
 
     /// Parses a link. Throws EnrollmentError::invalidLink for another scheme or host, a missing or empty
     /// "server" item or a count of codes outside 1...10; the ServerError of the address unchanged (the

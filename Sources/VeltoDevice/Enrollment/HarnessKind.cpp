@@ -1,5 +1,7 @@
 #include "VeltoDevice/Enrollment/HarnessKind.hpp"
 
+#include "VeltoDevice/Support/RawValue.hpp"
+
 namespace velto {
 
 std::string_view rawValue(HarnessKind kind) {
@@ -15,11 +17,7 @@ std::string_view rawValue(HarnessKind kind) {
 }
 
 std::optional<HarnessKind> harnessKindFromRawValue(std::string_view text) {
-    for (HarnessKind kind : allHarnessKinds) {
-        if (rawValue(kind) == text)
-            return kind;
-    }
-    return std::nullopt;
+    return fromRawValue(allHarnessKinds, text);
 }
 
 std::string_view executableName(HarnessKind kind) {

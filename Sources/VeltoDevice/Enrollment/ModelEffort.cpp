@@ -1,5 +1,7 @@
 #include "VeltoDevice/Enrollment/ModelEffort.hpp"
 
+#include "VeltoDevice/Support/RawValue.hpp"
+
 namespace velto {
 
 std::string_view rawValue(ModelEffort effort) {
@@ -17,11 +19,7 @@ std::string_view rawValue(ModelEffort effort) {
 }
 
 std::optional<ModelEffort> modelEffortFromRawValue(std::string_view text) {
-    for (ModelEffort effort : allModelEfforts) {
-        if (rawValue(effort) == text)
-            return effort;
-    }
-    return std::nullopt;
+    return fromRawValue(allModelEfforts, text);
 }
 
 } // namespace velto

@@ -24,7 +24,6 @@ public:
     /// The single key kept under the application's earlier identifier.
     static KeychainItem earlierDeviceKey();
 
-    const std::string& serviceName() const { return service_; }
     const std::string& accountName() const { return account_; }
     const std::string& collection() const { return collection_; }
 

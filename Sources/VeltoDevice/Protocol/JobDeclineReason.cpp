@@ -1,5 +1,7 @@
 #include "VeltoDevice/Protocol/JobDeclineReason.hpp"
 
+#include "VeltoDevice/Support/RawValue.hpp"
+
 namespace velto {
 
 std::string_view rawValue(JobDeclineReason reason) {
@@ -15,12 +17,7 @@ std::string_view rawValue(JobDeclineReason reason) {
 }
 
 std::optional<JobDeclineReason> jobDeclineReasonFromRawValue(std::string_view raw) {
-    for (JobDeclineReason reason :
-         {JobDeclineReason::notSupported, JobDeclineReason::busy, JobDeclineReason::runnerUnavailable}) {
-        if (rawValue(reason) == raw)
-            return reason;
-    }
-    return std::nullopt;
+    return fromRawValue(allJobDeclineReasons, raw);
 }
 
 } // namespace velto

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -7,6 +8,10 @@ namespace velto {
 
 /// Why the Mac turns a job offer down; written as its raw value in "job.decline".
 enum class JobDeclineReason { notSupported, busy, runnerUnavailable };
+
+/// Every reason, in declaration order.
+inline constexpr std::array<JobDeclineReason, 3> allJobDeclineReasons{
+    JobDeclineReason::notSupported, JobDeclineReason::busy, JobDeclineReason::runnerUnavailable};
 
 /// "not-supported", "busy" or "runner-unavailable".
 std::string_view rawValue(JobDeclineReason reason);

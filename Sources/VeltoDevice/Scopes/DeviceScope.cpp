@@ -1,5 +1,7 @@
 #include "VeltoDevice/Scopes/DeviceScope.hpp"
 
+#include "VeltoDevice/Support/RawValue.hpp"
+
 namespace velto {
 
 namespace {
@@ -23,11 +25,7 @@ std::string_view rawValue(DeviceScope scope) {
 }
 
 std::optional<DeviceScope> deviceScopeFromRawValue(std::string_view text) {
-    for (DeviceScope scope : allDeviceScopes) {
-        if (rawValue(scope) == text)
-            return scope;
-    }
-    return std::nullopt;
+    return fromRawValue(allDeviceScopes, text);
 }
 
 std::string_view title(DeviceScope scope) {

@@ -81,7 +81,6 @@ std::optional<std::string> readBounded(const std::filesystem::path& path, std::u
 
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
     const auto folder = folderOf(path);
-    // Appended, not `"x" + std::string`: optimised g++ 12 reports a false overflow inside that operator.
     std::string temporary =
         (folder / std::string(".").append(path.filename().string()).append(".XXXXXX")).string();
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));

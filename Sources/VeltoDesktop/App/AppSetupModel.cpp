@@ -1,0 +1,122 @@
+#include "VeltoDesktop/App/AppSetupModel.hpp"
+
+#include "VeltoDesktop/Model/AppModel.hpp"
+
+namespace velto {
+
+AppSetupModel::AppSetupModel(AppModel& model, std::function<void()> openSettings, QObject* parent)
+    : SetupModel(parent), model_(model), openSettings_(std::move(openSettings)) {
+    connect(&model_.organizations(), &OrganizationsModel::rowsChanged, this,
+            &SetupModel::organizationsChanged);
+    connect(&model_.enrollment(), &EnrollmentModel::promptChanged, this,
+            &SetupModel::enrollmentPromptChanged);
+    connect(&model_.enrollment(), &EnrollmentModel::inFlightChanged, this,
+            &SetupModel::enrollmentInFlightChanged);
+    connect(&model_.harnesses(), &HarnessesModel::statusesChanged, this, &SetupModel::harnessesChanged);
+    connect(&model_.harnesses(), &HarnessesModel::isDetectingChanged, this,
+            &SetupModel::isDetectingHarnessesChanged);
+    connect(&model_.commandLine(), &CommandLineModel::toolRefusalChanged, this,
+            &SetupModel::commandLineToolRefusalChanged);
+    connect(&model_.commandLine(), &CommandLineModel::isInstallingToolChanged, this,
+            &SetupModel::isInstallingCommandLineToolChanged);
+}
+
+std::vector<Enrollment> AppSetupModel::enrollments() const {
+    return model_.organizations().enrollments();
+}
+
+EnrollmentForm& AppSetupModel::enrollmentForm() {
+    return model_.enrollment().form();
+}
+
+const std::optional<EnrollmentPrompt>& AppSetupModel::enrollmentPrompt() const {
+    return model_.enrollment().prompt();
+}
+
+bool AppSetupModel::isSpending() const {
+    return model_.enrollment().inFlight().isSpending();
+}
+
+void AppSetupModel::propose(const EnrollmentLink& link) {
+    model_.enrollment().propose(link);
+}
+
+void AppSetupModel::dismissPrompt() {
+    model_.enrollment().promptClosed();
+}
+
+// The model's own coroutines are handed on, so that nothing of this object is needed once they run.
+boost::asio::awaitable<void> AppSetupModel::confirmEnrollment() {
+    return model_.enrollment().confirm();
+}
+
+const std::vector<HarnessStatus>& AppSetupModel::harnesses() const {
+    return model_.harnesses().statuses();
+}
+
+bool AppSetupModel::isDetectingHarnesses() const {
+    return model_.harnesses().isDetecting();
+}
+
+void AppSetupModel::setLendsSubscriptions(bool lends) {
+    model_.preferences().setLendsSubscriptions(lends);
+}
+
+boost::asio::awaitable<void> AppSetupModel::announceHello() {
+    return model_.announceHello();
+}
+
+boost::asio::awaitable<void> AppSetupModel::agreeEverywhere(std::set<DeviceScope> scopes) {
+    return model_.scopes().agreeEverywhere(std::move(scopes));
+}
+
+void AppSetupModel::setMonitoredAgents(std::set<HarnessKind> agents) {
+    model_.preferences().setMonitoredAgents(std::move(agents));
+}
+
+boost::asio::awaitable<void> AppSetupModel::reconcileAgents() {
+    return model_.harnesses().reconcileAgents();
+}
+
+CommandLineToolState AppSetupModel::commandLineToolState() const {
+    return model_.commandLine().toolState();
+}
+
+std::optional<std::string> AppSetupModel::commandLineToolRefusal() const {
+    return model_.commandLine().toolRefusal();
+}
+
+bool AppSetupModel::isInstallingCommandLineTool() const {
+    return model_.commandLine().isInstallingTool();
+}
+
+void AppSetupModel::refreshCommandLineTool() {
+    model_.commandLine().refreshTool();
+}
+
+boost::asio::awaitable<CommandLineToolInstall> AppSetupModel::installCommandLineTool() {
+    return model_.commandLine().installTool();
+}
+
+LoginItemState AppSetupModel::loginItemState() const {
+    return model_.loginItem().state();
+}
+
+void AppSetupModel::refreshLoginItem() {
+    model_.loginItem().refresh();
+}
+
+std::optional<LoginItemRefusal> AppSetupModel::setOpensAtLogin(bool opensAtLogin) {
+    return model_.loginItem().setOpensAtLogin(opensAtLogin);
+}
+
+void AppSetupModel::openLoginItemSettings() {
+    if (openSettings_)
+        openSettings_();
+}
+
+void AppSetupModel::setHasFinishedSetup(bool finished) {
+    model_.preferences().setHasFinishedSetup(finished);
+}
+
+} // namespace velto

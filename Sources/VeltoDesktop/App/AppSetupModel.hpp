@@ -1,0 +1,54 @@
+#pragma once
+
+#include "VeltoDesktop/Setup/SetupModel.hpp"
+
+#include <functional>
+
+namespace velto {
+
+class AppModel;
+
+/// The setup window's model over the application's: what each step reads and asks goes to the part of
+/// the model it concerns, whose changes come back as this model's signals. The desktop's list of what
+/// opens at login is shown through `openSettings`. Main thread only.
+class AppSetupModel final : public SetupModel {
+    Q_OBJECT
+
+public:
+    AppSetupModel(AppModel& model, std::function<void()> openSettings, QObject* parent = nullptr);
+
+    std::vector<Enrollment> enrollments() const override;
+
+    EnrollmentForm& enrollmentForm() override;
+    const std::optional<EnrollmentPrompt>& enrollmentPrompt() const override;
+    bool isSpending() const override;
+    void propose(const EnrollmentLink& link) override;
+    void dismissPrompt() override;
+    boost::asio::awaitable<void> confirmEnrollment() override;
+
+    const std::vector<HarnessStatus>& harnesses() const override;
+    bool isDetectingHarnesses() const override;
+    void setLendsSubscriptions(bool lends) override;
+    boost::asio::awaitable<void> announceHello() override;
+    boost::asio::awaitable<void> agreeEverywhere(std::set<DeviceScope> scopes) override;
+    void setMonitoredAgents(std::set<HarnessKind> agents) override;
+    boost::asio::awaitable<void> reconcileAgents() override;
+
+    CommandLineToolState commandLineToolState() const override;
+    std::optional<std::string> commandLineToolRefusal() const override;
+    bool isInstallingCommandLineTool() const override;
+    void refreshCommandLineTool() override;
+    boost::asio::awaitable<CommandLineToolInstall> installCommandLineTool() override;
+
+    LoginItemState loginItemState() const override;
+    void refreshLoginItem() override;
+    std::optional<LoginItemRefusal> setOpensAtLogin(bool opensAtLogin) override;
+    void openLoginItemSettings() override;
+    void setHasFinishedSetup(bool finished) override;
+
+private:
+    AppModel& model_;
+    std::function<void()> openSettings_;
+};
+
+} // namespace velto

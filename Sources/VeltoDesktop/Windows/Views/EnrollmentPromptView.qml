@@ -1,0 +1,218 @@
+import QtQuick
+
+// The enrollment prompt: the proposal to confirm, the progress of spending its codes, what joined,
+// or why nothing did. 420 wide; its height follows the content.
+Rectangle {
+    id: prompt
+    property var presenter
+
+    objectName: "enrollmentPrompt"
+    width: 420
+    height: column.implicitHeight + 40
+    color: theme.window
+    focus: true
+
+    Keys.onEscapePressed: if (presenter.escapeCloses) presenter.close()
+    Keys.onReturnPressed: if (presenter.returnIsDone) presenter.close()
+    Keys.onEnterPressed: if (presenter.returnIsDone) presenter.close()
+
+    Column {
+        id: column
+        x: 20
+        y: 20
+        width: parent.width - 40
+        spacing: 14
+
+        // Confirming.
+        PlainText {
+            visible: prompt.presenter.stage === "confirming" || prompt.presenter.stage === "joined"
+            width: parent.width
+            text: prompt.presenter.headline
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+        PlainText {
+            visible: prompt.presenter.stage === "confirming"
+            width: parent.width
+            text: prompt.presenter.warning
+            color: theme.secondary
+            wrapMode: Text.Wrap
+        }
+        Grid {
+            visible: prompt.presenter.stage === "confirming"
+            columns: 2
+            columnSpacing: 12
+            rowSpacing: 6
+            PlainText { text: userTexts.server; color: theme.secondary }
+            Column {
+                spacing: 2
+                SelectableText {
+                    objectName: "promptAuthority"
+                    text: prompt.presenter.authority
+                    font.family: "DejaVu Sans Mono"
+                    font.weight: Font.DemiBold
+                }
+                SelectableText {
+                    objectName: "promptAddress"
+                    text: prompt.presenter.address
+                    font.family: "DejaVu Sans Mono"
+                    font.pixelSize: 11
+                    color: theme.secondary
+                }
+                PlainText {
+                    visible: prompt.presenter.cleartextNote.length > 0
+                    text: prompt.presenter.cleartextNote
+                    font.pixelSize: 11
+                    color: theme.orange
+                }
+            }
+            PlainText { text: prompt.presenter.codesLabel; color: theme.secondary }
+            Column {
+                spacing: 2
+                Repeater {
+                    model: prompt.presenter.codes
+                    delegate: SelectableText {
+                        required property string modelData
+                        text: modelData
+                        font.family: "DejaVu Sans Mono"
+                    }
+                }
+            }
+        }
+        PlainText {
+            visible: prompt.presenter.stage === "confirming"
+            width: parent.width
+            text: prompt.presenter.namingNote
+            font.pixelSize: 11
+            color: theme.secondary
+            wrapMode: Text.Wrap
+        }
+        Row {
+            visible: prompt.presenter.stage === "confirming"
+            anchors.right: parent.right
+            spacing: 8
+            GlassButton {
+                objectName: "promptCancel"
+                text: userTexts.cancel
+                onClicked: prompt.presenter.close()
+            }
+            GlassButton {
+                objectName: "promptEnroll"
+                text: userTexts.enroll
+                isProminent: true
+                onClicked: prompt.presenter.enroll()
+            }
+        }
+
+        // Enrolling.
+        Column {
+            visible: prompt.presenter.stage === "enrolling"
+            width: parent.width
+            spacing: 8
+            PlainText {
+                objectName: "promptProgress"
+                width: parent.width
+                text: prompt.presenter.progressTitle
+                wrapMode: Text.Wrap
+            }
+            // Indeterminate: a third of the track sweeps across it, or stands in the middle
+            // when the desktop asks for less motion.
+            Rectangle {
+                id: track
+                width: parent.width
+                height: 4
+                radius: 2
+                clip: true
+                color: theme.quaternary
+                Rectangle {
+                    id: bar
+                    objectName: "progressBar"
+                    readonly property bool moves: prompt.presenter.stage === "enrolling"
+                                                  && !prompt.presenter.reduceMotion
+                    width: track.width / 3
+                    height: track.height
+                    radius: 2
+                    color: theme.accent
+                    x: moves ? position : track.width / 3
+                    property real position: -width
+                    NumberAnimation on position {
+                        id: sweep
+                        from: -bar.width
+                        to: track.width
+                        duration: 1400
+                        loops: Animation.Infinite
+                        running: bar.moves
+                        easing.type: Easing.InOutQuad
+                    }
+                }
+            }
+        }
+
+        // Joined.
+        PlainText {
+            visible: prompt.presenter.stage === "joined" && prompt.presenter.joinedAs.length > 0
+            width: parent.width
+            text: prompt.presenter.joinedAs
+            wrapMode: Text.Wrap
+        }
+        PlainText {
+            visible: prompt.presenter.stage === "joined" && prompt.presenter.replaced.length > 0
+            width: parent.width
+            text: prompt.presenter.replaced
+            wrapMode: Text.Wrap
+        }
+        PlainText {
+            visible: prompt.presenter.stage === "joined" && prompt.presenter.refusalSummary.length > 0
+            width: parent.width
+            text: prompt.presenter.refusalSummary
+            color: theme.orange
+            wrapMode: Text.Wrap
+        }
+        PlainText {
+            visible: prompt.presenter.stage === "joined"
+            width: parent.width
+            text: prompt.presenter.expectation
+            font.pixelSize: 11
+            color: theme.secondary
+            wrapMode: Text.Wrap
+        }
+        Row {
+            visible: prompt.presenter.stage === "joined"
+            anchors.right: parent.right
+            GlassButton {
+                objectName: "promptDone"
+                text: userTexts.done
+                isProminent: true
+                onClicked: prompt.presenter.close()
+            }
+        }
+
+        // Failed.
+        Column {
+            visible: prompt.presenter.stage === "failed"
+            width: parent.width
+            spacing: 10
+            PlainText {
+                width: parent.width
+                text: prompt.presenter.headline
+                font.weight: Font.DemiBold
+            }
+            PlainText {
+                width: parent.width
+                text: prompt.presenter.message
+                wrapMode: Text.Wrap
+            }
+            Item {
+                width: parent.width
+                height: closeButton.implicitHeight
+                GlassButton {
+                    id: closeButton
+                    objectName: "promptClose"
+                    anchors.right: parent.right
+                    text: userTexts.close
+                    onClicked: prompt.presenter.close()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,132 @@
+// The setup window's model over the application's: each of its signals follows the change of the part
+// it concerns, and what setup asks reaches that part.
+#include "VeltoDesktop/App/AppSetupModel.hpp"
+#include "VeltoDevice/CommandLineTool/SystemCommandLineLinks.hpp"
+#include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FixedSigningKey.hpp"
+#include "ModelFixture.hpp"
+
+namespace velto {
+namespace {
+
+using testing::ModelFixture;
+
+class AppSetupModelTest : public ModelFixture {
+protected:
+    void SetUp() override {
+        services->transport->route("POST", "/api/devices/enroll", {joined("dev-b", "org-b", "Bolt")});
+        services->detected = {
+            HarnessStatus::installed(HarnessKind::codex, "/bin/codex", "0.46", LoginState::signedIn)};
+        // A copy without the command: its install is refused.
+        services->commandLineTool = std::make_shared<CommandLineTool>(
+            std::make_shared<SystemCommandLineLinks>(services->processRunner), std::nullopt,
+            services->folder.path() / "bin" / "velto");
+        build();
+        setup = std::make_unique<AppSetupModel>(*model, [this] { ++settingsShown; });
+        for (const auto& [name, signal] : signals()) {
+            QObject::connect(setup.get(), signal, [this, name = name] { ++emitted[name]; });
+        }
+    }
+    void TearDown() override {
+        setup.reset();
+        ModelFixture::TearDown();
+    }
+
+    static std::map<std::string, void (SetupModel::*)()> signals() {
+        return {{"organizations", &SetupModel::organizationsChanged},
+                {"prompt", &SetupModel::enrollmentPromptChanged},
+                {"inFlight", &SetupModel::enrollmentInFlightChanged},
+                {"harnesses", &SetupModel::harnessesChanged},
+                {"detecting", &SetupModel::isDetectingHarnessesChanged},
+                {"refusal", &SetupModel::commandLineToolRefusalChanged},
+                {"installing", &SetupModel::isInstallingCommandLineToolChanged}};
+    }
+
+    EnrollmentLink link() const {
+        return EnrollmentLink::fromCodes(VeltoServer::fromAddress("https://velto.example"),
+                                         {EnrollmentCode::fromTyped("AAAA-1111")});
+    }
+
+    std::unique_ptr<AppSetupModel> setup;
+    std::map<std::string, int> emitted;
+    int settingsShown = 0;
+};
+
+TEST_F(AppSetupModelTest, EachSignalFollowsThePartItConcerns) {
+    struct Case {
+        std::string why;
+        std::function<void()> change;
+        std::vector<std::string> signals;
+    };
+    const std::vector<Case> cases{
+        {"the harnesses are detected",
+         [this] { loop.run(model->harnesses().refresh()); },
+         {"harnesses", "detecting"}},
+        {"an organization is listed",
+         [this] {
+             model->organizations().addAndConnect(enrollment("dev-a", "org-a", "Acme"),
+                                                  std::make_shared<testing::FixedSigningKey>());
+         },
+         {"organizations"}},
+        {"a link is proposed", [this] { setup->propose(link()); }, {"prompt"}},
+        {"its codes are spent",
+         [this] { loop.run(setup->confirmEnrollment()); },
+         {"organizations", "prompt", "inFlight"}},
+        {"the command's install is refused",
+         [this] { loop.run(setup->installCommandLineTool()); },
+         {"refusal", "installing"}},
+    };
+    for (const auto& c : cases) {
+        emitted.clear();
+        c.change();
+        loop.drain();
+        for (const auto& [name, signal] : signals()) {
+            const bool expected = std::find(c.signals.begin(), c.signals.end(), name) != c.signals.end();
+            EXPECT_EQ(emitted[name] > 0, expected) << c.why << ": " << name;
+        }
+    }
+    EXPECT_EQ(setup->enrollments().size(), 2u);
+    ASSERT_TRUE(setup->enrollmentPrompt());
+    EXPECT_TRUE(setup->enrollmentPrompt()->as<EnrollmentPrompt::Joined>());
+    EXPECT_FALSE(setup->isSpending());
+    EXPECT_EQ(setup->harnesses(), model->harnesses().statuses());
+    EXPECT_FALSE(setup->isDetectingHarnesses());
+    EXPECT_EQ(setup->commandLineToolRefusal(), model->commandLine().toolRefusal());
+    EXPECT_TRUE(setup->commandLineToolRefusal());
+}
+
+TEST_F(AppSetupModelTest, WhatSetupAsksReachesThePartItConcerns) {
+    setup->setLendsSubscriptions(true);
+    EXPECT_TRUE(model->preferences().lendsSubscriptions());
+    setup->setMonitoredAgents({HarnessKind::codex});
+    EXPECT_EQ(model->preferences().monitoredAgents(), std::set<HarnessKind>{HarnessKind::codex});
+    setup->setHasFinishedSetup(true);
+    EXPECT_TRUE(model->preferences().hasFinishedSetup());
+
+    setup->propose(link());
+    EXPECT_TRUE(model->enrollment().prompt());
+    EXPECT_EQ(&setup->enrollmentForm(), &model->enrollment().form());
+    EXPECT_EQ(setup->enrollmentForm().serverAddress(), "https://velto.example");
+    setup->dismissPrompt();
+    EXPECT_FALSE(model->enrollment().prompt());
+
+    EXPECT_EQ(setup->loginItemState(), LoginItemState::off);
+    EXPECT_FALSE(setup->setOpensAtLogin(true));
+    EXPECT_EQ(model->loginItem().state(), LoginItemState::on);
+    setup->refreshLoginItem();
+    EXPECT_EQ(setup->loginItemState(), LoginItemState::on);
+    setup->refreshCommandLineTool();
+    EXPECT_EQ(setup->commandLineToolState(), model->commandLine().toolState());
+    setup->openLoginItemSettings();
+    EXPECT_EQ(settingsShown, 1);
+}
+
+} // namespace
+} // namespace velto
