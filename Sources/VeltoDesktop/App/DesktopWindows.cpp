@@ -32,8 +32,8 @@ DesktopWindows::Dependencies DesktopWindows::system(boost::asio::any_io_executor
     dependencies.device = services.deviceExecutor();
     dependencies.blocking = services.blockingExecutor();
     BeastHTTPTransport::Options transport;
-    // The process's one trust, as the connections' transports use.
-    transport.trust = TLSTrust::standard();
+    // The one trust of the connections' transports.
+    transport.trust = services.trust();
     transport.bodyLimit = RemoteImageCache::maximumBody;
     dependencies.pictureTransport = std::make_shared<BeastHTTPTransport>(transport);
     dependencies.urls = std::make_shared<DesktopUrlOpening>();

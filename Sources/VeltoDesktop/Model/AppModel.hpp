@@ -33,7 +33,6 @@ class AppModel final : public QObject {
     Q_OBJECT
 
 public:
-    using Hook = std::function<void()>;
     using Dependencies = AppModelDependencies;
 
     /// Builds its parts over the services given, in order.
@@ -78,7 +77,7 @@ public:
     /// `closeLimit` for those closing handshakes. No socket starts again afterwards.
     boost::asio::awaitable<void> quit(Clock::Duration jobGrace, Clock::Duration closeLimit);
     /// Starts the idle, room and progress tasks; `terminate` ends the application after an install.
-    void startUpdates(Hook terminate);
+    void startUpdates(std::function<void()> terminate);
     /// Starts a main-thread task that the model does not wait for, named by `operation` in the log.
     void spawn(std::string_view operation, boost::asio::awaitable<void> task);
 

@@ -47,7 +47,7 @@ boost::asio::awaitable<void> AppModel::wake() {
     co_await commandLine_->refreshLogins();
 }
 
-void AppModel::startUpdates(Hook terminate) {
+void AppModel::startUpdates(std::function<void()> terminate) {
     assertOnMainThread();
     updates_->start(announcing(), std::move(terminate));
 }

@@ -3,6 +3,7 @@
 #include "VeltoDesktop/Setup/SetupNames.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
+#include "VeltoDesktop/Views/ShownNames.hpp"
 
 namespace velto {
 
@@ -21,7 +22,7 @@ QString PairStepTexts::title(const PairStage& stage) {
         std::optional<Enrollment::User> user;
         if (!enrollments.empty())
             user = enrollments.front().user;
-        return UserTexts::pairedTitle(SetupNames::firstName(user), SetupNames::organizations(enrollments));
+        return UserTexts::pairedTitle(SetupNames::firstName(user), ShownNames::organizations(enrollments));
     }
     case PairStage::Case::failed:
         return UserTexts::pairFailedTitle();

@@ -64,7 +64,7 @@ public:
     void chooseMonitoring(bool on);
     boost::asio::awaitable<void> chooseCommandLineTool(bool install);
     void chooseOpenAtLogin(bool on);
-    /// On the last step, stores setup finished and then runs the finish hook; elsewhere advances.
+    /// On the last step, stores setup finished and then calls `finish`; elsewhere advances.
     void finishStep();
     /// The step after this one (offering the installed agents before monitoring); nothing on the last.
     void advance();

@@ -6,12 +6,8 @@
 
 namespace velto {
 
-QString SetupNames::organizations(const std::vector<Enrollment>& enrollments) {
-    return ShownNames::organizations(enrollments);
-}
-
 QString SetupNames::organizationsOrYours(const std::vector<Enrollment>& enrollments) {
-    return enrollments.empty() ? UserTexts::yourOrganization() : organizations(enrollments);
+    return enrollments.empty() ? UserTexts::yourOrganization() : ShownNames::organizations(enrollments);
 }
 
 QString SetupNames::firstName(const std::optional<Enrollment::User>& user) {

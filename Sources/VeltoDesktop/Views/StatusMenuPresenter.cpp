@@ -108,7 +108,8 @@ QString StatusMenuPresenter::pendingUpdate() const {
     if (!model_)
         return {};
     StatusMenuPresentation menu(menuInput());
-    return menu.pendingUpdate ? DisplayText::line(*menu.pendingUpdate) : QString();
+    // Our sentence, with the version already made safe inside it.
+    return menu.pendingUpdate ? text(*menu.pendingUpdate) : QString();
 }
 
 QVariantList StatusMenuPresenter::commands() const {

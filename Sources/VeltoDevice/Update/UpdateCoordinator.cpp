@@ -176,8 +176,13 @@ boost::asio::awaitable<void> UpdateCoordinator::install(StagedUpdate staged) {
     }
     updateLog().error("could not install update " + version + ": " + describe(error));
     refusedVersions_.insert(staged.version);
-    staged_.reset();
     isInstalling_ = false;
+    // A newer update staged while this one's folder was being removed takes its place, and its hold.
+    if (staged_ && !(*staged_ == staged)) {
+        co_await installIfIdle();
+        co_return;
+    }
+    staged_.reset();
     co_await activity_->holdNewJobs(false);
     setProgress(UpdateProgress::none());
 }

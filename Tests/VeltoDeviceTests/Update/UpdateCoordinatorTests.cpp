@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AsyncTestLoop.hpp"
 #include "CapturingLogSink.hpp"
 #include "UpdateFakes.hpp"
@@ -253,6 +255,29 @@ TEST_F(UpdateCoordinatorTest, AFailedInstallKeepsTheOldAppRefusesTheVersionAndLi
     EXPECT_FALSE(coordinator->staged().has_value());
     EXPECT_FALSE(coordinator->isInstalling());
     EXPECT_EQ(consider("1.3").refusal, UpdateRefusal(Case::refusedEarlier));
+}
+
+TEST_F(UpdateCoordinatorTest, AnUpdateStagedWhileAFailedInstallsFolderIsRemovedIsInstalledInstead) {
+    stager->holdsRemovals = true;
+    installer->failure = std::make_exception_ptr(std::runtime_error("rename: Permission denied"));
+    activity->idle = false;
+    consider("1.3");
+    succeed(0);
+    consider("1.4");
+    activity->idle = true;
+    idle();
+    ASSERT_EQ(installer->installed, (std::vector<std::string>{"1.3"}));
+    // 1.4 is staged while the failed install's folder is still being removed.
+    installer->failure = nullptr;
+    succeed(1);
+    stager->removal.open();
+    loop.drain();
+    EXPECT_EQ(installer->installed, (std::vector<std::string>{"1.3", "1.4"}));
+    EXPECT_EQ(lines(LogLevel::error),
+              (std::vector<std::string>{"could not install update 1.3: rename: Permission denied"}));
+    EXPECT_EQ(lines(LogLevel::info).back(), "installed update 1.4; relaunching");
+    EXPECT_EQ(std::count(stager->removed.begin(), stager->removed.end(), "1.4"), 1);
+    EXPECT_TRUE(activity->holds) << "the relaunch follows: new jobs stay held";
 }
 
 TEST_F(UpdateCoordinatorTest, AFailedInstallReportsNothingWhenNothingWasReported) {

@@ -100,7 +100,7 @@ void SetupWindow::show() {
 void SetupWindow::make() {
     auto& engine = *dependencies_.engine.get();
     provideShared(engine);
-    // The hooks hold this object weakly and reach the window it has when they run.
+    // The flow's `finish` holds this object weakly and reaches the window it has when it runs.
     QPointer<SetupWindow> self(this);
     auto flowDependencies = dependencies_.flow;
     flowDependencies.finish = [self] {

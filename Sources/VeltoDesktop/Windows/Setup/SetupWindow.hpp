@@ -49,7 +49,7 @@ public:
         std::function<QQmlEngine&()> make_;
     };
 
-    /// What the window is made with: what each window's flow is made with (the window sets its hooks),
+    /// What the window is made with: what each window's flow is made with (the window sets its `finish`),
     /// the engine, the picture cache, the motion setting, the pictures' time, and the watch over the
     /// engine's windows' scene graph (none shows once it failed).
     struct Dependencies {
