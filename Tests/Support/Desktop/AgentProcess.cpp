@@ -44,6 +44,7 @@ AgentProcess::AgentProcess(bool systemBus) {
     // The fake node must not find itself: the real one is looked up on the ordinary PATH.
     writeScript(bin / "node", "PATH=/usr/local/bin:/usr/bin:/bin exec node \"$@\"\n");
 
+    const char* sessionBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     std::string systemAddress = "unix:path=" + (root / "no-such-bus").string();
     if (systemBus) {
         bus_ = std::make_unique<ChildProcess>(
@@ -67,7 +68,7 @@ AgentProcess::AgentProcess(bool systemBus) {
                     {"DBUS_SYSTEM_BUS_ADDRESS", systemAddress},
                     // No display here: the windows draw offscreen.
                     {"QT_QPA_PLATFORM", "offscreen"},
-                    {"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")},
+                    {"DBUS_SESSION_BUS_ADDRESS", sessionBus ? sessionBus : ""},
                     // Coroutines still suspended when the process ends are not unwound: their frames
                     // are what LeakSanitizer would report at every exit with open connections.
                     {"ASAN_OPTIONS", "detect_leaks=0"}};
