@@ -1,6 +1,7 @@
 #include "VeltoDesktop/App/DesktopWindows.hpp"
 
 #include "VeltoDesktop/App/AppSetupModel.hpp"
+#include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/App/SystemServices.hpp"
 #include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
@@ -67,7 +68,7 @@ DesktopWindows::~DesktopWindows() {
     remote_.reset();
 }
 
-void DesktopWindows::attach(AppModel& model) {
+void DesktopWindows::attach(AppModel& model, PromptPlacement& placement) {
     if (model_)
         return;
     model_ = &model;
@@ -75,8 +76,11 @@ void DesktopWindows::attach(AppModel& model) {
                                                  dependencies_.blocking, dependencies_.pictureTransport);
     menu_ = std::make_unique<StatusMenuPresenter>(model, dependencies_.urls, dependencies_.quit,
                                                   dependencies_.openLoginItemSettings);
-    prompt_ = std::make_unique<EnrollmentPromptPresenter>(model);
-    setupModel_ = std::make_unique<AppSetupModel>(model, dependencies_.openLoginItemSettings);
+    prompt_ = std::make_unique<EnrollmentPromptPresenter>(
+        model, [&placement] { return placement.window() == PromptPlacement::Window::enrollment; });
+    QObject::connect(&placement, &PromptPlacement::changed, prompt_.get(),
+                     &EnrollmentPromptPresenter::refresh);
+    setupModel_ = std::make_unique<AppSetupModel>(model, placement, dependencies_.openLoginItemSettings);
 
     motion_ =
         std::make_unique<MotionPreference>(ProcessEnvironment::current(), QDBusConnection::sessionBus());

@@ -60,7 +60,7 @@ public:
     explicit DesktopWindows(Dependencies dependencies);
     ~DesktopWindows() override;
 
-    void attach(AppModel& model) override;
+    void attach(AppModel& model, PromptPlacement& placement) override;
     void showStatusItem() override;
     void showEnrollmentPrompt() override;
     void closeMenu() override;
