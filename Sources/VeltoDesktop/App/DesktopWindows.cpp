@@ -132,8 +132,24 @@ void DesktopWindows::whenWindows(std::function<void(ViewWindows*)> then) {
 }
 
 void DesktopWindows::showSetup() {
-    if (auto* made = windows())
+    due_.setup = true;
+    whenWindows([this](ViewWindows* made) { showDue(made); });
+}
+
+void DesktopWindows::showEnrollmentPrompt() {
+    due_.prompt = true;
+    whenWindows([this](ViewWindows* made) { showDue(made); });
+}
+
+void DesktopWindows::showDue(ViewWindows* made) {
+    const auto due = std::exchange(due_, {});
+    if (!made)
+        return;
+    // The setup window first: a prompt that opens while it is open opens over it.
+    if (due.setup)
         made->showSetup();
+    if (due.prompt)
+        made->showEnrollmentPrompt();
 }
 
 void DesktopWindows::showStatusItem() {
@@ -163,11 +179,6 @@ void DesktopWindows::showStatusItem() {
     QObject::connect(trayInk_.get(), &TrayInk::changed, statusItem_.get(), &StatusItemController::redrawIcon);
     appLog().info(statusItem_->hasTray() ? "the status item is in the tray"
                                          : "no tray: the menu opens as a window");
-}
-
-void DesktopWindows::showEnrollmentPrompt() {
-    if (auto* made = windows())
-        made->showEnrollmentPrompt();
 }
 
 void DesktopWindows::setReduceMotion(bool reduce) {
