@@ -62,6 +62,16 @@ protected:
         loop.drain();
     }
 
+    /// Launches with counted windows.
+    std::shared_ptr<CountedSurfaces> launchWithSurfaces() {
+        auto surfaces = std::make_shared<CountedSurfaces>();
+        delegate->setSurfaces(surfaces);
+        delegate->willFinishLaunching();
+        delegate->didFinishLaunching();
+        loop.drain();
+        return surfaces;
+    }
+
     std::unique_ptr<AppDelegate> delegate;
     int terminations = 0;
 };
@@ -94,11 +104,7 @@ TEST_F(LaunchLinksTest, LinksBeforeReadyLeaveTheLastOneProposedOnceAfterRestore)
 }
 
 TEST_F(LaunchLinksTest, WithoutOrganizationsThePromptOpensInTheSetupWindow) {
-    auto surfaces = std::make_shared<CountedSurfaces>();
-    delegate->setSurfaces(surfaces);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
-    loop.drain();
+    auto surfaces = launchWithSurfaces();
     EXPECT_EQ(surfaces->setups, 1) << "setup is not finished: the window opens at launch";
     delegate->open({"velto://enroll?server=https://velto.example&code=AAAA-1111"});
     EXPECT_EQ(surfaces->setups, 2) << "the link is confirmed in the setup window";
@@ -115,11 +121,7 @@ TEST_F(LaunchLinksTest, WithoutOrganizationsThePromptOpensInTheSetupWindow) {
 TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTheEnrollmentWindow) {
     services->transport->route("POST", "/api/devices/enroll",
                                {joined("dev-a", "org-a", "Acme"), joined("dev-b", "org-b", "Bolt")});
-    auto surfaces = std::make_shared<CountedSurfaces>();
-    delegate->setSurfaces(surfaces);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
-    loop.drain();
+    auto surfaces = launchWithSurfaces();
     const auto promptLines = [this] {
         std::vector<std::string> found;
         for (const auto& line : log->messages("app")) {
@@ -149,11 +151,7 @@ TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTh
 
 TEST_F(LaunchLinksTest, AfterARestartWithSetupUnfinishedALinkIsAskedAboutInTheEnrollmentWindowOnly) {
     services->save({enrollment("dev-a", "org-a", "Acme")});
-    auto surfaces = std::make_shared<CountedSurfaces>();
-    delegate->setSurfaces(surfaces);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
-    loop.drain();
+    auto surfaces = launchWithSurfaces();
     ASSERT_EQ(surfaces->setups, 1) << "setup is not finished: the window opens at launch";
     EXPECT_EQ(surfaces->pair->stage().kind(), PairStage::Case::paired);
 
@@ -218,11 +216,7 @@ TEST_F(LaunchLinksTest, EachLinkIsAskedAboutInOneWindowWhateverTheOrder) {
 
 TEST_F(LaunchLinksTest, ALinkProposedAgainAfterEveryOrganizationWentMovesToSetup) {
     services->save({enrollment("dev-a", "org-a", "Acme")});
-    auto surfaces = std::make_shared<CountedSurfaces>();
-    delegate->setSurfaces(surfaces);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
-    loop.drain();
+    auto surfaces = launchWithSurfaces();
     const std::string link = "velto://enroll?server=https://velto.example&code=AAAA-1111";
     delegate->open({link});
     ASSERT_EQ(surfaces->asking().front().first, "enrollment");
