@@ -225,6 +225,25 @@ TEST_F(PromptTest, APromptThatOpensWhileSetupIsOpenIsKeptAboveItCentredOnItAndDr
     QObject::disconnect(watching);
 }
 
+TEST_F(PromptTest, AnOpenPromptWhoseLinkMovesToAnotherWindowClosesAndLeavesIt) {
+    bool isHere = true;
+    EnrollmentPromptPresenter placed(*model, [&isHere] { return isHere; });
+    EnrollmentWindow placedWindow(placed, *views);
+    model->enrollment().propose(
+        boost::urls::parse_uri("velto://enroll?server=https://velto.example&code=7KQ2-MX9D").value());
+    placedWindow.show();
+    settle();
+    ASSERT_TRUE(placedWindow.window()->isVisible());
+
+    isHere = false;
+    placed.refresh();
+    settle();
+    EXPECT_FALSE(placedWindow.window()->isVisible()) << "an empty prompt window closes";
+    EXPECT_TRUE(model->enrollment().prompt()) << "the link waits in the other window";
+    window->close();
+    settle();
+}
+
 TEST_F(PromptTest, APromptOverAWindowPartlyOffTheScreenOpensWholeOnIt) {
     QObject::disconnect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(), nullptr);
     QWindow over;

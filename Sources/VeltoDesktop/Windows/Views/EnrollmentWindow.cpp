@@ -15,6 +15,11 @@ namespace velto {
 EnrollmentWindow::EnrollmentWindow(EnrollmentPromptPresenter& presenter, ViewEngine& views, QObject* parent)
     : QObject(parent), presenter_(presenter), views_(views) {
     connect(&presenter_, &EnrollmentPromptPresenter::closeRequested, this, &EnrollmentWindow::close);
+    // Nothing left to show here (the prompt went, or moved to the setup window): an empty window closes.
+    connect(&presenter_, &EnrollmentPromptPresenter::changed, this, [this] {
+        if (presenter_.presentation().stage == EnrollmentPromptPresentation::Stage::none)
+            close();
+    });
 }
 
 EnrollmentWindow::~EnrollmentWindow() = default;

@@ -13,8 +13,8 @@ class ViewEngine;
 /// The floating window of the enrollment prompt, "Enroll this computer", over its presenter: made on
 /// first showing with its content and reused, sized to its content, closable only, and closed when the
 /// presenter asks. It opens transient for the window it opens over (kept above it) and centred on it,
-/// else centred on the screen. Closing it clears the prompt unless codes are being spent (the model
-/// decides).
+/// else centred on the screen; it closes when it has no prompt left to show. Closing it clears the
+/// prompt unless codes are being spent (the model decides).
 class EnrollmentWindow final : public QObject {
     Q_OBJECT
 
