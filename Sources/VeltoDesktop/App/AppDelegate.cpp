@@ -13,13 +13,15 @@ namespace velto {
 AppDelegate::AppDelegate(AppModel::Dependencies services, std::shared_ptr<PowerEventSource> power,
                          std::function<void()> terminate)
     : main_(services.main), power_(std::move(power)), terminate_(std::move(terminate)),
-      model_(std::make_unique<AppModel>(std::move(services))), trimmer_(std::chrono::seconds(2)) {
+      model_(std::make_unique<AppModel>(std::move(services))),
+      // Before any window's presenter: the placement reads each change of the prompt first.
+      placement_(std::make_unique<PromptPlacement>(model_->enrollment(), model_->organizations())),
+      trimmer_(std::chrono::seconds(2)) {
     // Every connection state the sessions pass through changes the rows: a launch, a wake or a
     // reconnection that settles leaves its handshakes' buffers free to give back.
     QObject::connect(&model_->organizations(), &OrganizationsModel::rowsChanged, &trimmer_,
                      [this] { trimmer_.settle(); });
-    QObject::connect(&model_->enrollment(), &EnrollmentModel::promptPresented, this,
-                     &AppDelegate::presentPrompt);
+    QObject::connect(placement_.get(), &PromptPlacement::presented, this, &AppDelegate::presentPrompt);
     QObject::connect(model_.get(), &AppModel::setupRequested, this, &AppDelegate::showSetup);
     QObject::connect(model_.get(), &AppModel::menuCloseRequested, this, &AppDelegate::closeMenu);
 }
@@ -38,7 +40,7 @@ std::optional<boost::urls::url> AppDelegate::link(std::string_view argument) {
 void AppDelegate::setSurfaces(std::shared_ptr<AppSurfaces> surfaces) {
     surfaces_ = std::move(surfaces);
     if (surfaces_)
-        surfaces_->attach(*model_);
+        surfaces_->attach(*model_, *placement_);
 }
 
 void AppDelegate::forwarded(const std::vector<std::string>& links) {
@@ -72,11 +74,9 @@ boost::asio::awaitable<void> AppDelegate::prepare() {
         finishLaunching();
 }
 
-void AppDelegate::presentPrompt() {
+void AppDelegate::presentPrompt(PromptPlacement::Window window) {
     if (!isReady_)
         return;
-    const auto window = placement_.place(
-        {model_->enrollment().inFlight().isSpending(), !model_->organizations().rows().empty()});
     if (window == PromptPlacement::Window::setup) {
         appLog().info("the enrollment prompt opens in the setup window");
         showSetup();

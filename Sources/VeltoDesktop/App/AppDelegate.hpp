@@ -38,6 +38,8 @@ public:
     ~AppDelegate() override;
 
     AppModel& model() const { return *model_; }
+    /// Which window shows the enrollment prompt.
+    PromptPlacement& placement() const { return *placement_; }
     bool isReady() const { return isReady_; }
     bool hasFinishedLaunching() const { return hasFinishedLaunching_; }
     const std::optional<boost::urls::url>& launchLink() const { return launchLink_; }
@@ -72,8 +74,8 @@ Q_SIGNALS:
 private:
     boost::asio::awaitable<void> prepare();
     void finishLaunching();
-    /// The enrollment prompt in the window `placement_` picks.
-    void presentPrompt();
+    /// The enrollment prompt in the window the placement picked.
+    void presentPrompt(PromptPlacement::Window window);
     /// Launch while setup is unfinished, the menu's setup, a first enrollment link.
     void showSetup();
     void closeMenu();
@@ -84,6 +86,7 @@ private:
     std::shared_ptr<PowerEventSource> power_;
     std::function<void()> terminate_;
     std::unique_ptr<AppModel> model_;
+    std::unique_ptr<PromptPlacement> placement_;
     std::unique_ptr<PowerEvents> powerEvents_;
     std::shared_ptr<AppSurfaces> surfaces_;
     /// Trims the heap once the organizations' connections have been still for a while.
@@ -91,7 +94,6 @@ private:
     bool isReady_ = false;
     bool wantsFinishLaunching_ = false;
     bool hasFinishedLaunching_ = false;
-    PromptPlacement placement_;
     std::optional<boost::urls::url> launchLink_;
 };
 

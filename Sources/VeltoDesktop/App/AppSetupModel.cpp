@@ -1,15 +1,16 @@
 #include "VeltoDesktop/App/AppSetupModel.hpp"
 
+#include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/Model/AppModel.hpp"
 
 namespace velto {
 
-AppSetupModel::AppSetupModel(AppModel& model, std::function<void()> openSettings, QObject* parent)
-    : SetupModel(parent), model_(model), openSettings_(std::move(openSettings)) {
+AppSetupModel::AppSetupModel(AppModel& model, PromptPlacement& placement, std::function<void()> openSettings,
+                             QObject* parent)
+    : SetupModel(parent), model_(model), placement_(placement), openSettings_(std::move(openSettings)) {
     connect(&model_.organizations(), &OrganizationsModel::rowsChanged, this,
             &SetupModel::organizationsChanged);
-    connect(&model_.enrollment(), &EnrollmentModel::promptChanged, this,
-            &SetupModel::enrollmentPromptChanged);
+    connect(&placement_, &PromptPlacement::changed, this, &SetupModel::enrollmentPromptChanged);
     connect(&model_.enrollment(), &EnrollmentModel::inFlightChanged, this,
             &SetupModel::enrollmentInFlightChanged);
     connect(&model_.harnesses(), &HarnessesModel::statusesChanged, this, &SetupModel::harnessesChanged);
@@ -30,7 +31,7 @@ EnrollmentForm& AppSetupModel::enrollmentForm() {
 }
 
 const std::optional<EnrollmentPrompt>& AppSetupModel::enrollmentPrompt() const {
-    return model_.enrollment().prompt();
+    return placement_.prompt(PromptPlacement::Window::setup);
 }
 
 bool AppSetupModel::isSpending() const {
@@ -42,7 +43,7 @@ void AppSetupModel::propose(const EnrollmentLink& link) {
 }
 
 void AppSetupModel::dismissPrompt() {
-    model_.enrollment().promptClosed();
+    placement_.closed(PromptPlacement::Window::setup);
 }
 
 // The model's own coroutines are handed on, so that nothing of this object is needed once they run.

@@ -7,15 +7,18 @@
 namespace velto {
 
 class AppModel;
+class PromptPlacement;
 
 /// The setup window's model over the application's: what each step reads and asks goes to the part of
-/// the model it concerns, whose changes come back as this model's signals. The desktop's list of what
-/// opens at login is shown through `openSettings`. Main thread only.
+/// the model it concerns, whose changes come back as this model's signals. The enrollment prompt is
+/// the one `placement` shows in the setup window. The desktop's list of what opens at login is shown
+/// through `openSettings`. Main thread only.
 class AppSetupModel final : public SetupModel {
     Q_OBJECT
 
 public:
-    AppSetupModel(AppModel& model, std::function<void()> openSettings, QObject* parent = nullptr);
+    AppSetupModel(AppModel& model, PromptPlacement& placement, std::function<void()> openSettings,
+                  QObject* parent = nullptr);
 
     std::vector<Enrollment> enrollments() const override;
 
@@ -48,6 +51,7 @@ public:
 
 private:
     AppModel& model_;
+    PromptPlacement& placement_;
     std::function<void()> openSettings_;
 };
 

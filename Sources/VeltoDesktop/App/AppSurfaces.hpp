@@ -3,6 +3,7 @@
 namespace velto {
 
 class AppModel;
+class PromptPlacement;
 
 /// The application's windows as the delegate uses them: the status item with its panel, the
 /// enrollment prompt's window and the setup window. Without them the agent runs windowless, and what
@@ -11,8 +12,8 @@ class AppSurfaces {
 public:
     virtual ~AppSurfaces() = default;
 
-    /// Before anything is shown: the model every window reads.
-    virtual void attach(AppModel& model) = 0;
+    /// Before anything is shown: the model every window reads, and where the prompt is shown.
+    virtual void attach(AppModel& model, PromptPlacement& placement) = 0;
     /// When launching has finished: the status item appears.
     virtual void showStatusItem() = 0;
     virtual void showEnrollmentPrompt() = 0;

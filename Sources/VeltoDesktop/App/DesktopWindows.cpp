@@ -1,6 +1,7 @@
 #include "VeltoDesktop/App/DesktopWindows.hpp"
 
 #include "VeltoDesktop/App/AppSetupModel.hpp"
+#include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/App/SystemServices.hpp"
 #include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
@@ -67,7 +68,7 @@ DesktopWindows::~DesktopWindows() {
     remote_.reset();
 }
 
-void DesktopWindows::attach(AppModel& model) {
+void DesktopWindows::attach(AppModel& model, PromptPlacement& placement) {
     if (model_)
         return;
     model_ = &model;
@@ -75,8 +76,11 @@ void DesktopWindows::attach(AppModel& model) {
                                                  dependencies_.blocking, dependencies_.pictureTransport);
     menu_ = std::make_unique<StatusMenuPresenter>(model, dependencies_.urls, dependencies_.quit,
                                                   dependencies_.openLoginItemSettings);
-    prompt_ = std::make_unique<EnrollmentPromptPresenter>(model);
-    setupModel_ = std::make_unique<AppSetupModel>(model, dependencies_.openLoginItemSettings);
+    prompt_ = std::make_unique<EnrollmentPromptPresenter>(
+        model, [&placement] { return placement.window() == PromptPlacement::Window::enrollment; });
+    QObject::connect(&placement, &PromptPlacement::changed, prompt_.get(),
+                     &EnrollmentPromptPresenter::refresh);
+    setupModel_ = std::make_unique<AppSetupModel>(model, placement, dependencies_.openLoginItemSettings);
 
     motion_ =
         std::make_unique<MotionPreference>(ProcessEnvironment::current(), QDBusConnection::sessionBus());
@@ -128,8 +132,24 @@ void DesktopWindows::whenWindows(std::function<void(ViewWindows*)> then) {
 }
 
 void DesktopWindows::showSetup() {
-    if (auto* made = windows())
+    due_.setup = true;
+    whenWindows([this](ViewWindows* made) { showDue(made); });
+}
+
+void DesktopWindows::showEnrollmentPrompt() {
+    due_.prompt = true;
+    whenWindows([this](ViewWindows* made) { showDue(made); });
+}
+
+void DesktopWindows::showDue(ViewWindows* made) {
+    const auto due = std::exchange(due_, {});
+    if (!made)
+        return;
+    // The setup window first: a prompt that opens while it is open opens over it.
+    if (due.setup)
         made->showSetup();
+    if (due.prompt)
+        made->showEnrollmentPrompt();
 }
 
 void DesktopWindows::showStatusItem() {
@@ -159,11 +179,6 @@ void DesktopWindows::showStatusItem() {
     QObject::connect(trayInk_.get(), &TrayInk::changed, statusItem_.get(), &StatusItemController::redrawIcon);
     appLog().info(statusItem_->hasTray() ? "the status item is in the tray"
                                          : "no tray: the menu opens as a window");
-}
-
-void DesktopWindows::showEnrollmentPrompt() {
-    if (auto* made = windows())
-        made->showEnrollmentPrompt();
 }
 
 void DesktopWindows::setReduceMotion(bool reduce) {

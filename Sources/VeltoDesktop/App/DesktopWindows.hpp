@@ -27,8 +27,10 @@ class TrayInk;
 
 /// The application's surfaces: the tray item with its ink, drawn by the executable from launch, and
 /// the windows on Qt Quick over one picture cache (the status menu's panel, the enrollment prompt's
-/// window, the setup window), from the windows module loaded at the first of them. The presenters are
-/// built when attached to the model; the status item appears when launching has finished.
+/// window, the setup window), from the windows module loaded off the GUI thread at the first of them.
+/// What is asked for while it loads is shown once it is there, each window once: the setup window
+/// first, so that a prompt shown with it opens over it. The presenters are built when attached to the
+/// model; the status item appears when launching has finished.
 class DesktopWindows final : public AppSurfaces {
 public:
     struct Dependencies {
@@ -60,7 +62,7 @@ public:
     explicit DesktopWindows(Dependencies dependencies);
     ~DesktopWindows() override;
 
-    void attach(AppModel& model) override;
+    void attach(AppModel& model, PromptPlacement& placement) override;
     void showStatusItem() override;
     void showEnrollmentPrompt() override;
     void closeMenu() override;
@@ -75,6 +77,8 @@ private:
     /// Hands the windows (or nothing) to `then` on the main thread, once the module is loaded: for a
     /// first window the module is opened on the blocking pool, so that loading it holds up no frame.
     void whenWindows(std::function<void(ViewWindows*)> then);
+    /// Shows what was asked for and is not shown yet.
+    void showDue(ViewWindows* made);
 
     Dependencies dependencies_;
     AppModel* model_ = nullptr;
@@ -85,6 +89,10 @@ private:
     std::unique_ptr<AppSetupModel> setupModel_;
     std::unique_ptr<ViewWindows> windows_;
     std::vector<std::function<void(ViewWindows*)>> waitingForWindows_;
+    struct Due {
+        bool setup = false;
+        bool prompt = false;
+    } due_;
     // Gone with this object: a module opened after it went is handed to no one.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<LoadingStatusPanel> loadingPanel_;

@@ -1,11 +1,47 @@
 #include "VeltoDesktop/App/PromptPlacement.hpp"
 
+#include "VeltoDesktop/Model/EnrollmentModel.hpp"
+#include "VeltoDesktop/Model/OrganizationsModel.hpp"
+
 namespace velto {
 
-PromptPlacement::Window PromptPlacement::place(Situation situation) {
-    if (!situation.isSpending)
-        proposalWindow_ = situation.hasOrganizations ? Window::enrollment : Window::setup;
-    return proposalWindow_;
+PromptPlacement::Window PromptPlacement::place(Situation situation, Window current) {
+    if (situation.isSpending)
+        return current;
+    return situation.hasOrganizations ? Window::enrollment : Window::setup;
+}
+
+PromptPlacement::PromptPlacement(EnrollmentModel& enrollment, const OrganizationsModel& organizations,
+                                 QObject* parent)
+    : QObject(parent), enrollment_(enrollment), organizations_(organizations) {
+    connect(&enrollment_, &EnrollmentModel::promptChanged, this, [this] {
+        follow();
+        Q_EMIT changed();
+    });
+    // The same prompt presented again may belong elsewhere now (every organization was removed).
+    connect(&enrollment_, &EnrollmentModel::promptPresented, this, [this] {
+        if (follow())
+            Q_EMIT changed();
+        Q_EMIT presented(window_);
+    });
+}
+
+bool PromptPlacement::follow() {
+    const auto placed = place({enrollment_.inFlight().isSpending(), !organizations_.rows().empty()}, window_);
+    if (placed == window_)
+        return false;
+    window_ = placed;
+    return true;
+}
+
+const std::optional<EnrollmentPrompt>& PromptPlacement::prompt(Window window) const {
+    static const std::optional<EnrollmentPrompt> none;
+    return window == window_ ? enrollment_.prompt() : none;
+}
+
+void PromptPlacement::closed(Window window) {
+    if (window == window_)
+        enrollment_.promptClosed();
 }
 
 } // namespace velto

@@ -16,8 +16,12 @@ QString WindowsModule::standardPath() {
 
 WindowsModule::WindowsModule(QString path) : path_(std::move(path)) {}
 
+WindowsModule::WindowsModule(Make make) : factory_(std::move(make)) {}
+
 void WindowsModule::open() {
     std::call_once(opened_, [this] {
+        if (factory_)
+            return;
         // Every symbol bound now: a module that does not fit the executable fails here, not at a click.
         void* handle = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL);
         void* factory = handle ? dlsym(handle, ViewWindows::factoryName) : nullptr;

@@ -3,6 +3,7 @@
 #include "VeltoDesktop/Windows/ViewWindows.hpp"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,7 +20,12 @@ public:
     /// Contents/lib/libVeltoWindows.so of the bundle the executable (in Contents/bin) is in.
     static QString standardPath();
 
+    /// What makes the windows: the module's factory, or a stand-in's.
+    using Make = std::function<ViewWindows*(const ViewWindows::Context&)>;
+
     explicit WindowsModule(QString path = standardPath());
+    /// Windows made without a module to open (a stand-in in tests).
+    explicit WindowsModule(Make make);
 
     /// Opens the module, once: later calls, from any thread, wait for the first and return.
     void open();
@@ -31,8 +37,8 @@ public:
 private:
     QString path_;
     std::once_flag opened_;
-    // Written once, inside `opened_`.
-    ViewWindows::Factory factory_ = nullptr;
+    // Written once, inside `opened_` (or given).
+    Make factory_;
     std::optional<std::string> failure_;
     bool told_ = false;
 };

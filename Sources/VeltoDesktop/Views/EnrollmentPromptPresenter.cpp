@@ -4,14 +4,19 @@
 
 namespace velto {
 
-EnrollmentPromptPresenter::EnrollmentPromptPresenter(AppModel& model, QObject* parent)
-    : QObject(parent), model_(&model), presentation_(model.enrollment().prompt()) {
-    connect(&model.enrollment(), &EnrollmentModel::promptChanged, this, [this] {
-        if (!model_)
-            return;
-        presentation_ = EnrollmentPromptPresentation(model_->enrollment().prompt());
-        Q_EMIT changed();
-    });
+EnrollmentPromptPresenter::EnrollmentPromptPresenter(AppModel& model, ShowsPrompt showsPrompt,
+                                                     QObject* parent)
+    : QObject(parent), model_(&model), showsPrompt_(std::move(showsPrompt)),
+      presentation_(showsPrompt_ && !showsPrompt_() ? std::nullopt : model.enrollment().prompt()) {
+    connect(&model.enrollment(), &EnrollmentModel::promptChanged, this, &EnrollmentPromptPresenter::refresh);
+}
+
+void EnrollmentPromptPresenter::refresh() {
+    if (!model_)
+        return;
+    presentation_ =
+        EnrollmentPromptPresentation(showsPrompt() ? model_->enrollment().prompt() : std::nullopt);
+    Q_EMIT changed();
 }
 
 QString EnrollmentPromptPresenter::stage() const {
@@ -37,7 +42,7 @@ void EnrollmentPromptPresenter::enroll() {
 }
 
 void EnrollmentPromptPresenter::closed() {
-    if (model_)
+    if (model_ && showsPrompt())
         model_->enrollment().promptClosed();
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace velto {
 
@@ -13,7 +14,8 @@ class AppModel;
 
 /// What the enrollment prompt binds to, from the model's prompt; "Enroll" confirms in a task of the
 /// model's, "Cancel", "Close" and "Done" ask the window to close (`closeRequested`), and the window's
-/// closing drops the prompt unless codes are being spent. Main thread.
+/// closing drops the prompt unless codes are being spent. While another window shows the prompt
+/// (`showsPrompt` says no), this one shows none and its closing drops nothing. Main thread.
 class EnrollmentPromptPresenter final : public QObject {
     Q_OBJECT
     /// "none", "confirming", "enrolling", "joined", "failed".
@@ -38,7 +40,11 @@ class EnrollmentPromptPresenter final : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    explicit EnrollmentPromptPresenter(AppModel& model, QObject* parent = nullptr);
+    /// Whether this window is where the prompt is shown; by default it always is.
+    using ShowsPrompt = std::function<bool()>;
+
+    explicit EnrollmentPromptPresenter(AppModel& model, ShowsPrompt showsPrompt = {},
+                                       QObject* parent = nullptr);
 
     const EnrollmentPromptPresentation& presentation() const { return presentation_; }
     QString stage() const;
@@ -73,6 +79,9 @@ public:
     Q_INVOKABLE void close() { Q_EMIT closeRequested(); }
     /// The window closed.
     void closed();
+    /// Reads the prompt again: the model's changes are read by the presenter itself, a change of where
+    /// the prompt is shown is told.
+    void refresh();
 
 Q_SIGNALS:
     void changed();
@@ -80,7 +89,10 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    bool showsPrompt() const { return !showsPrompt_ || showsPrompt_(); }
+
     QPointer<AppModel> model_;
+    ShowsPrompt showsPrompt_;
     EnrollmentPromptPresentation presentation_;
     bool reduceMotion_ = false;
 };

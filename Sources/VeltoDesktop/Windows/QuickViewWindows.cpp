@@ -27,7 +27,7 @@ StatusPanel& QuickViewWindows::panel() {
 }
 
 void QuickViewWindows::showEnrollmentPrompt() {
-    enrollmentWindow_->show();
+    enrollmentWindow_->show(setupWindow_ ? setupWindow_->window() : nullptr);
 }
 
 void QuickViewWindows::showSetup() {

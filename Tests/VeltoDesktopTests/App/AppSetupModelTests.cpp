@@ -1,6 +1,7 @@
 // The setup window's model over the application's: each of its signals follows the change of the part
 // it concerns, and what setup asks reaches that part.
 #include "VeltoDesktop/App/AppSetupModel.hpp"
+#include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDevice/CommandLineTool/SystemCommandLineLinks.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
 
@@ -29,13 +30,15 @@ protected:
             std::make_shared<SystemCommandLineLinks>(services->processRunner), std::nullopt,
             services->folder.path() / "bin" / "velto");
         build();
-        setup = std::make_unique<AppSetupModel>(*model, [this] { ++settingsShown; });
+        placement = std::make_unique<PromptPlacement>(model->enrollment(), model->organizations());
+        setup = std::make_unique<AppSetupModel>(*model, *placement, [this] { ++settingsShown; });
         for (const auto& [name, signal] : signals()) {
             QObject::connect(setup.get(), signal, [this, name = name] { ++emitted[name]; });
         }
     }
     void TearDown() override {
         setup.reset();
+        placement.reset();
         ModelFixture::TearDown();
     }
 
@@ -54,6 +57,7 @@ protected:
                                          {EnrollmentCode::fromTyped("AAAA-1111")});
     }
 
+    std::unique_ptr<PromptPlacement> placement;
     std::unique_ptr<AppSetupModel> setup;
     std::map<std::string, int> emitted;
     int settingsShown = 0;
@@ -93,8 +97,10 @@ TEST_F(AppSetupModelTest, EachSignalFollowsThePartItConcerns) {
         }
     }
     EXPECT_EQ(setup->enrollments().size(), 2u);
-    ASSERT_TRUE(setup->enrollmentPrompt());
-    EXPECT_TRUE(setup->enrollmentPrompt()->as<EnrollmentPrompt::Joined>());
+    ASSERT_TRUE(model->enrollment().prompt());
+    EXPECT_TRUE(model->enrollment().prompt()->as<EnrollmentPrompt::Joined>());
+    EXPECT_FALSE(setup->enrollmentPrompt())
+        << "proposed with an organization listed: the enrollment window's";
     EXPECT_FALSE(setup->isSpending());
     EXPECT_EQ(setup->harnesses(), model->harnesses().statuses());
     EXPECT_FALSE(setup->isDetectingHarnesses());
@@ -126,6 +132,23 @@ TEST_F(AppSetupModelTest, WhatSetupAsksReachesThePartItConcerns) {
     EXPECT_EQ(setup->commandLineToolState(), model->commandLine().toolState());
     setup->openLoginItemSettings();
     EXPECT_EQ(settingsShown, 1);
+}
+
+TEST_F(AppSetupModelTest, SetupShowsAndDropsOnlyThePromptPlacedInIt) {
+    setup->propose(link());
+    ASSERT_TRUE(setup->enrollmentPrompt()) << "no organization: the link is confirmed in setup";
+    loop.run(setup->confirmEnrollment());
+    ASSERT_TRUE(setup->enrollmentPrompt()) << "the outcome stays where its proposal was";
+    EXPECT_TRUE(setup->enrollmentPrompt()->as<EnrollmentPrompt::Joined>());
+
+    emitted.clear();
+    setup->propose(link());
+    EXPECT_EQ(emitted["prompt"], 1);
+    EXPECT_FALSE(setup->enrollmentPrompt()) << "an organization is listed: the enrollment window asks";
+    setup->dismissPrompt();
+    EXPECT_TRUE(model->enrollment().prompt()) << "closing setup leaves the enrollment window's prompt";
+    placement->closed(PromptPlacement::Window::enrollment);
+    EXPECT_FALSE(model->enrollment().prompt());
 }
 
 } // namespace

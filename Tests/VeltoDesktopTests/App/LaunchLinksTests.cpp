@@ -1,24 +1,54 @@
 #include "VeltoDesktop/App/AppDelegate.hpp"
+#include "VeltoDesktop/App/AppSetupModel.hpp"
+#include "VeltoDesktop/Setup/PairPresenter.hpp"
+#include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 
 #include "ModelFixture.hpp"
+#include "RecordingUrlOpening.hpp"
 
 namespace velto {
 namespace {
 
 using testing::ModelFixture;
 
-/// The windows the delegate shows, counted.
+/// The windows the delegate shows, counted, with what each shows of the prompt: the setup window's
+/// pair step and the enrollment window, over the presenters the real windows bind to.
 class CountedSurfaces final : public AppSurfaces {
 public:
-    void attach(AppModel&) override {}
+    void attach(AppModel& model, PromptPlacement& placement) override {
+        setupModel = std::make_unique<AppSetupModel>(model, placement, [] {});
+        pair = std::make_unique<PairPresenter>(*setupModel, opener, [](std::string, auto) {});
+        prompt = std::make_unique<EnrollmentPromptPresenter>(
+            model, [&placement] { return placement.window() == PromptPlacement::Window::enrollment; });
+        QObject::connect(&placement, &PromptPlacement::changed, prompt.get(),
+                         &EnrollmentPromptPresenter::refresh);
+    }
     void showStatusItem() override {}
     void showEnrollmentPrompt() override { ++prompts; }
     void showSetup() override { ++setups; }
     void closeMenu() override {}
     void bringForward() override {}
 
+    /// The shown windows that ask whether to enroll with a link, each with the codes it shows.
+    std::vector<std::pair<std::string, std::vector<std::string>>> asking() const {
+        std::vector<std::pair<std::string, std::vector<std::string>>> found;
+        if (const auto* confirming = pair->stage().as<PairStage::Confirming>(); confirming && setups > 0)
+            found.emplace_back("setup", confirming->gate.proposal().displayCodes());
+        if (prompts > 0 && prompt->stage() == QStringLiteral("confirming")) {
+            std::vector<std::string> codes;
+            for (const auto& code : prompt->codes())
+                codes.push_back(code.toStdString());
+            found.emplace_back("enrollment", codes);
+        }
+        return found;
+    }
+
     int prompts = 0;
     int setups = 0;
+    testing::RecordingUrlOpening opener;
+    std::unique_ptr<AppSetupModel> setupModel;
+    std::unique_ptr<PairPresenter> pair;
+    std::unique_ptr<EnrollmentPromptPresenter> prompt;
 };
 
 class LaunchLinksTest : public ModelFixture {
@@ -30,6 +60,16 @@ protected:
     void TearDown() override {
         delegate.reset();
         loop.drain();
+    }
+
+    /// Launches with counted windows.
+    std::shared_ptr<CountedSurfaces> launchWithSurfaces() {
+        auto surfaces = std::make_shared<CountedSurfaces>();
+        delegate->setSurfaces(surfaces);
+        delegate->willFinishLaunching();
+        delegate->didFinishLaunching();
+        loop.drain();
+        return surfaces;
     }
 
     std::unique_ptr<AppDelegate> delegate;
@@ -64,11 +104,7 @@ TEST_F(LaunchLinksTest, LinksBeforeReadyLeaveTheLastOneProposedOnceAfterRestore)
 }
 
 TEST_F(LaunchLinksTest, WithoutOrganizationsThePromptOpensInTheSetupWindow) {
-    auto surfaces = std::make_shared<CountedSurfaces>();
-    delegate->setSurfaces(surfaces);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
-    loop.drain();
+    auto surfaces = launchWithSurfaces();
     EXPECT_EQ(surfaces->setups, 1) << "setup is not finished: the window opens at launch";
     delegate->open({"velto://enroll?server=https://velto.example&code=AAAA-1111"});
     EXPECT_EQ(surfaces->setups, 2) << "the link is confirmed in the setup window";
@@ -85,11 +121,7 @@ TEST_F(LaunchLinksTest, WithoutOrganizationsThePromptOpensInTheSetupWindow) {
 TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTheEnrollmentWindow) {
     services->transport->route("POST", "/api/devices/enroll",
                                {joined("dev-a", "org-a", "Acme"), joined("dev-b", "org-b", "Bolt")});
-    auto surfaces = std::make_shared<CountedSurfaces>();
-    delegate->setSurfaces(surfaces);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
-    loop.drain();
+    auto surfaces = launchWithSurfaces();
     const auto promptLines = [this] {
         std::vector<std::string> found;
         for (const auto& line : log->messages("app")) {
@@ -115,6 +147,85 @@ TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTh
     ASSERT_EQ(later.size(), 4u);
     EXPECT_EQ(later[2], "the enrollment prompt opens in the enrollment window");
     EXPECT_EQ(later[3], later[2]);
+}
+
+TEST_F(LaunchLinksTest, AfterARestartWithSetupUnfinishedALinkIsAskedAboutInTheEnrollmentWindowOnly) {
+    services->save({enrollment("dev-a", "org-a", "Acme")});
+    auto surfaces = launchWithSurfaces();
+    ASSERT_EQ(surfaces->setups, 1) << "setup is not finished: the window opens at launch";
+    EXPECT_EQ(surfaces->pair->stage().kind(), PairStage::Case::paired);
+
+    delegate->open({"velto://enroll?server=https://velto.example&code=BBBB-2222"});
+    EXPECT_EQ(surfaces->prompts, 1);
+    EXPECT_EQ(surfaces->asking().size(), 1u);
+    EXPECT_EQ(surfaces->pair->stage().kind(), PairStage::Case::paired)
+        << "the setup window goes on showing the organization it is paired with";
+}
+
+TEST_F(LaunchLinksTest, EachLinkIsAskedAboutInOneWindowWhateverTheOrder) {
+    const std::string first = "velto://enroll?server=https://velto.example&code=AAAA-1111";
+    const std::string second = "velto://enroll?server=https://velto.example&code=BBBB-2222";
+    struct Case {
+        std::string why;
+        bool hasOrganization;
+        bool hasFinishedSetup;
+        /// Opened before the launch, and after it.
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+        std::string window;
+        std::string code;
+    };
+    const std::vector<Case> cases{
+        {"none, before launch", false, false, {first}, {}, "setup", "AAAA-1111"},
+        {"none, after launch", false, false, {}, {first}, "setup", "AAAA-1111"},
+        {"none, setup finished and closed", false, true, {}, {first}, "setup", "AAAA-1111"},
+        {"two before launch", false, false, {first, second}, {}, "setup", "BBBB-2222"},
+        {"two in a row in setup", false, false, {}, {first, second}, "setup", "BBBB-2222"},
+        {"some, before launch, setup open", true, false, {first}, {}, "enrollment", "AAAA-1111"},
+        {"some, after launch, setup open", true, false, {}, {first}, "enrollment", "AAAA-1111"},
+        {"some, setup finished", true, true, {}, {first}, "enrollment", "AAAA-1111"},
+        {"two in a row, setup open", true, false, {first}, {second}, "enrollment", "BBBB-2222"},
+    };
+    for (const auto& c : cases) {
+        services = std::make_shared<testing::TestServices>(loop);
+        if (c.hasOrganization)
+            services->save({enrollment("dev-a", "org-a", "Acme")});
+        services->standard->set("hasFinishedSetup", c.hasFinishedSetup);
+        delegate = std::make_unique<AppDelegate>(services->dependencies(loop.mainExecutor()), services->power,
+                                                 [] {});
+        auto surfaces = std::make_shared<CountedSurfaces>();
+        delegate->setSurfaces(surfaces);
+        for (const auto& link : c.before)
+            delegate->open({link});
+        delegate->willFinishLaunching();
+        delegate->didFinishLaunching();
+        loop.drain();
+        for (const auto& link : c.after)
+            delegate->open({link});
+        loop.drain();
+
+        const auto asking = surfaces->asking();
+        ASSERT_EQ(asking.size(), 1u) << c.why;
+        EXPECT_EQ(asking.front().first, c.window) << c.why;
+        EXPECT_EQ(asking.front().second, std::vector<std::string>{c.code}) << c.why;
+        EXPECT_EQ(surfaces->prompts > 0, c.window == "enrollment") << c.why;
+        delegate.reset();
+        loop.drain();
+    }
+}
+
+TEST_F(LaunchLinksTest, ALinkProposedAgainAfterEveryOrganizationWentMovesToSetup) {
+    services->save({enrollment("dev-a", "org-a", "Acme")});
+    auto surfaces = launchWithSurfaces();
+    const std::string link = "velto://enroll?server=https://velto.example&code=AAAA-1111";
+    delegate->open({link});
+    ASSERT_EQ(surfaces->asking().front().first, "enrollment");
+
+    loop.run(delegate->model().organizations().remove(delegate->model().organizations().rows().front()));
+    delegate->open({link});
+    const auto asking = surfaces->asking();
+    ASSERT_EQ(asking.size(), 1u) << "the enrollment window no longer asks";
+    EXPECT_EQ(asking.front().first, "setup");
 }
 
 TEST_F(LaunchLinksTest, WithSetupFinishedLaunchingOpensNoWindowAndTerminatingEndsTheSleepObservation) {

@@ -35,11 +35,11 @@ TEST(PromptPlacementTest, AProposalGoesToSetupWithoutOrganizationsAndItsOutcomeF
          {{false, true, Window::enrollment}, {false, false, Window::setup}}},
     };
     for (const auto& c : cases) {
-        PromptPlacement placement;
+        auto window = Window::enrollment;
         for (std::size_t index = 0; index < c.presentations.size(); ++index) {
             const auto& shown = c.presentations[index];
-            EXPECT_EQ(placement.place({shown.isSpending, shown.hasOrganizations}), shown.window)
-                << c.why << " (presentation " << index << ")";
+            window = PromptPlacement::place({shown.isSpending, shown.hasOrganizations}, window);
+            EXPECT_EQ(window, shown.window) << c.why << " (presentation " << index << ")";
         }
     }
 }

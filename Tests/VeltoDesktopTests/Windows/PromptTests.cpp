@@ -1,6 +1,13 @@
+#include "VeltoDesktop/Windows/Setup/SetupWindow.hpp"
+
 #include <boost/url/parse.hpp>
 
+#include <QScreen>
+
+#include "FakeSetupModel.hpp"
 #include "PromptFixture.hpp"
+#include "RecordingUrlOpening.hpp"
+#include "ShownSetupWindow.hpp"
 
 namespace velto::testing {
 namespace {
@@ -167,6 +174,91 @@ TEST_F(PromptTest, ClosingWhileSpendingKeepsTheProgress) {
     settle();
     EXPECT_EQ(prompt->stage(), "joined");
     EXPECT_TRUE(window->window()->isVisible()) << "the finished spend shows the prompt again";
+}
+
+TEST_F(PromptTest, APromptThatOpensWhileSetupIsOpenIsKeptAboveItCentredOnItAndDrawnWhole) {
+    QObject::disconnect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(), nullptr);
+    FakeSetupModel setupModel(loop.deviceExecutor());
+    RecordingUrlOpening opener;
+    auto setup = std::make_unique<SetupWindow>(SetupWindow::Dependencies{
+        setupModel.flowDependencies(opener, loop.mainExecutor()), &views->engine(), &remote, nullptr});
+    auto& setupView = shownSetupWindow(*setup);
+    setupView.setPosition(130, 70);
+    settle();
+
+    // What the prompt's window holds when it first becomes visible.
+    QSize shownSize;
+    QSize contentSize;
+    QObject::connect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(),
+                     [&] { window->show(&setupView); });
+    propose("server=https://velto.example&code=7KQ2-MX9D");
+    auto* shownPrompt = window->window();
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(shownPrompt->isVisible());
+    EXPECT_EQ(shownPrompt->transientParent(), &setupView);
+    EXPECT_TRUE(shownPrompt->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_LE(std::abs(shownPrompt->geometry().center().x() - setupView.geometry().center().x()), 1);
+    EXPECT_LE(std::abs(shownPrompt->geometry().center().y() - setupView.geometry().center().y()), 1);
+
+    // Reopened with setup gone: no parent, centred on the screen, and made with its content first.
+    QTest::keyClick(shownPrompt, Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(shownPrompt->isVisible());
+    setup.reset();
+    settle();
+    const auto watching = QObject::connect(shownPrompt, &QWindow::visibleChanged, [&] {
+        shownSize = shownPrompt->size();
+        if (auto* root = shownPrompt->rootObject())
+            contentSize = QSize(static_cast<int>(root->width()), static_cast<int>(root->height()));
+    });
+    QObject::disconnect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(), nullptr);
+    QObject::connect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(),
+                     [this] { window->show(); });
+    propose("server=https://velto.example&code=7KQ2-MX9D");
+    ASSERT_TRUE(shownPrompt->isVisible());
+    EXPECT_EQ(shownPrompt->transientParent(), nullptr);
+    const auto area = shownPrompt->screen()->availableGeometry();
+    EXPECT_LE(std::abs(shownPrompt->geometry().center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(shownPrompt->geometry().center().y() - area.center().y()), 1);
+    EXPECT_FALSE(contentSize.isEmpty());
+    EXPECT_EQ(shownSize, contentSize) << "the window opens at its content's size";
+    QObject::disconnect(watching);
+}
+
+TEST_F(PromptTest, AnOpenPromptWhoseLinkMovesToAnotherWindowClosesAndLeavesIt) {
+    bool isHere = true;
+    EnrollmentPromptPresenter placed(*model, [&isHere] { return isHere; });
+    EnrollmentWindow placedWindow(placed, *views);
+    model->enrollment().propose(
+        boost::urls::parse_uri("velto://enroll?server=https://velto.example&code=7KQ2-MX9D").value());
+    placedWindow.show();
+    settle();
+    ASSERT_TRUE(placedWindow.window()->isVisible());
+
+    isHere = false;
+    placed.refresh();
+    settle();
+    EXPECT_FALSE(placedWindow.window()->isVisible()) << "an empty prompt window closes";
+    EXPECT_TRUE(model->enrollment().prompt()) << "the link waits in the other window";
+    window->close();
+    settle();
+}
+
+TEST_F(PromptTest, APromptOverAWindowPartlyOffTheScreenOpensWholeOnIt) {
+    QObject::disconnect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(), nullptr);
+    QWindow over;
+    over.setGeometry(-700, -300, 800, 560);
+    over.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&over));
+    model->enrollment().propose(
+        boost::urls::parse_uri("velto://enroll?server=https://velto.example&code=7KQ2-MX9D").value());
+    window->show(&over);
+    settle();
+    const auto area = window->window()->screen()->availableGeometry();
+    EXPECT_EQ(window->window()->transientParent(), &over);
+    EXPECT_TRUE(area.contains(window->window()->geometry())) << "the prompt is whole on the screen";
+    window->close();
+    settle();
 }
 
 } // namespace

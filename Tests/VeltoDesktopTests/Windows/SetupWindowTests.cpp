@@ -87,6 +87,40 @@ TEST_F(SetupWindowTest, GrowsToShowAStepWholeAndShrinksBackForAShorterOne) {
     EXPECT_EQ(view.minimumSize(), view.size());
 }
 
+/// The height of each window as it is shown.
+class ShownHeights final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* shown = qobject_cast<QWindow*>(watched))
+                heights.push_back(shown->height());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    std::vector<int> heights;
+};
+
+TEST_F(SetupWindowTest, OpensAtTheHeightOfTheStepItShowsFirst) {
+    // A link of ten codes to a server of a long address waits for confirmation: the pair step wants
+    // more than 560.
+    std::vector<EnrollmentCode> codes;
+    for (int index = 0; index < 10; ++index)
+        codes.push_back(EnrollmentCode::fromTyped("7KQ2-MX" + std::string(1, "0123456789"[index]) + "D"));
+    std::string address = "https://velto.example";
+    for (int segment = 0; segment < 12; ++segment)
+        address += "/workspace-" + std::to_string(segment);
+    model.setPrompt(EnrollmentPrompt::confirming(
+        EnrollmentGate(EnrollmentLink::fromCodes(VeltoServer::fromAddress(address), codes))));
+    ShownHeights shownHeights;
+    QGuiApplication::instance()->installEventFilter(&shownHeights);
+    auto& view = shown();
+    QGuiApplication::instance()->removeEventFilter(&shownHeights);
+    settle();
+    ASSERT_GT(view.rootObject()->property("wantedHeight").toDouble(), 560);
+    EXPECT_EQ(shownHeights.heights, std::vector<int>{view.height()})
+        << "no second, taller frame after the first";
+}
+
 TEST_F(SetupWindowTest, PairsLendsAndFinishesWithRealClicks) {
     model.toolState = CommandLineToolState::installed;
     model.loginState = LoginItemState::unavailable;

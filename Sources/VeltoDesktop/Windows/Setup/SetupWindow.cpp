@@ -50,6 +50,14 @@ void provideShared(QQmlEngine& engine) {
     context->setContextProperty(QStringLiteral("setupMotion"), new Motion(&engine));
 }
 
+/// Lays the content out now, as its first frame would: positioners and layouts size themselves only
+/// when polished, children before their parents.
+void layOut(QQuickItem& item) {
+    for (auto* child : item.childItems())
+        layOut(*child);
+    item.ensurePolished();
+}
+
 /// Gives back what a closed window held once its objects are gone: their script wrappers, the
 /// components no other window of the engine still uses (an open panel keeps its own), and the heap
 /// pages freed with them, which glibc would otherwise keep for the process's life.
@@ -89,6 +97,12 @@ void SetupWindow::show() {
         make();
     if (!window_)
         return;
+    // At its content's height before it is mapped, so that its first frame is drawn whole; again once
+    // shown, when the frame's margins are known.
+    if (!window_->isVisible() && window_->rootObject()) {
+        layOut(*window_->rootObject());
+        followContent();
+    }
     window_->showNormal();
     followContent();
     // A platform without a window stack (offscreen) has nothing to raise into, and says so.

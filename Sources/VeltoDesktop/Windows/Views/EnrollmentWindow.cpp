@@ -8,49 +8,79 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QScreen>
+#include <algorithm>
 
 namespace velto {
 
 EnrollmentWindow::EnrollmentWindow(EnrollmentPromptPresenter& presenter, ViewEngine& views, QObject* parent)
     : QObject(parent), presenter_(presenter), views_(views) {
     connect(&presenter_, &EnrollmentPromptPresenter::closeRequested, this, &EnrollmentWindow::close);
+    // Nothing left to show here (the prompt went, or moved to the setup window): an empty window closes.
+    connect(&presenter_, &EnrollmentPromptPresenter::changed, this, [this] {
+        if (presenter_.presentation().stage == EnrollmentPromptPresentation::Stage::none)
+            close();
+    });
 }
 
 EnrollmentWindow::~EnrollmentWindow() = default;
 
-void EnrollmentWindow::show() {
+void EnrollmentWindow::show(QWindow* over) {
     if (views_.sceneGraph().hasFailed())
         return;
-    if (!view_) {
-        view_ = std::make_unique<QQuickView>(&views_.engine(), nullptr);
-        views_.sceneGraph().watch(*view_);
-        view_->setTitle(UserTexts::promptWindowTitle());
-        // Only the buttons named: a dialog of fixed size has nothing to maximise.
-        view_->setFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                        Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-        view_->setResizeMode(QQuickView::SizeViewToRootObject);
-        view_->setColor(views_.palette().window());
-        view_->setInitialProperties(
-            {{"presenter", QVariant::fromValue(static_cast<QObject*>(&presenter_))}});
-        view_->setSource(QUrl(QStringLiteral("qrc:/Velto/Views/EnrollmentPromptView.qml")));
-        view_->installEventFilter(this);
-        if (auto* root = view_->rootObject()) {
-            auto fix = [this, root] {
-                const QSize size(static_cast<int>(root->width()), static_cast<int>(root->height()));
-                view_->setMinimumSize(size);
-                view_->setMaximumSize(size);
-            };
-            connect(root, &QQuickItem::heightChanged, this, fix);
-            fix();
-        }
-        if (auto* screen = QGuiApplication::primaryScreen()) {
-            const auto area = screen->availableGeometry();
-            view_->setPosition(area.center() - QPoint(view_->width() / 2, view_->height() / 2));
-        }
-    }
+    if (!view_)
+        make();
+    // Kept above the window it opens over; a window that went is no parent.
+    if (over && !over->isVisible())
+        over = nullptr;
+    view_->setTransientParent(over);
+    // An open prompt stays where it is.
+    if (!view_->isVisible())
+        place(over);
     bringToFront(*view_);
     if (auto* root = view_->rootObject())
         root->forceActiveFocus();
+}
+
+void EnrollmentWindow::make() {
+    view_ = std::make_unique<QQuickView>(&views_.engine(), nullptr);
+    views_.sceneGraph().watch(*view_);
+    view_->setTitle(UserTexts::promptWindowTitle());
+    // Only the buttons named: a dialog of fixed size has nothing to maximise.
+    view_->setFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                    Qt::WindowStaysOnTopHint);
+    view_->setResizeMode(QQuickView::SizeViewToRootObject);
+    // The first frame, drawn before the content's, is the window's own colour.
+    view_->setColor(views_.palette().window());
+    view_->setInitialProperties({{"presenter", QVariant::fromValue(static_cast<QObject*>(&presenter_))}});
+    // Made here, before the window is first shown: it opens at its size with its content.
+    view_->setSource(QUrl(QStringLiteral("qrc:/Velto/Views/EnrollmentPromptView.qml")));
+    view_->installEventFilter(this);
+    if (auto* root = view_->rootObject()) {
+        auto fix = [this, root] {
+            const QSize size(static_cast<int>(root->width()), static_cast<int>(root->height()));
+            view_->setMinimumSize(size);
+            view_->setMaximumSize(size);
+        };
+        connect(root, &QQuickItem::heightChanged, this, fix);
+        fix();
+    }
+}
+
+void EnrollmentWindow::place(QWindow* over) {
+    auto* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const auto area = screen->availableGeometry();
+    const auto around = over ? over->geometry() : area;
+    const QSize size = view_->size();
+    QPoint position =
+        around.topLeft() + QPoint((around.width() - size.width()) / 2, (around.height() - size.height()) / 2);
+    // Whole on the screen, even over a window that is partly off it.
+    position.setX(
+        std::clamp(position.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    position.setY(
+        std::clamp(position.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    view_->setPosition(position);
 }
 
 void EnrollmentWindow::close() {

@@ -11,8 +11,10 @@ namespace velto {
 class ViewEngine;
 
 /// The floating window of the enrollment prompt, "Enroll this computer", over its presenter: made on
-/// first showing and reused, sized to its content, centred, closable only, and closed when the
-/// presenter asks. Closing it clears the prompt unless codes are being spent (the model decides).
+/// first showing with its content and reused, sized to its content, closable only, and closed when the
+/// presenter asks. It opens transient for the window it opens over (kept above it) and centred on it,
+/// else centred on the screen; it closes when it has no prompt left to show. Closing it clears the
+/// prompt unless codes are being spent (the model decides).
 class EnrollmentWindow final : public QObject {
     Q_OBJECT
 
@@ -20,7 +22,8 @@ public:
     EnrollmentWindow(EnrollmentPromptPresenter& presenter, ViewEngine& views, QObject* parent = nullptr);
     ~EnrollmentWindow() override;
 
-    void show();
+    /// Shows the window with its content made, over `over` while that is open.
+    void show(QWindow* over = nullptr);
     void close();
     QQuickView* window() const { return view_.get(); }
 
@@ -28,6 +31,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void make();
+    void place(QWindow* over);
+
     EnrollmentPromptPresenter& presenter_;
     ViewEngine& views_;
     std::unique_ptr<QQuickView> view_;
