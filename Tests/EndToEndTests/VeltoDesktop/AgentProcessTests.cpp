@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 #include "AgentProcess.hpp"
 #include "VirtualDisplay.hpp"
+#include "XWindowProbe.hpp"
 
 namespace velto {
 namespace {
@@ -155,7 +155,22 @@ TEST_F(AgentProcessTest, AFailingSceneGraphIsLoggedOnceAndTheAgentGoesOnWindowle
     EXPECT_EQ(process->wait(), 0);
 }
 
-TEST_F(AgentProcessTest, OnAnXServerTheWindowsDrawWithoutAnOpenGLStack) {
+/// A scene graph the environment may name, and whether the setup window then draws on OpenGL.
+struct SceneGraphCase {
+    std::string name;
+    std::optional<std::string> quickBackend;
+    bool drawsOnOpenGL;
+};
+
+void PrintTo(const SceneGraphCase& each, std::ostream* out) {
+    *out << each.name;
+}
+
+class AgentOnAnXServerTest : public AgentProcessTest, public ::testing::WithParamInterface<SceneGraphCase> {};
+
+// The agent's own choice keeps the OpenGL stack out of the process; the environment's choice of the
+// hardware-accelerated one shows that the stack, were it loaded, would be seen.
+TEST_P(AgentOnAnXServerTest, TheSetupWindowDrawsWithAnOpenGLStackOnlyWhereTheEnvironmentAsksForIt) {
     if (!testing::VirtualDisplay::isAvailable())
         GTEST_SKIP() << "no Xvfb here";
     testing::VirtualDisplay display;
@@ -163,6 +178,8 @@ TEST_F(AgentProcessTest, OnAnXServerTheWindowsDrawWithoutAnOpenGLStack) {
     AgentProcess agent;
     agent.removeVariable("QT_QPA_PLATFORM");
     agent.setVariable("DISPLAY", display.name());
+    if (GetParam().quickBackend)
+        agent.setVariable("QT_QUICK_BACKEND", *GetParam().quickBackend);
     auto process = agent.start({});
     std::string said;
     std::optional<std::string> line;
@@ -172,17 +189,23 @@ TEST_F(AgentProcessTest, OnAnXServerTheWindowsDrawWithoutAnOpenGLStack) {
     ASSERT_TRUE(line) << said << "exit " << process->wait();
     ASSERT_TRUE(agent.waitForSystemLine("inhibited"));
     EXPECT_TRUE(maps(process->pid(), "libQt6Quick"));
-    // An OpenGL scene graph loads its driver for the window's first frame: it is looked for while the
-    // window draws its first frames (a slow machine may draw them later, and so only pass).
-    const auto until = std::chrono::steady_clock::now() + 2s;
-    while (std::chrono::steady_clock::now() < until) {
-        for (const char* driver : {"_dri.so", "libLLVM", "libgallium"})
-            ASSERT_FALSE(maps(process->pid(), driver)) << driver;
-        std::this_thread::sleep_for(50ms);
-    }
+    // An OpenGL scene graph loads its driver before the window's first frame can reach the screen: once
+    // the server shows that frame, the driver is in the process or never will be for this window.
+    testing::XWindowProbe screen(display.name());
+    ASSERT_TRUE(screen.isConnected());
+    ASSERT_TRUE(screen.waitUntilDrawn("Set Up Velto", 30s)) << "the setup window is not drawn";
+    std::string drivers;
+    for (const char* driver : {"_dri.so", "libLLVM", "libgallium"})
+        drivers += maps(process->pid(), driver) ? std::string(" ") + driver : "";
+    EXPECT_EQ(!drivers.empty(), GetParam().drawsOnOpenGL) << "mapped:" << drivers;
     stop(*process);
     EXPECT_EQ(process->wait(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(SceneGraphs, AgentOnAnXServerTest,
+                         ::testing::Values(SceneGraphCase{"TheAgentsChoice", std::nullopt, false},
+                                           SceneGraphCase{"QtQuickBackendRhi", "rhi", true}),
+                         [](const auto& each) { return each.param.name; });
 
 TEST_F(AgentProcessTest, WithoutASystemBusSleepAndWakeAreNotObserved) {
     AgentProcess agent(false);

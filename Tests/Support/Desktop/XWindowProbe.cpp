@@ -1,0 +1,131 @@
+#include "XWindowProbe.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <xcb/xcb.h>
+
+namespace velto::testing {
+
+namespace {
+
+/// An xcb reply, freed with the object.
+template <typename Reply> using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply> Owned<Reply> owned(Reply* reply) {
+    return Owned<Reply>(reply, &std::free);
+}
+
+} // namespace
+
+XWindowProbe::XWindowProbe(const std::string& display) : x_(xcb_connect(display.c_str(), nullptr)) {
+    if (isConnected())
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+}
+
+XWindowProbe::~XWindowProbe() {
+    xcb_disconnect(x_);
+}
+
+bool XWindowProbe::isConnected() const {
+    return xcb_connection_has_error(x_) == 0;
+}
+
+bool XWindowProbe::waitUntilDrawn(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (isConnected()) {
+        if (auto window = find(root_, title); window && isDrawn(*window))
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::optional<std::uint32_t> XWindowProbe::find(std::uint32_t parent, const std::string& title) {
+    auto tree = owned(xcb_query_tree_reply(x_, xcb_query_tree(x_, parent), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const auto* children = xcb_query_tree_children(tree.get());
+    for (int index = 0; index < xcb_query_tree_children_length(tree.get()); ++index) {
+        const auto child = children[index];
+        auto attributes =
+            owned(xcb_get_window_attributes_reply(x_, xcb_get_window_attributes(x_, child), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        if (this->title(child) == title)
+            return child;
+        if (auto found = find(child, title))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::string XWindowProbe::title(std::uint32_t window) {
+    // The UTF-8 title where the window gives one, else the legacy one.
+    for (const auto property : {atom("_NET_WM_NAME"), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+        auto reply = owned(xcb_get_property_reply(
+            x_, xcb_get_property(x_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
+        if (reply && reply->format == 8 && xcb_get_property_value_length(reply.get()) > 0)
+            return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                               static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    }
+    return {};
+}
+
+std::uint32_t XWindowProbe::atom(const std::string& name) {
+    auto reply = owned(xcb_intern_atom_reply(
+        x_, xcb_intern_atom(x_, 1, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+bool XWindowProbe::isDrawn(std::uint32_t window) {
+    auto geometry = owned(xcb_get_geometry_reply(x_, xcb_get_geometry(x_, window), nullptr));
+    auto origin = owned(
+        xcb_translate_coordinates_reply(x_, xcb_translate_coordinates(x_, window, root_, 0, 0), nullptr));
+    if (!geometry || !origin)
+        return false;
+    // The window's part of the screen, read from the root: the window itself refuses a read of any part
+    // of it that lies off the screen.
+    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+    const int left = std::max<int>(origin->dst_x, 0);
+    const int top = std::max<int>(origin->dst_y, 0);
+    const int right = std::min<int>(origin->dst_x + geometry->width, screen->width_in_pixels);
+    const int bottom = std::min<int>(origin->dst_y + geometry->height, screen->height_in_pixels);
+    if (right <= left || bottom <= top)
+        return false;
+    const auto planes = screen->root_depth >= 32 ? ~0u : (1u << screen->root_depth) - 1;
+    auto image = owned(
+        xcb_get_image_reply(x_,
+                            xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(left),
+                                          static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
+                                          static_cast<uint16_t>(bottom - top), planes),
+                            nullptr));
+    if (!image)
+        return false;
+    int bitsPerPixel = 0;
+    for (auto format = xcb_setup_pixmap_formats_iterator(xcb_get_setup(x_)); format.rem;
+         xcb_format_next(&format)) {
+        if (format.data->depth == screen->root_depth)
+            bitsPerPixel = format.data->bits_per_pixel;
+    }
+    // Every pixel against the first, row by row (rows are padded).
+    const auto* pixels = xcb_get_image_data(image.get());
+    const auto length = static_cast<std::size_t>(xcb_get_image_data_length(image.get()));
+    const auto rows = static_cast<std::size_t>(bottom - top);
+    const auto stride = length / rows;
+    const auto pixelBytes = static_cast<std::size_t>(std::max(bitsPerPixel / 8, 1));
+    const auto rowBytes = std::min(stride, static_cast<std::size_t>(right - left) * pixelBytes);
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t at = 0; at + pixelBytes <= rowBytes; at += pixelBytes) {
+            if (std::memcmp(pixels + row * stride + at, pixels, pixelBytes) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace velto::testing

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct xcb_connection_t;
+
+namespace velto::testing {
+
+/// A client of an X server that reads what the server shows: a window found by its title, and whether
+/// it has drawn. A window is drawn once its pixels on the screen are not all of one colour: a window
+/// mapped but not drawn yet shows what lay under it, the plain root of a server with no other window.
+class XWindowProbe {
+public:
+    /// Connects to `display` (":N"); see `isConnected()`.
+    explicit XWindowProbe(const std::string& display);
+    ~XWindowProbe();
+    XWindowProbe(const XWindowProbe&) = delete;
+    XWindowProbe& operator=(const XWindowProbe&) = delete;
+
+    bool isConnected() const;
+    /// Waits until a viewable window titled `title` has drawn; false when `timeout` passes first.
+    bool waitUntilDrawn(const std::string& title, std::chrono::milliseconds timeout);
+
+private:
+    /// The viewable window titled `title` among the root's descendants.
+    std::optional<std::uint32_t> find(std::uint32_t parent, const std::string& title);
+    std::string title(std::uint32_t window);
+    std::uint32_t atom(const std::string& name);
+    bool isDrawn(std::uint32_t window);
+
+    xcb_connection_t* x_;
+    std::uint32_t root_ = 0;
+};
+
+} // namespace velto::testing
