@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <dlfcn.h>
 
 namespace velto {
@@ -31,6 +32,10 @@ void WindowsModule::open() {
             return;
         }
         factory_ = reinterpret_cast<ViewWindows::Factory>(factory);
+        // The process's first text reads the desktop's font configuration and fills the font database,
+        // some ten milliseconds of parsing that the panel's first making would otherwise do on the GUI
+        // thread. The database is the process's, shared by every thread.
+        QFontDatabase::families();
     });
 }
 

@@ -14,7 +14,7 @@ namespace velto {
 /// The shared module that holds the windows on Qt Quick, opened at the first window and never closed
 /// (its QML types and resources stay registered). Where it cannot be opened, one log line says why and
 /// the agent goes on without windows. `open` may run on any thread (loading and binding the module and
-/// Qt Quick takes long enough to hold up a frame); the rest is the main thread's.
+/// Qt Quick, and reading the fonts, take long enough to hold up a frame); the rest is the main thread's.
 class WindowsModule {
 public:
     /// Contents/lib/libVeltoWindows.so of the bundle the executable (in Contents/bin) is in.

@@ -1,12 +1,12 @@
 #include "VeltoDesktop/Views/DisplayText.hpp"
 
+#include "VeltoDesktop/Views/CharacterBreaks.hpp"
+
 #include <unicode/brkiter.h>
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <QStringList>
-#include <memory>
 #include <vector>
 
 namespace velto {
@@ -147,11 +147,8 @@ QString shown(std::string_view text, int maximumClusters, bool keepsLineBreaks) 
     }
     icu::UnicodeString unicode(false, reinterpret_cast<const UChar*>(value.utf16()),
                                static_cast<int32_t>(value.size()));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     bool cut = overlong;
-    if (U_SUCCESS(status) && clusters) {
+    if (auto* clusters = characterBreaks()) {
         clusters->setText(unicode);
         int32_t position = clusters->first();
         int count = 0;

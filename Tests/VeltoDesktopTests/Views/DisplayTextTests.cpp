@@ -5,8 +5,10 @@
 
 #include <QFont>
 #include <QTextLayout>
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SurroundingText.hpp"
@@ -180,6 +182,32 @@ TEST(DisplayTextTest, OverlongTextIsCutWithAnEllipsis) {
     EXPECT_EQ(cut.size(), 2 * DisplayText::maximumLineClusters + 1);
     EXPECT_EQ(DisplayText::line(std::string(DisplayText::maximumLineClusters, 'b')).size(),
               DisplayText::maximumLineClusters);
+}
+
+// Rows are made on the GUI thread while names are read elsewhere: each thread walks its own text.
+TEST(DisplayTextTest, TextsCutOnSeveralThreadsAtOnceAreEachCutAlone) {
+    const std::string texts[] = {repeated("e\xCC\x81", 300), std::string(5000, 'a'),
+                                 repeated("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 200)};
+    std::vector<QString> lines;
+    std::vector<std::optional<QString>> monograms;
+    for (const auto& text : texts) {
+        lines.push_back(DisplayText::line(text));
+        monograms.push_back(Monogram::of(text));
+    }
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (std::size_t index = 0; index < std::size(texts); ++index) {
+        threads.emplace_back([&, index] {
+            for (int round = 0; round < 300; ++round) {
+                if (DisplayText::line(texts[index]) != lines[index] ||
+                    Monogram::of(texts[index]) != monograms[index])
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

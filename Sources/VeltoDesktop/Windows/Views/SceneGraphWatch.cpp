@@ -3,6 +3,7 @@
 #include "VeltoDesktop/Support/AppLog.hpp"
 
 #include <QSGRendererInterface>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 
@@ -10,6 +11,11 @@ namespace velto {
 
 bool SceneGraphWatch::chooseBeforeFirstWindow() {
     static const bool chosen = [] {
+        // Qt's raster engine splits each fill and blend of more than about a hundred lines across the
+        // global thread pool, up to a thread a core, for a few microseconds of work a part: the wake-ups
+        // cost more than the drawing (a moving picture's CPU time halved without them), and on a busy
+        // machine the frame waits for the last of the threads to be scheduled. One helper keeps them.
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
         if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
             !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
             return false;

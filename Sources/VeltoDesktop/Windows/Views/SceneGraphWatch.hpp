@@ -20,8 +20,9 @@ class SceneGraphWatch final : public QObject {
 public:
     using QObject::QObject;
 
-    /// Chooses the software scene graph unless the environment asks for another; once per process,
-    /// before the first window. True when it chose.
+    /// Chooses the software scene graph unless the environment asks for another, and keeps Qt's
+    /// raster engine to one helper thread whichever draws; once per process, before the first window.
+    /// True when it chose the scene graph.
     static bool chooseBeforeFirstWindow();
 
     /// Hears `window`'s scene graph errors; a window made after a failure is hidden at once.
