@@ -1,6 +1,5 @@
 #pragma once
 
-#include "VeltoDevice/HTTP/DeviceIdentity.hpp"
 #include "VeltoDevice/Enrollment/ApprovedCode.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentClient.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
@@ -8,8 +7,9 @@
 #include "VeltoDevice/Enrollment/EnrollmentRequest.hpp"
 #include "VeltoDevice/Enrollment/SavedEnrollments.hpp"
 #include "VeltoDevice/HTTP/BeastHTTPTransport.hpp"
+#include "VeltoDevice/HTTP/DeviceIdentity.hpp"
 #include "VeltoDevice/Keys/KeychainDeviceKeyring.hpp"
-#include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
+#include "VeltoDevice/Keys/KeyringKeyStore.hpp"
 
 #include <boost/asio/io_context.hpp>
 
@@ -51,8 +51,8 @@ inline void enrollOrganizations(const testing::EndToEndPeer& peer, int organizat
         Json organization{{"id", "org-" + std::to_string(index)}, {"name", "Org " + std::to_string(index)}};
         peer.control("POST", "/control/enrollment-codes",
                      {{"codes", Json::array({{{"code", code}, {"organization", organization}}})}});
-        auto key = std::make_shared<SecureEnclaveDeviceKey>(
-            SecureEnclaveKeyStore(KeychainDeviceKeyring::standard()).makeKey());
+        auto key =
+            std::make_shared<SoftwareDeviceKey>(KeyringKeyStore(KeychainDeviceKeyring::standard()).makeKey());
         DeviceIdentity identity(server, key, transport);
         EnrollmentRequest request(ApprovedCode{server, EnrollmentCode::fromTyped(code)}, "Bench", "0.1.0",
                                   {});

@@ -1,5 +1,5 @@
 #include "VeltoDevice/Keys/KeyStoreError.hpp"
-#include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
+#include "VeltoDevice/Keys/KeyringKeyStore.hpp"
 
 #include <memory>
 #include <optional>
@@ -34,8 +34,8 @@ private:
 } // namespace
 
 void runDeviceKey(std::string_view input) {
-    const SecureEnclaveKeyStore store(std::make_shared<OneBlobKeyring>(toBytes(input)));
-    std::optional<SecureEnclaveDeviceKey> key;
+    const KeyringKeyStore store(std::make_shared<OneBlobKeyring>(toBytes(input)));
+    std::optional<SoftwareDeviceKey> key;
     try {
         key = store.existingKey("device");
     } catch (const KeyStoreError& error) {

@@ -106,13 +106,13 @@ boost::asio::awaitable<JoinedOrganization> EnrollmentModel::join(ApprovedCode co
     co_return JoinedOrganization{enrollment, replaced};
 }
 
-boost::asio::awaitable<std::pair<Enrollment, std::shared_ptr<SecureEnclaveDeviceKey>>>
+boost::asio::awaitable<std::pair<Enrollment, std::shared_ptr<SoftwareDeviceKey>>>
 EnrollmentModel::enroll(ApprovedCode code) {
     assertOnMainThread();
     auto& harnesses = dependencies_.harnesses;
     if (harnesses.statuses().empty())
         co_await harnesses.refresh();
-    auto key = std::make_shared<SecureEnclaveDeviceKey>(dependencies_.keyStore->makeKey());
+    auto key = std::make_shared<SoftwareDeviceKey>(dependencies_.keyStore->makeKey());
     DeviceIdentity identity(code.server, key, dependencies_.makeTransport());
     auto naming = runBlocking(dependencies_.blocking,
                               [names = dependencies_.machineNaming] { return names->machineName(); });

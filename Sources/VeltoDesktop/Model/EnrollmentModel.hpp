@@ -9,7 +9,7 @@
 #include "VeltoDevice/Enrollment/ApprovedEnrollment.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentInFlight.hpp"
 #include "VeltoDevice/HTTP/HTTPTransport.hpp"
-#include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
+#include "VeltoDevice/Keys/KeyringKeyStore.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -39,7 +39,7 @@ public:
         std::shared_ptr<PreferencesDomain> preferences;
         std::function<std::shared_ptr<HTTPTransport>()> makeTransport;
         std::shared_ptr<MachineNaming> machineNaming;
-        std::shared_ptr<SecureEnclaveKeyStore> keyStore;
+        std::shared_ptr<KeyringKeyStore> keyStore;
         std::string appVersion;
         OrganizationsModel& organizations;
         HarnessesModel& harnesses;
@@ -70,7 +70,7 @@ private:
     void setPrompt(std::optional<EnrollmentPrompt> prompt);
     boost::asio::awaitable<void> spend(ApprovedEnrollment approved);
     boost::asio::awaitable<JoinedOrganization> join(ApprovedCode code);
-    boost::asio::awaitable<std::pair<Enrollment, std::shared_ptr<SecureEnclaveDeviceKey>>>
+    boost::asio::awaitable<std::pair<Enrollment, std::shared_ptr<SoftwareDeviceKey>>>
     enroll(ApprovedCode code);
 
     Dependencies dependencies_;

@@ -112,7 +112,7 @@ boost::asio::awaitable<void> OrganizationsModel::restore() {
 boost::asio::awaitable<void> OrganizationsModel::restore(Enrollment enrollment) {
     assertOnMainThread();
     std::exception_ptr failure;
-    std::optional<SecureEnclaveDeviceKey> key;
+    std::optional<SoftwareDeviceKey> key;
     try {
         auto reading =
             runBlocking(dependencies_.storage, [store = dependencies_.keyStore, id = enrollment.deviceId] {
@@ -132,11 +132,11 @@ boost::asio::awaitable<void> OrganizationsModel::restore(Enrollment enrollment) 
         co_return;
     }
     appLog().info("restored enrollment in " + enrollment.organization.name);
-    addAndConnect(enrollment, std::make_shared<SecureEnclaveDeviceKey>(std::move(*key)));
+    addAndConnect(enrollment, std::make_shared<SoftwareDeviceKey>(std::move(*key)));
 }
 
 boost::asio::awaitable<std::optional<Enrollment>>
-OrganizationsModel::adopt(Enrollment enrollment, std::shared_ptr<SecureEnclaveDeviceKey> key) {
+OrganizationsModel::adopt(Enrollment enrollment, std::shared_ptr<SoftwareDeviceKey> key) {
     assertOnMainThread();
     std::optional<Enrollment> replaced;
     if (savedEnrollments_) {

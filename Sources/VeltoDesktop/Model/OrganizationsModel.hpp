@@ -10,7 +10,7 @@
 #include "VeltoDevice/Connection/DeviceConnection.hpp"
 #include "VeltoDevice/Connection/OverallConnection.hpp"
 #include "VeltoDevice/Enrollment/SavedEnrollments.hpp"
-#include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
+#include "VeltoDevice/Keys/KeyringKeyStore.hpp"
 #include "VeltoDevice/Support/StrandConfined.hpp"
 #include "VeltoDevice/Update/UpdateCoordinator.hpp"
 
@@ -47,7 +47,7 @@ public:
         std::shared_ptr<DeviceKeyStorage> earlierKey;
         std::function<std::shared_ptr<HTTPTransport>()> makeTransport;
         std::function<std::shared_ptr<WebSocketDialer>()> makeDialer;
-        std::shared_ptr<SecureEnclaveKeyStore> keyStore;
+        std::shared_ptr<KeyringKeyStore> keyStore;
         std::shared_ptr<JobRunnerControl> runner;
         std::shared_ptr<UpdateCoordinator> updates;
         /// Called by each connection on the device executor at each dial.
@@ -79,7 +79,7 @@ public:
     /// Saves a new enrollment in place of the same organization's, then adds and connects it; returns
     /// the enrollment it replaced.
     boost::asio::awaitable<std::optional<Enrollment>> adopt(Enrollment enrollment,
-                                                            std::shared_ptr<SecureEnclaveDeviceKey> key);
+                                                            std::shared_ptr<SoftwareDeviceKey> key);
     /// Adds the organization's row (in place of the same organization's) and connects it.
     void addAndConnect(const Enrollment& enrollment, std::shared_ptr<const DeviceSigningKey> key);
     /// Makes the organization's identity and connection and adds them, in a task.

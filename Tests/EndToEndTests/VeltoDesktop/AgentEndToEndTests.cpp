@@ -8,7 +8,7 @@
 #include "VeltoDevice/HTTP/BeastHTTPTransport.hpp"
 #include "VeltoDevice/HTTP/DeviceIdentity.hpp"
 #include "VeltoDevice/Keys/KeychainDeviceKeyring.hpp"
-#include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
+#include "VeltoDevice/Keys/KeyringKeyStore.hpp"
 #include "VeltoDevice/Support/Base64.hpp"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ protected:
         auto transport = std::make_shared<BeastHTTPTransport>(
             BeastHTTPTransport::Options{.extraTrustAnchor = peer->caFile()});
         auto keyring = KeychainDeviceKeyring::standard();
-        auto key = std::make_shared<SecureEnclaveDeviceKey>(SecureEnclaveKeyStore(keyring).makeKey());
+        auto key = std::make_shared<SoftwareDeviceKey>(KeyringKeyStore(keyring).makeKey());
         DeviceIdentity identity(server, key, transport);
         EnrollmentRequest request(ApprovedCode{server, EnrollmentCode::fromTyped(code)}, "Test Mac", "0.1.0",
                                   {});

@@ -81,8 +81,7 @@ TEST_F(RestoreTest, WhilePausedRestoringConnectsNothingUntilResumed) {
 
 TEST_F(RestoreTest, TheEarlierSingleEnrollmentIsMovedIntoTheListFirst) {
     services->earlierStore->save(enrollment("dev-old", "org-a", "Acme"));
-    services->earlierKeyStorage->setContents(
-        SecureEnclaveKeyStore(services->keys).makeKey().dataRepresentation());
+    services->earlierKeyStorage->setContents(KeyringKeyStore(services->keys).makeKey().dataRepresentation());
     build();
     loop.run(model->organizations().restore());
     loop.drain();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VeltoDevice/Keys/DeviceKeyring.hpp"
-#include "VeltoDevice/Keys/SecureEnclaveDeviceKey.hpp"
+#include "VeltoDevice/Keys/SoftwareDeviceKey.hpp"
 
 #include <memory>
 #include <optional>
@@ -9,18 +9,19 @@
 
 namespace velto {
 
-/// Makes new device keys and reopens stored ones. It stores nothing itself.
-class SecureEnclaveKeyStore {
+/// Makes new device keys (software P-256 keys of OpenSSL) and reopens those stored in the login
+/// keyring. It stores nothing itself.
+class KeyringKeyStore {
 public:
-    explicit SecureEnclaveKeyStore(std::shared_ptr<DeviceKeyring> keyring) : keyring_(std::move(keyring)) {}
+    explicit KeyringKeyStore(std::shared_ptr<DeviceKeyring> keyring) : keyring_(std::move(keyring)) {}
 
     const std::shared_ptr<DeviceKeyring>& keyring() const { return keyring_; }
 
     /// A fresh key; KeyStoreError::keyCreationFailed when none can be made.
-    SecureEnclaveDeviceKey makeKey() const;
+    SoftwareDeviceKey makeKey() const;
     /// The key stored for `deviceId`, or nothing when none is stored. A read failure is passed on;
     /// stored bytes that do not open as a key are KeyStoreError::unreadableKey.
-    std::optional<SecureEnclaveDeviceKey> existingKey(const std::string& deviceId) const;
+    std::optional<SoftwareDeviceKey> existingKey(const std::string& deviceId) const;
 
 private:
     std::shared_ptr<DeviceKeyring> keyring_;

@@ -1,5 +1,5 @@
 #include "VeltoDevice/Keys/KeyStoreError.hpp"
-#include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
+#include "VeltoDevice/Keys/KeyringKeyStore.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 namespace velto::testing {
 namespace {
 
-class SecureEnclaveKeyStoreTest : public ::testing::Test {
+class KeyringKeyStoreTest : public ::testing::Test {
 protected:
     std::shared_ptr<InMemoryKeyring> keyring_ = std::make_shared<InMemoryKeyring>();
-    SecureEnclaveKeyStore store_{keyring_};
+    KeyringKeyStore store_{keyring_};
 };
 
-TEST_F(SecureEnclaveKeyStoreTest, AMadeKeySignsVerifiablyAndStoresNothing) {
+TEST_F(KeyringKeyStoreTest, AMadeKeySignsVerifiablyAndStoresNothing) {
     auto key = store_.makeKey();
     auto data = toBytes("GET https://velto.example/api");
     auto signature = key.signature(data);
@@ -26,11 +26,11 @@ TEST_F(SecureEnclaveKeyStoreTest, AMadeKeySignsVerifiablyAndStoresNothing) {
     EXPECT_TRUE(keyring_->contents().empty());
 }
 
-TEST_F(SecureEnclaveKeyStoreTest, EveryMadeKeyIsNew) {
+TEST_F(KeyringKeyStoreTest, EveryMadeKeyIsNew) {
     EXPECT_NE(store_.makeKey().publicKey(), store_.makeKey().publicKey());
 }
 
-TEST_F(SecureEnclaveKeyStoreTest, AStoredKeyReopensAsTheSameKey) {
+TEST_F(KeyringKeyStoreTest, AStoredKeyReopensAsTheSameKey) {
     auto key = store_.makeKey();
     keyring_->item("device-1")->write(key.dataRepresentation());
 
@@ -42,13 +42,13 @@ TEST_F(SecureEnclaveKeyStoreTest, AStoredKeyReopensAsTheSameKey) {
     EXPECT_TRUE(key.publicKey().isValidSignature(reopened->signature(data), data));
 }
 
-TEST_F(SecureEnclaveKeyStoreTest, NothingStoredIsNothing) {
+TEST_F(KeyringKeyStoreTest, NothingStoredIsNothing) {
     EXPECT_EQ(store_.existingKey("device-without-key"), std::nullopt);
     keyring_->item("other")->write(store_.makeKey().dataRepresentation());
     EXPECT_EQ(store_.existingKey("device-without-key"), std::nullopt);
 }
 
-TEST_F(SecureEnclaveKeyStoreTest, BytesThatAreNotAKeyAreUnreadable) {
+TEST_F(KeyringKeyStoreTest, BytesThatAreNotAKeyAreUnreadable) {
     auto valid = store_.makeKey().dataRepresentation();
     Bytes truncated(valid.begin(), valid.end() - 1);
     Bytes extended = valid;
@@ -65,7 +65,7 @@ TEST_F(SecureEnclaveKeyStoreTest, BytesThatAreNotAKeyAreUnreadable) {
     }
 }
 
-TEST_F(SecureEnclaveKeyStoreTest, AReadErrorIsPassedOnUnchanged) {
+TEST_F(KeyringKeyStoreTest, AReadErrorIsPassedOnUnchanged) {
     keyring_->storage("device-1")
         ->failReads(std::make_exception_ptr(KeyStoreError::keychain(-25308, "locked")));
     try {

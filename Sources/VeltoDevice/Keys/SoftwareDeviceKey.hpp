@@ -5,18 +5,18 @@
 
 namespace velto {
 
-/// The device key of one enrollment. Here the key is a P-256 key of OpenSSL whose data
-/// representation, the blob that is stored, is its private key's DER encoding.
-class SecureEnclaveDeviceKey final : public DeviceSigningKey {
+/// The device key of one enrollment: a software P-256 key of OpenSSL, kept in the login keyring
+/// as its data representation, the private key's DER encoding.
+class SoftwareDeviceKey final : public DeviceSigningKey {
 public:
-    explicit SecureEnclaveDeviceKey(P256PrivateKey privateKey) : privateKey_(std::move(privateKey)) {}
+    explicit SoftwareDeviceKey(P256PrivateKey privateKey) : privateKey_(std::move(privateKey)) {}
 
     const P256PrivateKey& privateKey() const { return privateKey_; }
 
     P256PublicKey publicKey() const override;
     /// Signs with the private key; its errors pass through unchanged.
     P256Signature signature(const Bytes& data) const override;
-    /// The blob to store, opened again by SecureEnclaveKeyStore::existingKey.
+    /// The blob to store, opened again by KeyringKeyStore::existingKey.
     Bytes dataRepresentation() const;
 
 private:
