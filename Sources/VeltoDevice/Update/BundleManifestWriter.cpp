@@ -29,11 +29,6 @@ void BundleManifestWriter::write(const std::filesystem::path& bundle, const Ed25
             throw std::runtime_error(path + " is a link to " + entry.target +
                                      ", which leads out of the bundle");
     }
-    write(bundle, manifest, key);
-}
-
-void BundleManifestWriter::write(const std::filesystem::path& bundle, const BundleManifest& manifest,
-                                 const Ed25519PrivateKey& key) {
     std::string bytes;
     try {
         bytes = manifest.encode();

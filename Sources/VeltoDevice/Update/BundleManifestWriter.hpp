@@ -17,9 +17,6 @@ struct BundleManifestWriter {
     /// throws std::runtime_error, also for a link that leads out of the bundle (absolute, or rising
     /// above it, through other links too), which the update's check would refuse.
     static void write(const std::filesystem::path& bundle, const Ed25519PrivateKey& key);
-    /// Writes and signs `manifest` as it is, checking nothing; throws std::runtime_error.
-    static void write(const std::filesystem::path& bundle, const BundleManifest& manifest,
-                      const Ed25519PrivateKey& key);
 };
 
 } // namespace velto

@@ -36,6 +36,16 @@ protected:
     }
     bool passes() const { return passes(key.publicKey()); }
 
+    /// Lists the bundle as it is and signs that list, checking nothing: what a careless packager
+    /// would ship, and the update's check must refuse.
+    void signAsListed() const {
+        auto bytes = BundleManifestWriter::describe(bundle()).encode();
+        fs::create_directories(bundle() / BundleManifest::folderPath);
+        TestBundle::writeFile(bundle() / BundleManifest::manifestPath, bytes);
+        TestBundle::writeFile(bundle() / BundleManifest::signaturePath,
+                              Base64::encode(key.sign(BundleManifest::signedMessage(bytes))));
+    }
+
     /// Signs the manifest's bytes as they are with another prefix, in place of the real signature.
     void resign(std::string_view prefix) const {
         std::ifstream input(bundle() / BundleManifest::manifestPath, std::ios::binary);
@@ -155,8 +165,7 @@ TEST_F(BundleManifestTest, PassesASignedBundleAndRefusesEveryChange) {
         fs::remove_all(bundle());
         TestBundle{}.make(bundle());
         c.beforeSigning(bundle());
-        // Signed as listed, by a tool that checks nothing.
-        BundleManifestWriter::write(bundle(), BundleManifestWriter::describe(bundle()), key);
+        signAsListed();
         c.afterSigning(bundle());
         EXPECT_FALSE(passes()) << c.name;
     }
