@@ -12,6 +12,8 @@
 
 namespace velto {
 
+class JobActivity;
+
 /// The real services: the keyring, the files under the user's folders, the network over Beast, the
 /// harness tools, the update path of the running bundle, logind and hostnamed on the system bus.
 /// Made once, before the model, which they are all handed to at once.

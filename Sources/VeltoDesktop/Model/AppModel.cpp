@@ -34,7 +34,7 @@ AppModel::AppModel(Dependencies dependencies)
       environment_(std::move(dependencies.environment)), tasks_(*this, main_, appLog()) {
     auto& d = dependencies;
     preferences_ = std::make_unique<DevicePreferences>(d.standardPreferences, d.earlierPreferences);
-    keyStore_ = std::make_shared<SecureEnclaveKeyStore>(d.keyring);
+    keyStore_ = std::make_shared<KeyringKeyStore>(d.keyring);
     runner_ = d.runner;
     harnesses_ = std::make_unique<HarnessesModel>(HarnessesModel::Dependencies{
         main_, device_, d.blocking, runner_, d.inventory, d.modelCatalog, *preferences_, announcing(),

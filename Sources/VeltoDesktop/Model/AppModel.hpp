@@ -94,7 +94,7 @@ private:
     std::shared_ptr<Clock> clock_;
     DeviceEnvironment environment_;
     std::unique_ptr<DevicePreferences> preferences_;
-    std::shared_ptr<SecureEnclaveKeyStore> keyStore_;
+    std::shared_ptr<KeyringKeyStore> keyStore_;
     std::shared_ptr<JobRunnerControl> runner_;
     std::shared_ptr<UpdateCoordinator> updateCoordinator_;
     std::unique_ptr<HarnessesModel> harnesses_;

@@ -1,38 +1,42 @@
 #pragma once
 
 #include "VeltoDesktop/Model/DeviceEnvironment.hpp"
-#include "VeltoDesktop/Model/JobRunnerControl.hpp"
-#include "VeltoDesktop/System/MachineNaming.hpp"
-#include "VeltoDesktop/System/PreferencesDomain.hpp"
-#include "VeltoDevice/Agents/InstalledSkillRecords.hpp"
-#include "VeltoDevice/CommandLineTool/CommandLineLogins.hpp"
-#include "VeltoDevice/CommandLineTool/CommandLineTool.hpp"
-#include "VeltoDevice/Connection/OrganizationSockets.hpp"
-#include "VeltoDevice/Connection/WebSocketDialer.hpp"
-#include "VeltoDevice/Enrollment/EnrollmentStorage.hpp"
-#include "VeltoDevice/Enrollment/SavedEnrollments.hpp"
-#include "VeltoDevice/HTTP/HTTPTransport.hpp"
-#include "VeltoDevice/Harness/HarnessInventory.hpp"
-#include "VeltoDevice/Harness/LoginPathResolving.hpp"
-#include "VeltoDevice/Harness/ProcessRunning.hpp"
-#include "VeltoDevice/Keys/DeviceKeyStorage.hpp"
-#include "VeltoDevice/Keys/DeviceKeyring.hpp"
-#include "VeltoDevice/LoginItem/LoginItem.hpp"
-#include "VeltoDevice/Photos/OrganizationPhotoCache.hpp"
-#include "VeltoDevice/Runner/ModelCatalogCache.hpp"
-#include "VeltoDevice/Support/Clock.hpp"
 #include "VeltoDevice/Support/Environment.hpp"
-#include "VeltoDevice/Update/UpdateCoordinator.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 
+namespace boost::asio {
+class thread_pool;
+}
+
 namespace velto {
+
+class Clock;
+class CommandLineLogins;
+class CommandLineTool;
+class DeviceKeyStorage;
+class DeviceKeyring;
+class EnrollmentStorage;
+class HTTPTransport;
+class HarnessInventory;
+class InstalledSkillRecords;
+class JobRunnerControl;
+class LoginItem;
+class LoginPathResolving;
+class MachineNaming;
+class ModelCatalogCache;
+class OrganizationPhotoCache;
+class OrganizationSockets;
+class PreferencesDomain;
+class ProcessRunning;
+class SavedEnrollments;
+class UpdateCoordinator;
+class WebSocketDialer;
 
 /// Every service the application model is built over, made once by the composition root (the system's
 /// in production, substitutes in tests). The model hands each of its parts what that part uses; every

@@ -1,8 +1,8 @@
 #include "TestServices.hpp"
 
 #include "VeltoDevice/CommandLineTool/SystemCommandLineLinks.hpp"
+#include "VeltoDevice/Keys/KeyringKeyStore.hpp"
 #include "VeltoDevice/Keys/P256PrivateKey.hpp"
-#include "VeltoDevice/Keys/SecureEnclaveKeyStore.hpp"
 #include "VeltoDevice/LoginItem/SystemLoginItemService.hpp"
 
 #include <stdexcept>
@@ -114,7 +114,7 @@ std::shared_ptr<UpdateCoordinator> TestServices::makeUpdates(std::shared_ptr<Job
 }
 
 void TestServices::save(const std::vector<Enrollment>& enrollments) {
-    SecureEnclaveKeyStore store(keys);
+    KeyringKeyStore store(keys);
     for (const auto& enrollment : enrollments)
         keys->storage(enrollment.deviceId)->setContents(store.makeKey().dataRepresentation());
     listStore->save(enrollments);

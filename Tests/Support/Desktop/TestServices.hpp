@@ -1,12 +1,25 @@
 #pragma once
 
 #include "VeltoDesktop/Model/AppModelDependencies.hpp"
+#include "VeltoDesktop/System/PreferencesDomain.hpp"
+#include "VeltoDevice/Agents/InstalledSkillRecords.hpp"
+#include "VeltoDevice/CommandLineTool/CommandLineLogins.hpp"
+#include "VeltoDevice/CommandLineTool/CommandLineTool.hpp"
+#include "VeltoDevice/Connection/OrganizationSockets.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentListStore.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentStore.hpp"
+#include "VeltoDevice/Enrollment/SavedEnrollments.hpp"
+#include "VeltoDevice/Harness/HarnessInventory.hpp"
 #include "VeltoDevice/Harness/HarnessStatus.hpp"
+#include "VeltoDevice/Harness/LoginPathResolving.hpp"
 #include "VeltoDevice/Harness/ProcessRunner.hpp"
+#include "VeltoDevice/LoginItem/LoginItem.hpp"
+#include "VeltoDevice/Photos/OrganizationPhotoCache.hpp"
+#include "VeltoDevice/Runner/ModelCatalogCache.hpp"
+#include "VeltoDevice/Update/UpdateCoordinator.hpp"
 #include "VeltoDevice/Update/UpdateInstalling.hpp"
 #include "VeltoDevice/Update/UpdateStaging.hpp"
+#include "VeltoDevice/Update/UpdateVerifier.hpp"
 
 #include <memory>
 #include <optional>
