@@ -173,6 +173,44 @@ TEST_F(PanelScreenReaderTest, TheMenuButtonOpensANamedMenuOnItsFirstEntryWhoseEn
     EXPECT_TRUE(services->transport->paths("PUT").empty()) << "nothing was sent";
 }
 
+TEST_F(PanelScreenReaderTest, FromTheKeysTheMenuOpensOnItsFirstEntryAndFromThePointerOnNone) {
+    openWithAcme();
+    click(item("actions-dev-1"));
+    ASSERT_TRUE(entry("openInVelto") && entry("openInVelto")->isVisible());
+    EXPECT_FALSE(entry("openInVelto")->property("highlighted").toBool()) << "a click highlights nothing";
+    QTest::keyClick(panel->window(), Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(entry("openInVelto") && entry("openInVelto")->isVisible());
+
+    item("actions-dev-1")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(panel->window(), Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(entry("openInVelto") && entry("openInVelto")->isVisible());
+    EXPECT_TRUE(entry("openInVelto")->hasActiveFocus()) << "Return opens the menu on its first entry";
+    const auto focused = reader().focus();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->name, "Open in Velto");
+}
+
+TEST_F(PanelScreenReaderTest, APageNoBrowserTookIsReadWithItsAddress) {
+    urls->refuses = true;
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    const auto add = reader().find(QAccessible::Button, "Add Organizations\u2026");
+    ASSERT_TRUE(add);
+    ScreenReader::act(*add, QAccessibleActionInterface::pressAction());
+    settle();
+    ASSERT_EQ(urls->opened.size(), 1u) << "a press takes the click's path";
+    ASSERT_TRUE(panel->isVisible()) << "the panel came back with the address";
+    layOut(panel->window());
+    EXPECT_TRUE(
+        reader().find(QAccessible::StaticText, "No browser opened the page. Open this address in yours:"));
+    const auto address = reader().find(QAccessible::StaticText, QString::fromStdString(urls->opened[0]));
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(address->state.selectableText) << "it can be selected and copied";
+}
+
 TEST_F(PanelScreenReaderTest, EntriesOfUnknownScopesSayTheyAreUnavailableAndTakeNoPress) {
     adopt("dev-1", "Acme");
     makeStatusItem();
