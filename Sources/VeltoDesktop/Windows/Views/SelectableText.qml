@@ -3,7 +3,6 @@ import QtQuick
 // Text the user can select and copy; always plain text. A screen reader reads it as static text
 // that can be selected (Qt would call it an editable field when a screen reader starts).
 TextEdit {
-    id: selectable
     readOnly: true
     selectByMouse: true
     textFormat: TextEdit.PlainText
