@@ -4,6 +4,7 @@
 #include "VeltoDesktop/Setup/SetupFooterButtons.hpp"
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/StepDots.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 
 #include <boost/asio/post.hpp>
 
@@ -48,6 +49,9 @@ SetupFlow::SetupFlow(Dependencies dependencies, QObject* parent)
     }
 
     connect(pair_, &PairPresenter::stageChanged, this, &SetupFlow::refreshFooter);
+    connect(this, &SetupFlow::stepChanged, this, &SetupFlow::announcementChanged);
+    connect(pair_, &PairPresenter::stageChanged, this, &SetupFlow::announcementChanged);
+    connect(federation_, &FederationPresenter::enrollmentsChanged, this, &SetupFlow::announcementChanged);
     connect(commandLineTool_, &CommandLineToolPresenter::isInstallingChanged, this,
             &SetupFlow::refreshFooter);
     footer_ = footer();
@@ -206,6 +210,25 @@ QVariantList SetupFlow::dots() const {
 
 QString SetupFlow::stepLabel() const {
     return StepDots::of(step_, steps_).label;
+}
+
+QString SetupFlow::announcement() const {
+    const auto labels = UserTexts::labels();
+    const auto label = [&labels](const char* name) { return labels.value(QLatin1String(name)).toString(); };
+    switch (step_) {
+    case SetupStep::pair:
+        return UserTexts::spoken({stepLabel(), pair_->title(), pair_->message()});
+    case SetupStep::federation:
+        return UserTexts::spoken({stepLabel(), label("federationTitle"), federation_->message()});
+    case SetupStep::monitoring:
+        return UserTexts::spoken({stepLabel(), label("monitoringTitle"), label("monitoringMessage")});
+    case SetupStep::commandLineTool:
+        return UserTexts::spoken(
+            {stepLabel(), label("commandLineToolTitle"), label("commandLineToolMessage")});
+    case SetupStep::openAtLogin:
+        return UserTexts::spoken({stepLabel(), label("openAtLoginTitle"), label("openAtLoginMessage")});
+    }
+    return {};
 }
 
 } // namespace velto

@@ -29,6 +29,7 @@ class SetupFlow final : public QObject {
     Q_PROPERTY(QVariantMap footer READ footer NOTIFY footerChanged)
     Q_PROPERTY(QVariantList dots READ dots NOTIFY stepChanged)
     Q_PROPERTY(QString stepLabel READ stepLabel NOTIFY stepChanged)
+    Q_PROPERTY(QString announcement READ announcement NOTIFY announcementChanged)
     Q_PROPERTY(QObject* pair READ pair CONSTANT)
     Q_PROPERTY(QObject* federation READ federation CONSTANT)
     Q_PROPERTY(QObject* monitoring READ monitoring CONSTANT)
@@ -78,11 +79,15 @@ public:
     QVariantMap footer() const;
     QVariantList dots() const;
     QString stepLabel() const;
+    /// What a screen reader says with the control that takes the focus on this step or stage: where
+    /// the walk is, the step's title and its message (for the pair step, its stage's).
+    QString announcement() const;
 
 Q_SIGNALS:
     void stepChanged();
     void isMovingForwardChanged();
     void footerChanged();
+    void announcementChanged();
 
 private:
     void move(SetupStep target, bool isForward);

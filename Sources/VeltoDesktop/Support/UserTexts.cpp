@@ -364,6 +364,26 @@ QString UserTexts::agentCaption(bool isInstalled, bool hasHook) {
                    : QStringLiteral("Velto's skills");
 }
 
+QString UserTexts::opensMenu() {
+    return QStringLiteral("Opens a menu");
+}
+
+QString UserTexts::spoken(const QStringList& parts) {
+    QString said;
+    for (const auto& part : parts) {
+        const auto trimmed = part.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (!said.isEmpty())
+            said += QLatin1Char(' ');
+        said += trimmed;
+        static const QString endings = QStringLiteral(".?!") + ellipsis;
+        if (!endings.contains(trimmed.back()))
+            said += QLatin1Char('.');
+    }
+    return said;
+}
+
 QVariantMap UserTexts::labels() {
     return {
         // The enrollment prompt.
@@ -372,6 +392,8 @@ QVariantMap UserTexts::labels() {
         {QStringLiteral("enroll"), QStringLiteral("Enroll")},
         {QStringLiteral("done"), QStringLiteral("Done")},
         {QStringLiteral("close"), QStringLiteral("Close")},
+        // What a screen reader says of a control that takes no action now.
+        {QStringLiteral("unavailable"), QStringLiteral("Unavailable")},
         // The menu panel.
         {QStringLiteral("velto"), QStringLiteral("Velto")},
         {QStringLiteral("notEnrolled"), notEnrolled()},
@@ -391,6 +413,9 @@ QVariantMap UserTexts::labels() {
         {QStringLiteral("openAgain"), QStringLiteral("Open Again")},
         {QStringLiteral("changeAddress"), QStringLiteral("Change Address")},
         {QStringLiteral("codePlaceholder"), QStringLiteral("7KQ2-MX9D")},
+        // The two fields' names, as a screen reader says them.
+        {QStringLiteral("veltoAddress"), QStringLiteral("Velto address")},
+        {QStringLiteral("pairingCode"), QStringLiteral("Pairing code")},
         {QStringLiteral("code"), QStringLiteral("Code")},
         {QStringLiteral("pair"), QStringLiteral("Pair")},
         {QStringLiteral("pairThisComputer"), QStringLiteral("Pair This Computer")},
@@ -485,6 +510,7 @@ QStringList UserTexts::all() {
         unknownVersion(),
         organizationTooltip(name, other),
         organizationActions(name),
+        opensMenu(),
         scopeTakenAway(name),
         scopeAnswerFailed(),
         consentHeadline(name, other),

@@ -69,6 +69,8 @@ public:
     static QString unknownVersion();
     static QString organizationTooltip(const QString& name, const QString& authority);
     static QString organizationActions(const QString& name);
+    /// Said after a button that opens a menu.
+    static QString opensMenu();
     static QString scopeTakenAway(const QString& scope);
     /// The failure's sentence follows.
     static QString scopeAnswerFailed();
@@ -104,6 +106,10 @@ public:
     static QString codeEntryToggle(bool showsCodeEntry);
     static QString stepOf(long long position, long long count);
     static QString agentCaption(bool isInstalled, bool hasHook);
+
+    /// Texts said one after another by a screen reader: each that does not end a sentence gets a full
+    /// stop; empty ones are left out.
+    static QString spoken(const QStringList& parts);
 
     /// The fixed labels QML shows, by name (`userTexts.cancel`).
     static QVariantMap labels();

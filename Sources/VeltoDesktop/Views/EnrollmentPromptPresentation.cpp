@@ -64,4 +64,25 @@ EnrollmentPromptPresentation::EnrollmentPromptPresentation(const std::optional<E
     }
 }
 
+QString EnrollmentPromptPresentation::announcement() const {
+    switch (stage) {
+    case Stage::none:
+        return {};
+    case Stage::confirming:
+        // What the user confirms: the question, its warning, the server and the codes.
+        return UserTexts::spoken({headline, warning,
+                                  UserTexts::labels().value(QStringLiteral("server")).toString() + ' ' +
+                                      (server ? server->authority : QString()),
+                                  codesLabel + ' ' + codes.join(QStringLiteral(", "))});
+    case Stage::enrolling:
+        return progressTitle;
+    case Stage::joined:
+        return UserTexts::spoken({headline, joinedAs.value_or(QString()), replaced.value_or(QString()),
+                                  refusalSummary.value_or(QString()), expectation});
+    case Stage::failed:
+        return UserTexts::spoken({headline, message});
+    }
+    return {};
+}
+
 } // namespace velto

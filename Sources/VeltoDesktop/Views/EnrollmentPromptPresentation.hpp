@@ -38,6 +38,9 @@ struct EnrollmentPromptPresentation {
     /// Escape closes the window (confirming, failed); Return presses "Done" (joined).
     bool escapeCloses() const { return stage == Stage::confirming || stage == Stage::failed; }
     bool returnIsDone() const { return stage == Stage::joined; }
+    /// What a screen reader says with the control that takes the focus in this stage: the question
+    /// and its warning, the progress, what joined, or why nothing did.
+    QString announcement() const;
 
     explicit EnrollmentPromptPresentation(const std::optional<EnrollmentPrompt>& prompt);
 

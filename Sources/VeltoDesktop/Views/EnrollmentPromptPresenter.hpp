@@ -36,6 +36,7 @@ class EnrollmentPromptPresenter final : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool escapeCloses READ escapeCloses NOTIFY changed)
     Q_PROPERTY(bool returnIsDone READ returnIsDone NOTIFY changed)
+    Q_PROPERTY(QString announcement READ announcement NOTIFY changed)
     /// The desktop asked for less motion: the progress bar stands still.
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
@@ -64,6 +65,7 @@ public:
     QString refusalSummary() const { return presentation_.refusalSummary.value_or(QString()); }
     QString expectation() const { return presentation_.expectation; }
     QString message() const { return presentation_.message; }
+    QString announcement() const { return presentation_.announcement(); }
     bool escapeCloses() const { return presentation_.escapeCloses(); }
     bool returnIsDone() const { return presentation_.returnIsDone(); }
 

@@ -1,6 +1,7 @@
 #include "VeltoDesktop/Views/OrganizationListPresenter.hpp"
 
 #include "VeltoDesktop/Model/AppModel.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/ConfirmationTexts.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 
@@ -81,7 +82,9 @@ QVariantMap OrganizationListPresenter::confirmation() const {
             {"caption", texts->caption},
             {"note", texts->note},
             {"confirmTitle", texts->confirmTitle},
-            {"isDestructive", texts->isDestructive}};
+            {"isDestructive", texts->isDestructive},
+            // Said with the button that takes the focus when the question comes.
+            {"announcement", UserTexts::spoken({texts->headline, texts->caption, texts->note})}};
 }
 
 void OrganizationListPresenter::openInVelto(const QString& deviceId) {

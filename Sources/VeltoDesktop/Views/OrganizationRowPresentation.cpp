@@ -23,6 +23,9 @@ OrganizationRowPresentation::OrganizationRowPresentation(const EnrolledOrganizat
     if (enrollment.organization.avatarURL)
         pictureAddress = std::string(enrollment.organization.avatarURL->buffer());
     scopeItems = choices.items();
+    actionsDescription =
+        UserTexts::spoken({QString::fromStdString(connection.title), detail.value_or(QString()),
+                           problem.value_or(QString()), UserTexts::opensMenu()});
 }
 
 } // namespace velto

@@ -18,6 +18,9 @@ struct OrganizationRowPresentation {
     QString tooltip;
     /// "Actions for " + name.
     QString actionsLabel;
+    /// What a screen reader says after the actions button's name: the connection, its detail and
+    /// problem, and that the button opens a menu (Qt 6.4 gives a control no popup state).
+    QString actionsDescription;
     ConnectionPresentation connection;
     /// The connection's detail, else the admin note.
     std::optional<QString> detail;

@@ -46,6 +46,8 @@ QVariant OrganizationRows::data(const QModelIndex& index, int role) const {
         return presentation.tooltip;
     case ActionsLabelRole:
         return presentation.actionsLabel;
+    case ActionsDescriptionRole:
+        return presentation.actionsDescription;
     case ConnectionTitleRole:
         return QString::fromStdString(presentation.connection.title);
     case ConnectionTintRole:
@@ -83,7 +85,8 @@ QHash<int, QByteArray> OrganizationRows::roleNames() const {
             {ProblemRole, "problem"},
             {MonogramRole, "monogram"},
             {PictureAddressRole, "pictureAddress"},
-            {ScopeItemsRole, "scopeItems"}};
+            {ScopeItemsRole, "scopeItems"},
+            {ActionsDescriptionRole, "actionsDescription"}};
 }
 
 } // namespace velto

@@ -26,6 +26,7 @@ public:
         MonogramRole,
         PictureAddressRole,
         ScopeItemsRole,
+        ActionsDescriptionRole,
     };
 
     explicit OrganizationRows(AppModel& model, QObject* parent = nullptr);

@@ -26,7 +26,8 @@ StatusMenuPresentation::StatusMenuPresentation(const Input& input) {
         commands.push_back(
             {Action::openAtLogin,
              text(UserTexts::openAtLogin(input.loginItemState == LoginItemState::needsApproval)),
-             std::nullopt, input.loginItemState == LoginItemState::on, true, input.loginItemRefusal});
+             std::nullopt, input.loginItemState == LoginItemState::on, true, input.loginItemRefusal,
+             input.loginItemState != LoginItemState::needsApproval});
     }
     if (input.commandLineToolState == CommandLineToolState::notInstalled ||
         input.commandLineToolState == CommandLineToolState::taken) {

@@ -37,6 +37,8 @@ struct StatusMenuPresentation {
         bool isEnabled = true;
         /// The red caption under the row.
         std::optional<std::string> refusal;
+        /// An on-off command, checked or not (a screen reader says which); the others only act.
+        bool isCheckable = false;
 
         friend bool operator==(const Command&, const Command&) = default;
     };

@@ -122,6 +122,7 @@ QVariantList StatusMenuPresenter::commands() const {
             QVariantMap{{"title", text(command.title)},
                         {"shortcut", text(command.shortcut.value_or(""))},
                         {"isChecked", command.isChecked},
+                        {"isCheckable", command.isCheckable},
                         {"isEnabled", command.isEnabled},
                         {"refusal", command.refusal ? DisplayText::paragraph(*command.refusal) : QString()}});
     return out;

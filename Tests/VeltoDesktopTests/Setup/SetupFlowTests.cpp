@@ -87,6 +87,37 @@ TEST_F(SetupFlowTest, PicksItsStepsByTheToolAndTheLoginItem) {
     }
 }
 
+TEST_F(SetupFlowTest, EachStepAndStageAnnouncesWhereTheWalkIsWithTheTitleAndMessage) {
+    made();
+    int changes = 0;
+    QObject::connect(flow.get(), &SetupFlow::announcementChanged, [&changes] { ++changes; });
+    EXPECT_TRUE(flow->announcement().startsWith(
+        "Step 1 of 5. Connect to Velto. Sign in to your organization's Velto"))
+        << flow->announcement().toStdString();
+
+    model.propose(sampleLink({"7KQ2-MX9D"}));
+    loop.drain();
+    EXPECT_EQ(flow->announcement(), "Step 1 of 5. Pair this computer? " + flow->pair()->message())
+        << "a link that arrives is said with its warning";
+    EXPECT_GE(changes, 1);
+
+    const std::vector<std::pair<SetupStep, QString>> steps{
+        {SetupStep::federation,
+         "Step 2 of 5. Lend your subscriptions. While this computer is awake, your organization can run "
+         "Velto reviews"},
+        {SetupStep::monitoring, "Step 3 of 5. Watch pull requests live. Choose the agents Velto works with."},
+        {SetupStep::commandLineTool,
+         "Step 4 of 5. Install the velto command. Have Velto review your changes"},
+        {SetupStep::openAtLogin, "Step 5 of 5. Open Velto at login. Velto works only while it's running."},
+    };
+    for (const auto& [step, start] : steps) {
+        changes = 0;
+        walkTo(step);
+        EXPECT_TRUE(flow->announcement().startsWith(start)) << flow->announcement().toStdString();
+        EXPECT_GE(changes, 1) << "the views hear of the new step's announcement";
+    }
+}
+
 TEST_F(SetupFlowTest, TheLastStepOfThreeIsMonitoring) {
     model.toolState = CommandLineToolState::installed;
     model.loginState = LoginItemState::unavailable;

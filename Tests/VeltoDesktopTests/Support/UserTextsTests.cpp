@@ -236,5 +236,21 @@ TEST(UserTextsTest, AMachineWithoutANameIsALinuxComputer) {
     EXPECT_EQ(naming.machineName(), "Linux computer");
 }
 
+TEST(UserTextsTest, TextsSpokenInARowEachEndASentence) {
+    const struct {
+        QStringList parts;
+        QString said;
+    } cases[] = {
+        {{}, ""},
+        {{"Step 1 of 5", "Connect to Velto", "Sign in."}, "Step 1 of 5. Connect to Velto. Sign in."},
+        {{"Pair this computer?", "Continue only if you chose it."},
+         "Pair this computer? Continue only if you chose it."},
+        {{"Pairing\u2026", "", "  ", "Creating the key."}, "Pairing\u2026 Creating the key."},
+        {{"  Stopped!  ", "Retrying\n"}, "Stopped! Retrying."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UserTexts::spoken(c.parts), c.said) << c.parts.join('|').toStdString();
+}
+
 } // namespace
 } // namespace velto

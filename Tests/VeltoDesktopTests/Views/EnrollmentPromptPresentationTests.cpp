@@ -78,5 +78,47 @@ TEST(EnrollmentPromptPresentationTest, FailedAndNone) {
     EXPECT_EQ(EnrollmentPromptPresentation(std::nullopt).stage, EnrollmentPromptPresentation::Stage::none);
 }
 
+TEST(EnrollmentPromptPresentationTest, EachStageAnnouncesWhatItAsksOrWhatCameOfIt) {
+    const auto three = link("server=https://velto.example:8443&code=7KQ2-MX9D&code=AAAA-BBBB&code=CCCC-DDDD");
+    EnrollmentResults two{
+        {{enrollment("d1", "Acme"), std::nullopt}, {enrollment("d2", "Zeta"), enrollment("d0", "Zeta")}},
+        {{EnrollmentCode::fromTyped("AAAA-BBBB"), "The code was already used."}}};
+    const struct {
+        const char* name;
+        std::optional<EnrollmentPrompt> prompt;
+        QString announcement;
+    } cases[] = {
+        {"nothing", std::nullopt, ""},
+        {"one code",
+         EnrollmentPrompt::confirming(EnrollmentGate(link("server=https://velto.example&code=7KQ2-MX9D"))),
+         "Enroll this computer? Continue only if you just chose \u201CAdd this Mac\u201D in Velto. Any "
+         "website "
+         "can open a Velto link. Server velto.example. Code 7KQ2-MX9D."},
+        {"three codes", EnrollmentPrompt::confirming(EnrollmentGate(three)),
+         "Enroll this computer in 3 organizations? Continue only if you just chose \u201CAdd this Mac\u201D "
+         "in "
+         "Velto. Any website can open a Velto link. Server velto.example:8443. Codes 7KQ2-MX9D, AAAA-BBBB, "
+         "CCCC-DDDD."},
+        {"spending", EnrollmentPrompt::enrolling(EnrollmentProposal{three}),
+         "Enrolling in 3 organizations on velto.example:8443\u2026"},
+        {"one joined",
+         EnrollmentPrompt::joined(EnrollmentResults{{{enrollment("d1", "Acme"), std::nullopt}}, {}}),
+         "This computer joined Acme. As ana in velto.example. If you did not expect Acme, remove it in "
+         "Velto's menu."},
+        {"failed", EnrollmentPrompt::failed("That link is not a Velto link."),
+         "This computer was not enrolled. That link is not a Velto link."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EnrollmentPromptPresentation(c.prompt).announcement(), c.announcement) << c.name;
+
+    // Two joined, one replaced, one refused: every line, the refusal's code among them.
+    const auto both = EnrollmentPromptPresentation(EnrollmentPrompt::joined(two)).announcement();
+    EXPECT_TRUE(both.startsWith("This computer joined Acme and Zeta. As ana in velto.example. Its earlier "
+                                "pairing in Zeta is replaced. "))
+        << both.toStdString();
+    EXPECT_TRUE(both.contains("AAAA-BBBB"));
+    EXPECT_TRUE(both.endsWith("If you did not expect one of these, remove it in Velto's menu."));
+}
+
 } // namespace
 } // namespace velto

@@ -59,6 +59,12 @@ TEST(StatusMenuPresentationTest, RowsFollowTheState) {
         EXPECT_EQ(titles(StatusMenuPresentation(c.input)), c.rows) << c.name;
     EXPECT_TRUE(StatusMenuPresentation(installed).commands[2].isChecked);
     EXPECT_FALSE(StatusMenuPresentation(approval).commands[2].isChecked);
+    // Only the open-at-login switch is an on-off command; asking for approval is an action.
+    for (const auto& c : cases) {
+        for (const auto& command : StatusMenuPresentation(c.input).commands)
+            EXPECT_EQ(command.isCheckable, command.title == "Open at Login")
+                << c.name << ": " << command.title;
+    }
     EXPECT_EQ(StatusMenuPresentation(paired).commands[1].shortcut, "Ctrl+P");
     EXPECT_EQ(StatusMenuPresentation(paired).commands.back().shortcut, "Ctrl+Q");
 }

@@ -6,6 +6,7 @@ import Velto.Views
 Column {
     id: entry
     required property var pair
+    property string announcement
 
     spacing: 12
 
@@ -32,6 +33,10 @@ Column {
                 height: parent.height
                 font.pixelSize: 15
                 placeholderText: userTexts.serverPlaceholder
+                accessibleName: userTexts.veltoAddress
+                error: entry.pair.addressError
+                // The step, said when the window opens on this field (its error, once there is one).
+                hint: entry.announcement
                 text: entry.pair.address
                 onTextEdited: entry.pair.address = text
                 Keys.onReturnPressed: (event) => { entry.pair.openPairingPage(); event.accepted = true }
@@ -83,6 +88,8 @@ Column {
         symbol: "arrow-up-forward-app"
         isProminent: true
         enabled: entry.pair.address.length > 0
+        // The address's error, heard where the press was made.
+        accessibleDescription: entry.pair.addressError
         onClicked: entry.pair.openPairingPage()
     }
 

@@ -57,6 +57,7 @@ GlassSurface {
         checked: agentRow.row.isOn || false
         enabled: agentRow.row.isInstalled || false
         Accessible.name: agentRow.row.name || ""
+        accessibleDescription: agentRow.row.caption || ""
         onToggled: agentRow.toggled(checked)
     }
 }

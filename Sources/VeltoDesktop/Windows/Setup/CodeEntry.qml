@@ -49,6 +49,8 @@ Column {
                         anchors.rightMargin: 12
                         font.family: "monospace"
                         placeholderText: userTexts.codePlaceholder
+                        accessibleName: userTexts.pairingCode
+                        error: entry.pair.codeError
                         text: entry.pair.code
                         onTextEdited: entry.pair.code = text
                         Keys.onReturnPressed: (event) => { entry.pair.submitCode(); event.accepted = true }
@@ -62,6 +64,8 @@ Column {
                     implicitHeight: 28
                     text: userTexts.pair
                     enabled: entry.pair.code.length > 0
+                    // The code's error, heard where the press was made.
+                    accessibleDescription: entry.pair.codeError
                     onClicked: entry.pair.submitCode()
                 }
             }

@@ -11,10 +11,12 @@ Column {
     Accessible.role: Accessible.StaticText
     Accessible.name: countLine + ": " + codes.join(", ")
 
+    // The list speaks for its texts.
     PlainText {
         text: list.countLine
         font.pixelSize: 12
         font.weight: Font.Medium
+        Accessible.ignored: true
     }
     // Up to three rows of codes show; more scroll inside the surface.
     GlassSurface {
@@ -42,6 +44,7 @@ Column {
                         text: modelData
                         font.family: "monospace"
                         font.weight: Font.DemiBold
+                        Accessible.ignored: true
                     }
                 }
             }

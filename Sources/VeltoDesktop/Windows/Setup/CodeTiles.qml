@@ -36,6 +36,7 @@ Row {
                 font.family: "monospace"
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
+                Accessible.ignored: true
             }
             PlainText {
                 id: dash
@@ -44,6 +45,7 @@ Row {
                 text: "–"
                 font.pixelSize: 20
                 color: theme.tertiary
+                Accessible.ignored: true
             }
 
             SequentialAnimation {

@@ -11,6 +11,10 @@ T.Button {
     implicitHeight: label.implicitHeight + 4
     focusPolicy: Qt.TabFocus
     padding: 0
+    Accessible.name: text
+    Accessible.description: enabled ? "" : userTexts.unavailable
+    // A screen reader's press takes the keys' path; a disabled link takes none.
+    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: PlainText {
         id: label
@@ -19,6 +23,7 @@ T.Button {
         font.pixelSize: 13
         font.underline: button.hovered || button.visualFocus
         verticalAlignment: Text.AlignVCenter
+        Accessible.ignored: true
     }
     background: Item {}
 

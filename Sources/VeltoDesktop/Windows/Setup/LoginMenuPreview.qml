@@ -26,6 +26,7 @@ GlassSurface {
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
                 markHeight: 17
+                Accessible.ignored: true
             }
             Avatar {
                 anchors.right: parent.right
@@ -55,6 +56,7 @@ GlassSurface {
                     monogram: menu.enrollment.monogram || ""
                 }
                 PlainText {
+                    Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - (menu.hasEnrollment ? 26 : 0)
                     text: menu.enrollment.organizationName || userTexts.yourOrganization
@@ -70,6 +72,7 @@ GlassSurface {
                 anchors.verticalCenter: parent.verticalCenter
                 title: userTexts.connected
                 tint: theme.green
+                isPicture: true
             }
         }
 
@@ -90,12 +93,14 @@ GlassSurface {
                     color: modelData.isChecked ? Qt.rgba(theme.accent.r, theme.accent.g, theme.accent.b, 0.22)
                                                : "transparent"
                     PlainText {
+                        Accessible.ignored: true
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.title
                         font.pixelSize: 12
                     }
                     PlainText {
+                        Accessible.ignored: true
                         anchors.right: parent.right
                         anchors.rightMargin: 10
                         anchors.verticalCenter: parent.verticalCenter

@@ -30,6 +30,7 @@ Item {
             }
         }
         PlainText {
+            Accessible.ignored: true
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, 280)
             text: scene.enrollment.userTitle || userTexts.you

@@ -51,6 +51,7 @@ GlassSurface {
     }
 
     PlainText {
+        Accessible.ignored: true
         anchors.centerIn: parent
         text: userTexts.panelClock
         font.pixelSize: 12

@@ -32,6 +32,7 @@ Item {
             color: Qt.rgba(theme.accent.r, theme.accent.g, theme.accent.b, 0.25)
         }
         PlainText {
+            Accessible.ignored: true
             anchors.centerIn: parent
             visible: picture.status !== Image.Ready
             text: mark.organization.monogram || "V"

@@ -6,6 +6,8 @@ Item {
     id: controls
     required property var pair
     required property var clock
+    /// Said with the stage's first control when the stage comes.
+    property string announcement
     readonly property string stage: pair.stage
 
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
@@ -40,22 +42,25 @@ Item {
 
     Component {
         id: addressEntry
-        AddressEntry { pair: controls.pair }
+        AddressEntry { pair: controls.pair; announcement: controls.announcement }
     }
     Component {
         id: waitingControls
-        WaitingControls { pair: controls.pair; clock: controls.clock }
+        WaitingControls { pair: controls.pair; clock: controls.clock; announcement: controls.announcement }
     }
     Component {
         id: pairing
         Item {
             implicitHeight: 20
-            ProgressSpinner { clock: controls.clock }
+            ProgressSpinner {
+                clock: controls.clock
+                Accessible.name: controls.announcement
+            }
         }
     }
     Component {
         id: confirmation
-        PairingConfirmation { pair: controls.pair }
+        PairingConfirmation { pair: controls.pair; announcement: controls.announcement }
     }
     Component {
         id: failed
@@ -67,6 +72,7 @@ Item {
                 text: userTexts.tryAgain
                 symbol: "arrow-clockwise"
                 isProminent: true
+                accessibleDescription: controls.announcement
                 onClicked: controls.pair.cancelPairing()
             }
         }

@@ -15,6 +15,7 @@ SetupStepLayout {
         width: parent ? parent.width : 330
         pair: step.presenter
         clock: step.clock
+        announcement: step.announcement
     }
 
     illustration: PairingIllustration {

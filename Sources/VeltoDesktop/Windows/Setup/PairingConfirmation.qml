@@ -5,6 +5,8 @@ import Velto.Views
 Column {
     id: confirmation
     required property var pair
+    /// The question and the link's warning, said with either button, whichever takes the focus.
+    property string announcement
     readonly property var proposal: pair.confirmation
 
     spacing: 14
@@ -68,6 +70,7 @@ Column {
             objectName: "cancelPairing"
             implicitHeight: 32
             text: userTexts.cancel
+            accessibleDescription: confirmation.announcement
             onClicked: confirmation.pair.cancelPairing()
         }
         GlassButton {
@@ -76,6 +79,7 @@ Column {
             text: userTexts.pairThisComputer
             symbol: "lock-shield"
             isProminent: true
+            accessibleDescription: confirmation.announcement
             onClicked: confirmation.pair.confirmPairing()
         }
     }

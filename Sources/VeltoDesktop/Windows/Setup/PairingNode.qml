@@ -30,6 +30,7 @@ Column {
         }
     }
     PlainText {
+        Accessible.ignored: true
         anchors.horizontalCenter: parent.horizontalCenter
         text: node.label
         font.pixelSize: 11

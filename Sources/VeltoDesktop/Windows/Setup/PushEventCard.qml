@@ -42,6 +42,7 @@ GlassSurface {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 1
         PlainText {
+            Accessible.ignored: true
             width: parent.width
             text: card.title
             font.pixelSize: 12
@@ -49,6 +50,7 @@ GlassSurface {
             elide: Text.ElideRight
         }
         PlainText {
+            Accessible.ignored: true
             width: parent.width
             text: card.detail
             font.pixelSize: 11

@@ -51,6 +51,7 @@ Item {
                 kind: "claude-code"
             }
             PlainText {
+                Accessible.ignored: true
                 x: 36
                 anchors.verticalCenter: parent.verticalCenter
                 text: userTexts.watchingPullRequest

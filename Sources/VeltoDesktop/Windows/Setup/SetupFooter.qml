@@ -50,6 +50,8 @@ Item {
             text: shown ? footer.buttons.primary : text
             isProminent: true
             enabled: shown && footer.buttons.isEnabled
+            // The default button: said with the step it leads on from.
+            accessibleDescription: footer.flow.announcement
             onClicked: footer.flow.pressPrimary()
             Behavior on scale {
                 NumberAnimation { easing: setupMotion.stepSpring; duration: setupMotion.stepDuration }

@@ -11,6 +11,8 @@ Item {
     id: layout
     property string title
     property string message
+    /// What a screen reader says with the control that takes the focus on this step or stage.
+    property string announcement
     /// The user's picture, as {address, initial}; none when empty.
     property var avatar: ({})
     default property alias controls: controlsHolder.data
@@ -39,6 +41,7 @@ Item {
     PlainText {
         id: fullSize
         visible: false
+        Accessible.ignored: true
         width: titleText.width
         text: layout.title
         font.pixelSize: 30
@@ -49,6 +52,7 @@ Item {
     PlainText {
         id: floorSize
         visible: false
+        Accessible.ignored: true
         width: titleText.width
         text: layout.title
         font.pixelSize: layout.titleFloor
@@ -58,6 +62,7 @@ Item {
     PlainText {
         id: floorWrapped
         visible: false
+        Accessible.ignored: true
         width: titleText.width
         text: layout.title
         font.pixelSize: layout.titleFloor
@@ -132,6 +137,7 @@ Item {
         }
 
         GlassSurface {
+            objectName: "illustration"
             anchors.verticalCenter: parent.verticalCenter
             width: 340
             height: 340

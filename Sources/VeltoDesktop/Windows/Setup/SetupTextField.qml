@@ -2,9 +2,15 @@ import QtQuick
 import QtQuick.Templates as T
 import Velto.Views
 
-// A plain text field with its placeholder; it keeps at most 2,048 characters.
+// A plain text field with its placeholder; it keeps at most 2,048 characters. A screen reader hears
+// its name, then its error while there is one, else the hint, else the placeholder's example.
 T.TextField {
     id: field
+    property string accessibleName
+    property string error
+    property string hint
+    readonly property string accessibleDescription: error.length > 0 ? error
+                                                                     : (hint.length > 0 ? hint : placeholderText)
 
     color: theme.ink
     selectionColor: theme.accent
@@ -14,6 +20,11 @@ T.TextField {
     selectByMouse: true
     clip: true
     font.pixelSize: 13
+    Accessible.name: accessibleName
+    Accessible.description: accessibleDescription
+    // Qt puts the placeholder there when a screen reader starts: the error stands.
+    Accessible.onDescriptionChanged: if (Accessible.description !== accessibleDescription)
+                                         Accessible.description = Qt.binding(() => field.accessibleDescription)
 
     PlainText {
         anchors.fill: parent
@@ -23,5 +34,6 @@ T.TextField {
         font: field.font
         color: theme.tertiary
         elide: Text.ElideRight
+        Accessible.ignored: true
     }
 }

@@ -33,7 +33,9 @@ Item {
         const leaving = current
         const slide = slideComponent.createObject(switcher)
         const view = componentFor(flow.step).createObject(slide, { presenter: presenterFor(flow.step),
-                                                                   clock: switcher.clock })
+                                                                   clock: switcher.clock,
+                                                                   announcement: Qt.binding(
+                                                                       () => switcher.flow.announcement) })
         current = slide
         wantedHeight = Qt.binding(function() { return view.wantedHeight })
         if (!animated)

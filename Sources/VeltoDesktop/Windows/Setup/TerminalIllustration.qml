@@ -30,6 +30,7 @@ Item {
             width: parent.width
             height: 30
             PlainText {
+                Accessible.ignored: true
                 anchors.centerIn: parent
                 text: userTexts.terminalTitle
                 color: picture.palette.quiet

@@ -11,6 +11,7 @@ Row {
     spacing: 7
 
     PlainText {
+        Accessible.ignored: true
         visible: view.kind === "command"
         text: "$"
         font.family: "monospace"
@@ -26,6 +27,7 @@ Row {
         color: view.line.fill || "transparent"
         PlainText {
             id: badge
+            Accessible.ignored: true
             anchors.centerIn: parent
             text: view.line.badge || ""
             font.family: "monospace"
@@ -35,6 +37,7 @@ Row {
         }
     }
     PlainText {
+        Accessible.ignored: true
         text: view.line.text || ""
         font.family: "monospace"
         font.pixelSize: 11

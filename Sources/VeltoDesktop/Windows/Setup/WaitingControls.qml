@@ -7,6 +7,7 @@ Column {
     id: waiting
     required property var pair
     required property var clock
+    property string announcement
 
     spacing: 12
 
@@ -29,6 +30,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: userTexts.openAgain
             symbol: "arrow-up-forward-app"
+            accessibleDescription: waiting.announcement
             onClicked: waiting.pair.openPairingPage()
         }
         LinkButton {

@@ -25,6 +25,7 @@ Item {
         font.pixelSize: Math.round(avatar.side * 0.43)
         font.weight: Font.DemiBold
         color: theme.secondary
+        Accessible.ignored: true
     }
     Image {
         id: picture

@@ -21,6 +21,7 @@ Column {
         text: confirmation.texts.headline
         font.weight: Font.DemiBold
         wrapMode: Text.Wrap
+        Accessible.role: Accessible.Heading
     }
     PlainText {
         width: confirmation.width - 24
@@ -53,6 +54,7 @@ Column {
             objectName: "confirmationCancel"
             width: buttons.cancelWidth
             text: userTexts.cancel
+            accessibleDescription: confirmation.texts.announcement
             onClicked: confirmation.cancelled()
         }
         GlassButton {
@@ -62,6 +64,7 @@ Column {
             text: confirmation.texts.confirmTitle
             isProminent: !confirmation.texts.isDestructive
             isDestructive: confirmation.texts.isDestructive
+            accessibleDescription: confirmation.texts.announcement
             onClicked: confirmation.confirmed()
         }
     }

@@ -4,6 +4,8 @@ import QtQuick
 Row {
     property string title
     property color tint: theme.secondary
+    /// Drawn in a picture, which a screen reader does not read.
+    property bool isPicture: false
 
     spacing: 6
     Rectangle {
@@ -18,5 +20,6 @@ Row {
         text: parent.title
         font.pixelSize: 12
         color: theme.secondary
+        Accessible.ignored: parent.isPicture
     }
 }

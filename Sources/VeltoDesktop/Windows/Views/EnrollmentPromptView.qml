@@ -30,6 +30,7 @@ Rectangle {
             text: prompt.presenter.headline
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.Heading
         }
         PlainText {
             visible: prompt.presenter.stage === "confirming"
@@ -94,12 +95,15 @@ Rectangle {
             GlassButton {
                 objectName: "promptCancel"
                 text: userTexts.cancel
+                // What the user confirms, said with either button, whichever takes the focus.
+                accessibleDescription: prompt.presenter.announcement
                 onClicked: prompt.presenter.close()
             }
             GlassButton {
                 objectName: "promptEnroll"
                 text: userTexts.enroll
                 isProminent: true
+                accessibleDescription: prompt.presenter.announcement
                 onClicked: prompt.presenter.enroll()
             }
         }
@@ -120,6 +124,8 @@ Rectangle {
             Rectangle {
                 id: track
                 width: parent.width
+                Accessible.role: Accessible.ProgressBar
+                Accessible.name: prompt.presenter.progressTitle
                 height: 4
                 radius: 2
                 clip: true
@@ -183,6 +189,7 @@ Rectangle {
                 objectName: "promptDone"
                 text: userTexts.done
                 isProminent: true
+                accessibleDescription: prompt.presenter.announcement
                 onClicked: prompt.presenter.close()
             }
         }
@@ -196,6 +203,7 @@ Rectangle {
                 width: parent.width
                 text: prompt.presenter.headline
                 font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
             }
             PlainText {
                 width: parent.width
@@ -210,6 +218,7 @@ Rectangle {
                     objectName: "promptClose"
                     anchors.right: parent.right
                     text: userTexts.close
+                    accessibleDescription: prompt.presenter.announcement
                     onClicked: prompt.presenter.close()
                 }
             }

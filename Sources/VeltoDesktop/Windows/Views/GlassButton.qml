@@ -10,6 +10,8 @@ T.Button {
     property bool isProminent: false
     property bool isDestructive: false
     property string symbol
+    /// What a screen reader says after the title (a disabled button says it is unavailable instead).
+    property string accessibleDescription
     readonly property bool isFilled: enabled && (isProminent || isDestructive)
     readonly property color fill: !isFilled ? "transparent" : (isDestructive ? theme.redFill : theme.accentFill)
     readonly property color ink: !enabled ? theme.tertiary
@@ -24,6 +26,10 @@ T.Button {
     hoverEnabled: true
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
+    Accessible.name: text
+    Accessible.description: enabled ? accessibleDescription : userTexts.unavailable
+    // A screen reader's press takes the keys' path; a disabled button takes none.
+    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Item {
         id: content
@@ -43,6 +49,7 @@ T.Button {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
+            Accessible.ignored: true
         }
         Row {
             id: withSymbol
@@ -63,6 +70,7 @@ T.Button {
                 font: label.font
                 color: button.ink
                 elide: Text.ElideRight
+                Accessible.ignored: true
             }
         }
     }

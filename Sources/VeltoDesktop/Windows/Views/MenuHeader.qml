@@ -16,6 +16,12 @@ T.AbstractButton {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     onClicked: menu.openDashboard()
+    // A screen reader hears what the button does and whose it is; without a user there is no button,
+    // only the wordmark.
+    Accessible.ignored: !user.hasUser
+    Accessible.name: user.hasUser ? user.tooltip : ""
+    Accessible.description: user.hasUser ? user.name + ", " + user.secondLine : ""
+    Accessible.onPressAction: if (enabled) clicked()
 
     background: GlassSurface {
         cornerRadius: 14
@@ -30,6 +36,7 @@ T.AbstractButton {
             anchors.rightMargin: 12
             Wordmark {
                 id: mark
+                Accessible.ignored: header.user.hasUser
                 anchors.verticalCenter: parent.verticalCenter
                 markHeight: 20
             }

@@ -7,6 +7,8 @@ T.AbstractButton {
     id: row
     property string shortcut
     property bool isChecked: false
+    /// Whether the row is an on-off command (a screen reader says which it is).
+    property bool isCheckable: false
 
     implicitWidth: 344
     implicitHeight: 28
@@ -16,7 +18,17 @@ T.AbstractButton {
     hoverEnabled: true
     Accessible.role: Accessible.MenuItem
     Accessible.name: text
+    // The shortcut, or why nothing happens.
+    Accessible.description: enabled ? shortcut : userTexts.unavailable
+    Accessible.checkable: isCheckable
     Accessible.checked: isChecked
+    // Qt gives the template's own (never checked) state when a screen reader starts: ours stands.
+    Accessible.onCheckableChanged: if (Accessible.checkable !== isCheckable)
+                                       Accessible.checkable = Qt.binding(() => row.isCheckable)
+    Accessible.onCheckedChanged: if (Accessible.checked !== isChecked)
+                                     Accessible.checked = Qt.binding(() => row.isChecked)
+    // A screen reader's press takes the keys' path; a disabled row takes none.
+    Accessible.onPressAction: if (enabled) clicked()
 
     background: GlassSurface {
         visible: row.hovered && row.enabled
@@ -35,6 +47,7 @@ T.AbstractButton {
             text: row.text
             color: row.enabled ? theme.ink : theme.tertiary
             elide: Text.ElideRight
+            Accessible.ignored: true
         }
         Row {
             id: trailing
@@ -47,6 +60,7 @@ T.AbstractButton {
                 visible: row.shortcut.length > 0
                 text: row.shortcut
                 color: row.enabled ? theme.secondary : theme.tertiary
+                Accessible.ignored: true
             }
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter

@@ -27,6 +27,7 @@ Item {
         font.pixelSize: Math.max(1, Math.round(logo.side * 0.55))
         font.weight: Font.DemiBold
         color: theme.secondary
+        Accessible.ignored: true
     }
     Image {
         id: picture

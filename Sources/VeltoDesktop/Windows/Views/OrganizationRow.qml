@@ -9,6 +9,7 @@ Column {
     required property string name
     required property string tooltip
     required property string actionsLabel
+    required property string actionsDescription
     required property string connectionTitle
     required property int connectionTint
     required property string detail
@@ -77,17 +78,30 @@ Column {
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             Accessible.name: row.actionsLabel
+            // The organization's connection, and that a menu opens.
+            Accessible.description: row.actionsDescription
+            // From the keys or a screen reader the menu opens on its first entry.
+            Accessible.onPressAction: {
+                menu.open()
+                menu.currentIndex = 0
+            }
             background: Rectangle {
                 radius: width / 2
                 color: actions.hovered || actions.down ? theme.quaternary : "transparent"
             }
             FocusRing { cornerRadius: 9 }
             contentItem: SymbolImage { name: "ellipsis"; color: theme.secondary }
-            onClicked: menu.open()
+            onClicked: {
+                const byKeys = actions.visualFocus
+                menu.open()
+                if (byKeys)
+                    menu.currentIndex = 0
+            }
 
             PanelMenu {
                 id: menu
                 objectName: "actionsMenu-" + row.deviceId
+                title: row.actionsLabel
                 y: actions.height + 2
                 x: actions.width - width
                 PanelMenuItem {
@@ -101,6 +115,7 @@ Column {
                     objectName: "scope-" + choice.scope
                     text: choice.title
                     isMarked: choice.isHeld
+                    isCheckable: true
                     enabled: choice.isEnabled
                     onTriggered: choice.isHeld ? row.list.takeBack(row.deviceId, choice.scope)
                                                : row.list.askToAgree(row.deviceId, choice.scope)
@@ -110,6 +125,7 @@ Column {
                     objectName: "scope-" + choice.scope
                     text: choice.title
                     isMarked: choice.isHeld
+                    isCheckable: true
                     enabled: choice.isEnabled
                     onTriggered: choice.isHeld ? row.list.takeBack(row.deviceId, choice.scope)
                                                : row.list.askToAgree(row.deviceId, choice.scope)
@@ -119,6 +135,7 @@ Column {
                     objectName: "scope-" + choice.scope
                     text: choice.title
                     isMarked: choice.isHeld
+                    isCheckable: true
                     enabled: choice.isEnabled
                     onTriggered: choice.isHeld ? row.list.takeBack(row.deviceId, choice.scope)
                                                : row.list.askToAgree(row.deviceId, choice.scope)

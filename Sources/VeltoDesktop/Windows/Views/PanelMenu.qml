@@ -10,6 +10,12 @@ T.Menu {
     delegate: PanelMenuItem {}
 
     onVisibleChanged: OpenMenus.count += visible ? 1 : -1
+    // A screen reader calls the menu by its title (a popup takes no Accessible of its own: its item does).
+    Binding {
+        target: menu.contentItem ? menu.contentItem.parent : null
+        property: "Accessible.name"
+        value: menu.title
+    }
     Component.onDestruction: if (visible) OpenMenus.count -= 1
 
     contentItem: ListView {

@@ -6,12 +6,24 @@ import QtQuick.Templates as T
 T.MenuItem {
     id: item
     property bool isMarked: false
+    /// Whether the entry has a checkmark to show, on or off (a screen reader says which).
+    property bool isCheckable: false
     property bool isDestructive: false
 
     implicitWidth: 240
     implicitHeight: 24
     hoverEnabled: true
     Accessible.name: text
+    Accessible.description: enabled ? "" : userTexts.unavailable
+    Accessible.checkable: isCheckable
+    Accessible.checked: isMarked
+    // Qt sets the template's own (never checked) state when a screen reader starts: ours stands.
+    Accessible.onCheckableChanged: if (Accessible.checkable !== isCheckable)
+                                       Accessible.checkable = Qt.binding(() => item.isCheckable)
+    Accessible.onCheckedChanged: if (Accessible.checked !== isMarked)
+                                     Accessible.checked = Qt.binding(() => item.isMarked)
+    // A screen reader's press takes a click's path; a disabled entry takes none.
+    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Item {
         SymbolImage {
@@ -23,6 +35,7 @@ T.MenuItem {
             visible: item.isMarked
             name: "checkmark"
             color: item.highlighted ? theme.accentInk : (item.enabled ? theme.ink : theme.tertiary)
+            Accessible.ignored: true
         }
         PlainText {
             anchors.left: parent.left
@@ -33,6 +46,7 @@ T.MenuItem {
             elide: Text.ElideRight
             color: item.highlighted ? theme.accentInk
                                     : (!item.enabled ? theme.tertiary : (item.isDestructive ? theme.red : theme.ink))
+            Accessible.ignored: true
         }
     }
     background: Rectangle {

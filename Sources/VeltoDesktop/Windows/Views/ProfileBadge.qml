@@ -1,6 +1,7 @@
 import QtQuick
 
-// The user's picture with their name and second line.
+// The user's picture with their name and second line (the header that shows it says them to a screen
+// reader).
 Row {
     property var user
 
@@ -20,6 +21,7 @@ Row {
             font.pixelSize: 12
             font.weight: Font.DemiBold
             elide: Text.ElideRight
+            Accessible.ignored: true
         }
         PlainText {
             width: Math.min(implicitWidth, 200)
@@ -27,6 +29,7 @@ Row {
             font.pixelSize: 11
             color: theme.secondary
             elide: Text.ElideRight
+            Accessible.ignored: true
         }
     }
 }

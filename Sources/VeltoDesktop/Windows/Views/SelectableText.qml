@@ -1,6 +1,7 @@
 import QtQuick
 
-// Text the user can select and copy; always plain text.
+// Text the user can select and copy; always plain text. A screen reader reads it as static text
+// that can be selected (Qt would call it an editable field when a screen reader starts).
 TextEdit {
     readOnly: true
     selectByMouse: true
@@ -11,4 +12,8 @@ TextEdit {
     font.pixelSize: 13
     renderType: Text.QtRendering
     activeFocusOnPress: true
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+    Accessible.selectableText: true
+    Accessible.onRoleChanged: if (Accessible.role !== Accessible.StaticText) Accessible.role = Accessible.StaticText
 }

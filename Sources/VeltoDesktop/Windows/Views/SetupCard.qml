@@ -21,6 +21,7 @@ GlassSurface {
             text: card.menu.setupCard.title !== undefined ? card.menu.setupCard.title : ""
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.Heading
         }
         PlainText {
             width: parent.width

@@ -86,6 +86,7 @@ GlassSurface {
                         text: command.modelData.title
                         shortcut: command.modelData.shortcut
                         isChecked: command.modelData.isChecked
+                        isCheckable: command.modelData.isCheckable
                         enabled: command.modelData.isEnabled
                         onClicked: card.menu.runCommand(command.index)
                     }

@@ -60,6 +60,7 @@ GlassSurface {
                     PanelMenu {
                         id: contextMenu
                         objectName: "harnessMenu-" + harness.modelData.kind
+                        title: harness.modelData.label
                         PanelMenuItem {
                             objectName: "copyVersion"
                             text: userTexts.copyVersion

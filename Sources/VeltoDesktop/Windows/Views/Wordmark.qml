@@ -8,6 +8,7 @@ Item {
 
     implicitHeight: markHeight
     implicitWidth: hasArtwork ? Math.round(markHeight * 66 / 20) : fallback.implicitWidth
+    Accessible.role: Accessible.Graphic
     Accessible.name: userTexts.velto
 
     SymbolImage {
@@ -22,5 +23,6 @@ Item {
         text: userTexts.velto
         font.pixelSize: 15
         font.weight: Font.DemiBold
+        Accessible.ignored: true
     }
 }

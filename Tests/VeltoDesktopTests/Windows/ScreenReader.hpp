@@ -1,0 +1,127 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velto::testing {
+
+/// One element of a window as a screen reader finds it through Qt's accessibility interface.
+struct ReadElement {
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QString description;
+    QAccessible::State state;
+    QStringList actions;
+    QObject* object = nullptr;
+
+    /// Whether the element lies inside the item of that object name (a picture, a card).
+    bool isInside(const QString& objectName) const {
+        for (auto* item = qobject_cast<QQuickItem*>(object); item; item = item->parentItem()) {
+            if (item->objectName() == objectName)
+                return true;
+        }
+        return false;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ReadElement& element) {
+    return out << "role 0x" << std::hex << static_cast<int>(element.role) << std::dec << " '"
+               << element.name.toStdString() << "' ('" << element.description.toStdString() << "')";
+}
+
+/// What a screen reader is told of a window. The offscreen platform has no accessibility bridge, so
+/// Qt tells its items that a reader started only when asked: `read()` asks first, as a reader's
+/// arrival would, so that items made since (a new step, a stage's controls) take their roles too.
+class ScreenReader {
+public:
+    explicit ScreenReader(QQuickWindow* window) : window_(window) {}
+
+    /// Every element that shows, in the order a reader walks the window.
+    std::vector<ReadElement> read() const {
+        QAccessible::setActive(true);
+        std::vector<ReadElement> elements;
+        if (auto* root = QAccessible::queryAccessibleInterface(window_))
+            walk(root, elements);
+        return elements;
+    }
+
+    /// The shown element of that role and name; fails the test when there is none or more than one.
+    std::optional<ReadElement> find(QAccessible::Role role, const QString& name) const {
+        std::optional<ReadElement> found;
+        for (const auto& element : read()) {
+            if (element.role != role || element.name != name)
+                continue;
+            EXPECT_FALSE(found) << "two elements " << element;
+            found = element;
+        }
+        EXPECT_TRUE(found) << "no element of role 0x" << std::hex << static_cast<int>(role) << std::dec
+                           << " named '" << name.toStdString() << "' in:\n"
+                           << listing();
+        return found;
+    }
+
+    /// Invokes an action the way a reader does, through the element's action interface.
+    static void act(const ReadElement& element, const QString& action) {
+        auto* interface = QAccessible::queryAccessibleInterface(element.object);
+        ASSERT_TRUE(interface && interface->actionInterface()) << element;
+        ASSERT_TRUE(interface->actionInterface()->actionNames().contains(action)) << element;
+        interface->actionInterface()->doAction(action);
+    }
+
+    /// The element the window reports as having the focus, if any.
+    std::optional<ReadElement> focus() const {
+        auto* root = QAccessible::queryAccessibleInterface(window_);
+        if (!root)
+            return std::nullopt;
+        QAccessibleInterface* focused = root->focusChild();
+        if (!focused)
+            return std::nullopt;
+        return element(focused);
+    }
+
+    /// One line per element, for failure messages.
+    std::string listing() const {
+        std::string lines;
+        for (const auto& element : read()) {
+            std::ostringstream line;
+            line << element << "\n";
+            lines += line.str();
+        }
+        return lines;
+    }
+
+private:
+    static ReadElement element(QAccessibleInterface* interface) {
+        ReadElement read;
+        read.role = interface->role();
+        read.name = interface->text(QAccessible::Name);
+        read.description = interface->text(QAccessible::Description);
+        read.state = interface->state();
+        if (auto* actions = interface->actionInterface())
+            read.actions = actions->actionNames();
+        read.object = interface->object();
+        return read;
+    }
+
+    static void walk(QAccessibleInterface* parent, std::vector<ReadElement>& elements) {
+        for (int index = 0; index < parent->childCount(); ++index) {
+            auto* child = parent->child(index);
+            if (!child || child->state().invisible)
+                continue;
+            elements.push_back(element(child));
+            walk(child, elements);
+        }
+    }
+
+    QQuickWindow* window_;
+};
+
+} // namespace velto::testing

@@ -1,0 +1,248 @@
+// The setup window as a screen reader finds it: each step's title, message and controls named, its
+// pictures hidden, the fields' errors tied to them, each step or stage said with the control that
+// takes the focus, and actions invoked through the accessibility interface taking the click's or the
+// key's path (a disabled control takes none).
+#include "ScreenReader.hpp"
+#include "SetupWindowFixture.hpp"
+
+namespace velto::testing {
+namespace {
+
+class SetupScreenReaderTest : public SetupWindowFixture {
+protected:
+    ScreenReader reader() const { return ScreenReader(window->window()); }
+    void press(QAccessible::Role role, const QString& name) {
+        const auto element = reader().find(role, name);
+        ASSERT_TRUE(element);
+        ScreenReader::act(*element, QAccessibleActionInterface::pressAction());
+        settle();
+    }
+    /// No element of the step's picture reaches the reader.
+    void expectPictureHidden(const std::string& step) {
+        const auto elements = reader().read();
+        ASSERT_FALSE(elements.empty());
+        for (const auto& element : elements)
+            EXPECT_FALSE(element.isInside("illustration")) << step << ": " << element;
+    }
+};
+
+TEST_F(SetupScreenReaderTest, TheAddressStageReadsItsHeadingMessageAndNamedControls) {
+    shown();
+    settle();
+    auto* pair = window->flow()->pair();
+    struct Row {
+        QAccessible::Role role;
+        QString name;
+        QString description;
+    };
+    const Row rows[] = {
+        {QAccessible::Graphic, "Velto", ""},
+        {QAccessible::StaticText, "Step 1 of 5", ""},
+        {QAccessible::Heading, "Connect to Velto", ""},
+        {QAccessible::StaticText, pair->message(), ""},
+        // The window opens on the field: the step is said with it.
+        {QAccessible::EditableText, "Velto address", window->flow()->announcement()},
+        {QAccessible::Button, "Sign In and Pair", "Unavailable"},
+        {QAccessible::Button, "Have a pairing code?", ""},
+    };
+    std::vector<std::pair<QAccessible::Role, QString>> order;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        const auto element = reader().find(row.role, row.name);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->description, row.description);
+        order.emplace_back(row.role, row.name);
+    }
+    std::vector<std::pair<QAccessible::Role, QString>> read;
+    for (const auto& element : reader().read())
+        read.emplace_back(element.role, element.name);
+    EXPECT_EQ(read, order) << "nothing else is read, and in this order:\n" << reader().listing();
+    EXPECT_TRUE(window->flow()->announcement().startsWith("Step 1 of 5. Connect to Velto. Sign in"));
+
+    // The focus a reader is told of is the field's own.
+    item("addressField")->forceActiveFocus(Qt::TabFocusReason);
+    const auto focused = reader().focus();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->name, "Velto address");
+    EXPECT_TRUE(focused->state.focused);
+}
+
+TEST_F(SetupScreenReaderTest, FieldsCarryTheirErrorsAndDisabledButtonsTakeNoPress) {
+    shown();
+    settle();
+    auto* pair = window->flow()->pair();
+
+    // The pairing code: the link opens the field; an empty code's "Pair" takes no press.
+    press(QAccessible::Button, "Have a pairing code?");
+    EXPECT_TRUE(pair->showsCodeEntry()) << "a press takes Space's path";
+    const auto code = reader().find(QAccessible::EditableText, "Pairing code");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->description, "7KQ2-MX9D") << "no error: the placeholder's example";
+    const auto empty = reader().find(QAccessible::Button, "Pair");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->description, "Unavailable");
+    ScreenReader::act(*empty, QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_TRUE(pair->codeErrorText().isEmpty()) << "a disabled button takes no press";
+
+    pair->setCodeText("not a code");
+    settle();
+    press(QAccessible::Button, "Pair");
+    ASSERT_FALSE(pair->codeErrorText().isEmpty());
+    const auto codeWithError = reader().find(QAccessible::EditableText, "Pairing code");
+    ASSERT_TRUE(codeWithError);
+    EXPECT_EQ(codeWithError->description, pair->codeErrorText()) << "the error is tied to its field";
+    const auto pairButton = reader().find(QAccessible::Button, "Pair");
+    ASSERT_TRUE(pairButton);
+    EXPECT_EQ(pairButton->description, pair->codeErrorText()) << "and said where the press was made";
+    EXPECT_TRUE(reader().find(QAccessible::StaticText, pair->codeErrorText()));
+
+    // The address.
+    pair->setAddressText("ftp://velto.example");
+    settle();
+    press(QAccessible::Button, "Sign In and Pair");
+    ASSERT_FALSE(pair->addressErrorText().isEmpty());
+    EXPECT_TRUE(opener.opened.empty());
+    const auto address = reader().find(QAccessible::EditableText, "Velto address");
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->description, pair->addressErrorText());
+    const auto signIn = reader().find(QAccessible::Button, "Sign In and Pair");
+    ASSERT_TRUE(signIn);
+    EXPECT_EQ(signIn->description, pair->addressErrorText());
+
+    pair->setAddressText("velto.example");
+    settle();
+    press(QAccessible::Button, "Sign In and Pair");
+    EXPECT_EQ(opener.opened,
+              std::vector<std::string>{"https://velto.example/organization/settings/devices?pair=mac"});
+    const auto again = reader().find(QAccessible::Button, "Open Again");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->description, window->flow()->announcement());
+    EXPECT_TRUE(again->description.contains("Finish in your browser"));
+}
+
+TEST_F(SetupScreenReaderTest, ALinkThatArrivesAndItsOutcomeAreSaidWithTheirControls) {
+    model.joins = {sampleEnrollment("d1", "Acme", "ana", "Ana Lima")};
+    shown();
+    settle();
+    model.propose(sampleLink({"7KQ2-MX9D"}));
+    settle();
+    const auto announcement = window->flow()->announcement();
+    EXPECT_TRUE(announcement.startsWith("Step 1 of 5. Pair this computer? Continue only if"))
+        << announcement.toStdString();
+    EXPECT_TRUE(reader().find(QAccessible::Heading, "Pair this computer?"));
+    EXPECT_TRUE(reader().find(QAccessible::StaticText, "Code 7KQ2-MX9D")) << "the tiles read as one code";
+    for (const auto* name : {"Cancel", "Pair This Computer"}) {
+        const auto button = reader().find(QAccessible::Button, name);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->description, announcement) << name;
+    }
+    expectPictureHidden("confirming");
+
+    press(QAccessible::Button, "Pair This Computer");
+    ASSERT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::paired);
+    const auto next = reader().find(QAccessible::Button, "Continue");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->description, window->flow()->announcement());
+    EXPECT_TRUE(next->description.startsWith("Step 1 of 5. Ana, you're in Acme."))
+        << next->description.toStdString();
+    item("footerPrimary")->forceActiveFocus(Qt::TabFocusReason);
+    const auto focused = reader().focus();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->name, "Continue");
+
+    press(QAccessible::Button, "Continue");
+    EXPECT_EQ(window->flow()->step(), SetupStep::federation) << "a press takes the click's path";
+    EXPECT_TRUE(reader().find(QAccessible::Heading, "Lend your subscriptions"));
+}
+
+TEST_F(SetupScreenReaderTest, ScopeSwitchesToggleThroughTheInterfaceAndADisabledOneStaysOff) {
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    shown();
+    window->flow()->advance();
+    settle();
+    ASSERT_EQ(window->flow()->step(), SetupStep::federation);
+    auto* federation = window->flow()->federation();
+
+    const auto data = reader().find(QAccessible::CheckBox, "Production Data");
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->state.checkable);
+    EXPECT_FALSE(data->state.checked);
+    EXPECT_EQ(data->description, "Unavailable") << "it widens scopes none of which is agreed";
+    for (const auto& action :
+         {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+        ScreenReader::act(*data, action);
+        settle();
+        EXPECT_TRUE(federation->agreedScopes().empty()) << action.toStdString();
+        EXPECT_FALSE(item("scope-sre-reach")->property("checked").toBool()) << "the knob did not move";
+    }
+
+    const auto questions = reader().find(QAccessible::CheckBox, "Production Questions");
+    ASSERT_TRUE(questions);
+    EXPECT_EQ(questions->description, "");
+    ScreenReader::act(*questions, QAccessibleActionInterface::toggleAction());
+    settle();
+    EXPECT_EQ(federation->agreedScopes(), std::set<DeviceScope>{DeviceScope::sreQuestions})
+        << "the view is told, as Space tells it";
+    const auto on = reader().find(QAccessible::CheckBox, "Production Questions");
+    ASSERT_TRUE(on);
+    EXPECT_TRUE(on->state.checked);
+    auto* consent = item("consent-sre-questions");
+    ASSERT_TRUE(consent && consent->isVisible());
+    EXPECT_TRUE(reader().find(QAccessible::StaticText, consent->property("text").toString()))
+        << "its consent is read";
+    const auto widened = reader().find(QAccessible::CheckBox, "Production Data");
+    ASSERT_TRUE(widened);
+    EXPECT_EQ(widened->description, "") << "now it can be chosen";
+
+    ScreenReader::act(*on, QAccessibleActionInterface::toggleAction());
+    settle();
+    EXPECT_TRUE(federation->agreedScopes().empty());
+    expectPictureHidden("federation");
+}
+
+TEST_F(SetupScreenReaderTest, AgentSwitchesSayWhatTheyAddAndAToolNotInstalledIsUnavailable) {
+    model.harnessList = {installedHarness(HarnessKind::claudeCode)};
+    shown();
+    window->flow()->advance();
+    settle();
+    window->flow()->advance();
+    settle();
+    ASSERT_EQ(window->flow()->step(), SetupStep::monitoring);
+    auto* monitoring = window->flow()->monitoring();
+    const auto claude = reader().find(QAccessible::CheckBox, "Claude Code");
+    ASSERT_TRUE(claude);
+    EXPECT_TRUE(claude->state.checked) << "installed agents start on";
+    EXPECT_EQ(claude->description, "Velto's skills and a pull request hook");
+    const auto codex = reader().find(QAccessible::CheckBox, "Codex");
+    ASSERT_TRUE(codex);
+    EXPECT_EQ(codex->description, "Unavailable");
+    ScreenReader::act(*codex, QAccessibleActionInterface::toggleAction());
+    settle();
+    EXPECT_EQ(monitoring->monitoredAgents(), std::set<HarnessKind>{HarnessKind::claudeCode});
+
+    ScreenReader::act(*claude, QAccessibleActionInterface::toggleAction());
+    settle();
+    EXPECT_TRUE(monitoring->monitoredAgents().empty());
+    const auto primary = reader().find(QAccessible::Button, window->flow()->footer()["primary"].toString());
+    ASSERT_TRUE(primary);
+    EXPECT_TRUE(primary->description.startsWith("Step 3 of 5. Watch pull requests live."));
+    expectPictureHidden("monitoring");
+}
+
+TEST_F(SetupScreenReaderTest, NoStepsPictureIsRead) {
+    shown();
+    settle();
+    expectPictureHidden("pair");
+    for (int step = 1; step < static_cast<int>(window->flow()->steps().size()); ++step) {
+        window->flow()->advance();
+        settle();
+        expectPictureHidden("step " + std::to_string(step + 1));
+        EXPECT_TRUE(
+            reader().find(QAccessible::StaticText, "Step " + QString::number(step + 1) + " of " +
+                                                       QString::number(window->flow()->steps().size())));
+    }
+}
+
+} // namespace
+} // namespace velto::testing
