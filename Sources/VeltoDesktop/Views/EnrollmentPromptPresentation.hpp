@@ -38,6 +38,10 @@ struct EnrollmentPromptPresentation {
     /// Escape closes the window (confirming, failed); Return presses "Done" (joined).
     bool escapeCloses() const { return stage == Stage::confirming || stage == Stage::failed; }
     bool returnIsDone() const { return stage == Stage::joined; }
+    /// The object name of the button that has the keys: "Cancel" while confirming ("Enroll" takes no
+    /// key, so that a Return meant for something else never enrolls on a link any website can open),
+    /// "Done" once joined, "Close" after a failure; none while the codes are spent.
+    QString firstFocus() const;
 
     explicit EnrollmentPromptPresentation(const std::optional<EnrollmentPrompt>& prompt);
 

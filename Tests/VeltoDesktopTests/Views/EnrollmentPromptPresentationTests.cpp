@@ -5,6 +5,9 @@
 #include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 namespace velto {
 namespace {
 
@@ -76,6 +79,22 @@ TEST(EnrollmentPromptPresentationTest, FailedAndNone) {
     EXPECT_EQ(failed.message, "<b>That link</b> is not a Velto link.");
     EXPECT_TRUE(failed.escapeCloses());
     EXPECT_EQ(EnrollmentPromptPresentation(std::nullopt).stage, EnrollmentPromptPresentation::Stage::none);
+}
+
+TEST(EnrollmentPromptPresentationTest, EachStageOpensWithTheKeysOnItsButtonButNeverOnEnroll) {
+    const auto one = link("server=https://velto.example&code=7KQ2-MX9D");
+    EnrollmentResults joined{{{enrollment("d1", "Acme"), std::nullopt}}, {}};
+    const std::pair<std::optional<EnrollmentPrompt>, QString> cases[] = {
+        {EnrollmentPrompt::confirming(EnrollmentGate(one)), "promptCancel"},
+        {EnrollmentPrompt::enrolling(EnrollmentProposal{one}), ""},
+        {EnrollmentPrompt::joined(joined), "promptDone"},
+        {EnrollmentPrompt::failed("Velto did not accept that code."), "promptClose"},
+        {std::nullopt, ""},
+    };
+    for (const auto& [prompt, control] : cases) {
+        const EnrollmentPromptPresentation shown(prompt);
+        EXPECT_EQ(shown.firstFocus(), control) << static_cast<int>(shown.stage);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@ Column {
     spacing: 12
 
     GlassSurface {
+        id: addressBox
         width: parent.width
         height: 46
         cornerRadius: 16
@@ -28,6 +29,8 @@ Column {
             }
             SetupTextField {
                 objectName: "addressField"
+                frame: addressBox
+                frameRadius: addressBox.cornerRadius
                 width: parent.width - 24
                 height: parent.height
                 font.pixelSize: 15

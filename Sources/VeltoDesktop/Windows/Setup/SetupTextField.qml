@@ -2,9 +2,13 @@ import QtQuick
 import QtQuick.Templates as T
 import Velto.Views
 
-// A plain text field with its placeholder; it keeps at most 2,048 characters.
+// A plain text field with its placeholder; it keeps at most 2,048 characters. While it has the keys,
+// the box drawn around it (`frame`) shows the focus ring, as buttons do.
 T.TextField {
     id: field
+    /// The box the field sits in, which the ring outlines; the field itself without one.
+    property Item frame: field
+    property real frameRadius: 6
 
     color: theme.ink
     selectionColor: theme.accent
@@ -23,5 +27,11 @@ T.TextField {
         font: field.font
         color: theme.tertiary
         elide: Text.ElideRight
+    }
+    FocusRing {
+        parent: field.frame
+        control: field
+        cornerRadius: field.frameRadius
+        showsAfterClick: true
     }
 }

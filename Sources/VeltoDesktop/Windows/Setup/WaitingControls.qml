@@ -25,6 +25,7 @@ Column {
     Row {
         spacing: 8
         GlassButton {
+            objectName: "openAgain"
             implicitHeight: 28
             anchors.verticalCenter: parent.verticalCenter
             text: userTexts.openAgain
