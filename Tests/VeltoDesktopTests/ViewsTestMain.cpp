@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <csignal>
 
 // The software scene graph keeps the paint engines and textures of a destroyed window until exit
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
     font.setHintingPreference(QFont::PreferNoHinting);
     QApplication::setFont(font);
     velto::ViewEngine::pinStyle();
+    // A caret that blinks on the wall clock would show in some grabs and not in others: it stays on.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     const int status = RUN_ALL_TESTS();
     QFile::remove(layout);
     QDir(fonts).removeRecursively();

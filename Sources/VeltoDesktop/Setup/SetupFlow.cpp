@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 
 #include "VeltoDesktop/Model/AssignNotifying.hpp"
-#include "VeltoDesktop/Setup/SetupFooterButtons.hpp"
+#include "VeltoDesktop/Setup/SetupFirstFocus.hpp"
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/StepDots.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
@@ -55,6 +55,8 @@ SetupFlow::SetupFlow(Dependencies dependencies, QObject* parent)
     connect(commandLineTool_, &CommandLineToolPresenter::isInstallingChanged, this,
             &SetupFlow::refreshFooter);
     footer_ = footer();
+    focusedScreen_ = {step_, pair_->stage().kind()};
+    firstFocus_ = SetupFirstFocus::of(step_, pair_->stage().kind(), buttons());
 }
 
 void SetupFlow::setBusy(bool busy) {
@@ -66,6 +68,13 @@ void SetupFlow::setBusy(bool busy) {
 
 void SetupFlow::refreshFooter() {
     assignNotifying(*this, footer_, footer(), &SetupFlow::footerChanged);
+    const std::pair screen{step_, pair_->stage().kind()};
+    auto focus = SetupFirstFocus::of(step_, screen.second, buttons());
+    if (screen == focusedScreen_ && focus == firstFocus_)
+        return;
+    focusedScreen_ = screen;
+    firstFocus_ = std::move(focus);
+    Q_EMIT firstFocusChanged();
 }
 
 boost::asio::awaitable<void> SetupFlow::chooseFederation(bool lends) {
@@ -190,9 +199,13 @@ void SetupFlow::pressBack() {
     goBack();
 }
 
+SetupFooterButtons SetupFlow::buttons() const {
+    return SetupFooterButtons::of(step_, pair_->stage().kind(), isOnLastStep(), isBusy_,
+                                  commandLineTool_->isInstalling());
+}
+
 QVariantMap SetupFlow::footer() const {
-    const auto buttons = SetupFooterButtons::of(step_, pair_->stage().kind(), isOnLastStep(), isBusy_,
-                                                commandLineTool_->isInstalling());
+    const auto buttons = this->buttons();
     return {{QStringLiteral("showsBack"), buttons.showsBack},
             {QStringLiteral("secondary"), buttons.secondary.value_or(QString())},
             {QStringLiteral("primary"), buttons.primary.value_or(QString())},

@@ -5,6 +5,7 @@
 #include "VeltoDesktop/Setup/MonitoringPresenter.hpp"
 #include "VeltoDesktop/Setup/OpenAtLoginPresenter.hpp"
 #include "VeltoDesktop/Setup/PairPresenter.hpp"
+#include "VeltoDesktop/Setup/SetupFooterButtons.hpp"
 #include "VeltoDesktop/Setup/SetupStep.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace velto {
@@ -30,6 +32,9 @@ class SetupFlow final : public QObject {
     Q_PROPERTY(QVariantList dots READ dots NOTIFY stepChanged)
     Q_PROPERTY(QString stepLabel READ stepLabel NOTIFY stepChanged)
     Q_PROPERTY(QString announcement READ announcement NOTIFY announcementChanged)
+    /// The object name of the control that takes the keys on the screen shown (`SetupFirstFocus`);
+    /// told again at each new step or stage of the pair step, even when it names the same control.
+    Q_PROPERTY(QString firstFocus READ firstFocus NOTIFY firstFocusChanged)
     Q_PROPERTY(QObject* pair READ pair CONSTANT)
     Q_PROPERTY(QObject* federation READ federation CONSTANT)
     Q_PROPERTY(QObject* monitoring READ monitoring CONSTANT)
@@ -82,18 +87,21 @@ public:
     /// What a screen reader says with the control that takes the focus on this step or stage: where
     /// the walk is, the step's title and its message (for the pair step, its stage's).
     QString announcement() const;
+    QString firstFocus() const { return firstFocus_; }
 
 Q_SIGNALS:
     void stepChanged();
     void isMovingForwardChanged();
     void footerChanged();
     void announcementChanged();
+    void firstFocusChanged();
 
 private:
     void move(SetupStep target, bool isForward);
     void setBusy(bool busy);
     void refreshFooter();
     void press(bool isPrimary);
+    SetupFooterButtons buttons() const;
 
     Dependencies dependencies_;
     PairPresenter* pair_;
@@ -108,6 +116,9 @@ private:
     /// Counts moves, so that a step queued behind a direction change is dropped when another move came.
     std::uint64_t moves_ = 0;
     QVariantMap footer_;
+    QString firstFocus_;
+    /// The step and the pair step's stage that `firstFocus_` was told for.
+    std::pair<SetupStep, PairStage::Case> focusedScreen_{SetupStep::pair, PairStage::Case::address};
 };
 
 } // namespace velto

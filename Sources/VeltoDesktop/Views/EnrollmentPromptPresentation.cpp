@@ -85,4 +85,19 @@ QString EnrollmentPromptPresentation::announcement() const {
     return {};
 }
 
+QString EnrollmentPromptPresentation::firstFocus() const {
+    switch (stage) {
+    case Stage::confirming:
+        return QStringLiteral("promptCancel");
+    case Stage::joined:
+        return QStringLiteral("promptDone");
+    case Stage::failed:
+        return QStringLiteral("promptClose");
+    case Stage::none:
+    case Stage::enrolling:
+        break;
+    }
+    return {};
+}
+
 } // namespace velto

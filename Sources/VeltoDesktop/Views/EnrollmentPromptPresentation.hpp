@@ -41,6 +41,10 @@ struct EnrollmentPromptPresentation {
     /// What a screen reader says with the control that takes the focus in this stage: the question
     /// and its warning, the progress, what joined, or why nothing did.
     QString announcement() const;
+    /// The object name of the button that has the keys: "Cancel" while confirming ("Enroll" takes no
+    /// key, so that a Return meant for something else never enrolls on a link any website can open),
+    /// "Done" once joined, "Close" after a failure; none while the codes are spent.
+    QString firstFocus() const;
 
     explicit EnrollmentPromptPresentation(const std::optional<EnrollmentPrompt>& prompt);
 

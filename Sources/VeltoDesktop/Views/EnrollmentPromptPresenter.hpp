@@ -37,6 +37,7 @@ class EnrollmentPromptPresenter final : public QObject {
     Q_PROPERTY(bool escapeCloses READ escapeCloses NOTIFY changed)
     Q_PROPERTY(bool returnIsDone READ returnIsDone NOTIFY changed)
     Q_PROPERTY(QString announcement READ announcement NOTIFY changed)
+    Q_PROPERTY(QString firstFocus READ firstFocus NOTIFY changed)
     /// The desktop asked for less motion: the progress bar stands still.
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
@@ -68,6 +69,7 @@ public:
     QString announcement() const { return presentation_.announcement(); }
     bool escapeCloses() const { return presentation_.escapeCloses(); }
     bool returnIsDone() const { return presentation_.returnIsDone(); }
+    QString firstFocus() const { return presentation_.firstFocus(); }
 
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool reduce) {

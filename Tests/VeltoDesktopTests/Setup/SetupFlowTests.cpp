@@ -1,9 +1,10 @@
 // The setup flow over a fake model: its steps, moves, the choices that move it on, the busy guard,
-// finishing, and the one log line of a task that fails.
+// finishing, the control each screen opens with, and the one log line of a task that fails.
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,6 +293,47 @@ TEST_F(SetupFlowTest, FinishingTheLastStepStoresSetupBeforeTheWindowCloses) {
     model.calls.clear();
     flow->finishStep();
     EXPECT_EQ(model.calls, (Calls{"setHasFinishedSetup true", "finish"}));
+}
+
+TEST_F(SetupFlowTest, EachScreenOpensWithTheKeysOnItsDefaultButtonElseItsFirstControl) {
+    made();
+    QSignalSpy told(flow.get(), &SetupFlow::firstFocusChanged);
+    const auto expectScreen = [&](const char* what, const char* control) {
+        loop.drain();
+        EXPECT_EQ(flow->firstFocus(), control) << what;
+        EXPECT_GE(told.count(), 1) << what << ": told";
+        told.clear();
+    };
+    EXPECT_EQ(flow->firstFocus(), "addressField") << "the field, where Return opens the page";
+    flow->pair()->setAddress("velto.example");
+    flow->pair()->openPairingPage();
+    expectScreen("waiting for the browser", "openAgain");
+    model.propose(sampleLink({"7KQ2-MX9D"}));
+    expectScreen("a link to confirm: Cancel, since Pair takes no key", "cancelPairing");
+    model.setPrompt(EnrollmentPrompt::enrolling(EnrollmentGate(sampleLink({"7KQ2-MX9D"})).proposal()));
+    expectScreen("codes being spent: nothing to press", "");
+    model.setPrompt(EnrollmentPrompt::failed("Velto did not accept that code."));
+    expectScreen("a failure", "tryAgain");
+    model.setPrompt(std::nullopt);
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    expectScreen("paired", "footerPrimary");
+    for (auto step :
+         {SetupStep::federation, SetupStep::monitoring, SetupStep::commandLineTool, SetupStep::openAtLogin}) {
+        walkTo(step);
+        expectScreen("a later step, its primary button again", "footerPrimary");
+    }
+
+    // While a choice awaits the model nothing can be pressed; then the step's button again.
+    made();
+    walkTo(SetupStep::federation);
+    model.holdsAwaits = true;
+    flow->pressPrimary();
+    loop.drain();
+    EXPECT_EQ(flow->firstFocus(), "") << "busy";
+    model.release();
+    loop.drain();
+    ASSERT_EQ(flow->step(), SetupStep::monitoring);
+    EXPECT_EQ(flow->firstFocus(), "footerPrimary");
 }
 
 TEST_F(SetupFlowTest, ATaskThatFailsIsLoggedInOneLineAndSetupGoesOn) {

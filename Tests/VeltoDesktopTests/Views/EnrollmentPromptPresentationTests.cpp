@@ -5,6 +5,9 @@
 #include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 namespace velto {
 namespace {
 
@@ -118,6 +121,22 @@ TEST(EnrollmentPromptPresentationTest, EachStageAnnouncesWhatItAsksOrWhatCameOfI
         << both.toStdString();
     EXPECT_TRUE(both.contains("AAAA-BBBB"));
     EXPECT_TRUE(both.endsWith("If you did not expect one of these, remove it in Velto's menu."));
+}
+
+TEST(EnrollmentPromptPresentationTest, EachStageOpensWithTheKeysOnItsButtonButNeverOnEnroll) {
+    const auto one = link("server=https://velto.example&code=7KQ2-MX9D");
+    EnrollmentResults joined{{{enrollment("d1", "Acme"), std::nullopt}}, {}};
+    const std::pair<std::optional<EnrollmentPrompt>, QString> cases[] = {
+        {EnrollmentPrompt::confirming(EnrollmentGate(one)), "promptCancel"},
+        {EnrollmentPrompt::enrolling(EnrollmentProposal{one}), ""},
+        {EnrollmentPrompt::joined(joined), "promptDone"},
+        {EnrollmentPrompt::failed("Velto did not accept that code."), "promptClose"},
+        {std::nullopt, ""},
+    };
+    for (const auto& [prompt, control] : cases) {
+        const EnrollmentPromptPresentation shown(prompt);
+        EXPECT_EQ(shown.firstFocus(), control) << static_cast<int>(shown.stage);
+    }
 }
 
 } // namespace

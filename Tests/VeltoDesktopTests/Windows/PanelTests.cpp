@@ -8,6 +8,7 @@
 
 #include "Goldens.hpp"
 #include "PanelFixture.hpp"
+#include "ShownFocus.hpp"
 
 namespace velto::testing {
 namespace {
@@ -377,6 +378,113 @@ TEST_F(PanelTest, TabReachesEveryControlWithARingAndSpaceOrReturnPressesIt) {
     QTest::keyClick(window, Qt::Key_Return);
     settle();
     EXPECT_TRUE(entry("openInVelto")) << "Return opens the actions menu";
+}
+
+/// The panel with Tab pressed until `control` has the keys.
+class PanelKeysTest : public PanelTest {
+protected:
+    bool tabTo(const QString& name) {
+        for (int press = 0; press < 20; ++press) {
+            if (auto* control = item(name); control && control->hasActiveFocus())
+                return true;
+            QTest::keyClick(panel->window(), Qt::Key_Tab);
+            settle();
+        }
+        return false;
+    }
+    void press(Qt::Key key) {
+        QTest::keyClick(panel->window(), key);
+        settle();
+    }
+    std::string focused() const {
+        auto* holder = panel->window()->activeFocusItem();
+        return holder ? holder->objectName().toStdString() : std::string();
+    }
+};
+
+TEST_F(PanelKeysTest, EscapeOnAnActionsMenuGivesTheKeysBackToTheButtonThatOpenedIt) {
+    adopt("dev-1", "Acme");
+    adopt("dev-2", "Zeta");
+    makeStatusItem();
+    openPanel();
+    layOut(panel->window());
+    ASSERT_TRUE(tabTo("actions-dev-1"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(entry("openInVelto") && entry("openInVelto")->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(panel->isVisible()) << "Escape closed the menu only";
+    EXPECT_FALSE(entry("openInVelto") && entry("openInVelto")->isVisible());
+    expectShowsFocus(item("actions-dev-1"), "the button that opened the menu");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "actions-dev-2") << "Tab goes on from there, not from the top";
+
+    // Opened with a click, the keys come back without the ring, and Tab goes on from there too.
+    click(item("actions-dev-1"));
+    ASSERT_TRUE(entry("openInVelto") && entry("openInVelto")->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focused(), "actions-dev-1");
+    EXPECT_FALSE(find(item("actions-dev-1"), "focusRing")->isVisible());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "actions-dev-2");
+}
+
+TEST_F(PanelKeysTest, TheRemovalConfirmationOpensOnCancelWhereReturnActsAndTheKeysGoBackToTheRow) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    layOut(panel->window());
+    const auto askToRemove = [&] {
+        ASSERT_TRUE(tabTo("actions-dev-1"));
+        press(Qt::Key_Return);
+        auto* remove = entry("removeFromThisMac");
+        ASSERT_TRUE(remove);
+        for (int step = 0; step < 10 && !remove->property("highlighted").toBool(); ++step)
+            press(Qt::Key_Down);
+        ASSERT_TRUE(remove->property("highlighted").toBool()) << "the arrows reach the removal";
+        press(Qt::Key_Return);
+        ASSERT_TRUE(item("confirmation"));
+        layOut(panel->window());
+    };
+    askToRemove();
+    expectShowsFocus(item("confirmationCancel"), "the removal's Cancel");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(menu->organizationList().confirmation().isEmpty()) << "Return pressed Cancel";
+    EXPECT_EQ(model->organizations().rows().size(), 1u);
+    layOut(panel->window());
+    expectShowsFocus(item("actions-dev-1"), "the row's button, after the confirmation");
+
+    askToRemove();
+    press(Qt::Key_Tab);
+    expectShowsFocus(item("confirmationConfirm"), "Remove, after a Tab");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(model->organizations().rows().empty());
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(PanelKeysTest, UpAndDownMoveBetweenTheOrganizationsRowsAndKeepTheRowInView) {
+    for (int index = 1; index <= 8; ++index)
+        adopt("dev-" + std::to_string(index), "Organization " + std::to_string(index));
+    makeStatusItem();
+    openPanel();
+    layOut(panel->window());
+    QStringList order;
+    for (const auto& row : model->organizations().rows())
+        order.push_back("actions-" + QString::fromStdString(row.enrollment.deviceId));
+    ASSERT_EQ(order.size(), 8);
+    ASSERT_TRUE(tabTo(order.front()));
+    ASSERT_FALSE(drawnWhole(item(order.back()), sceneRectOf(item(order.back())))) << "the last rows scroll";
+    for (int index = 1; index < order.size(); ++index) {
+        press(Qt::Key_Down);
+        expectShowsFocus(item(order[index]), order[index].toStdString());
+    }
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), order.back().toStdString()) << "the last row keeps the keys";
+    for (auto index = order.size() - 2; index >= 0; --index) {
+        press(Qt::Key_Up);
+        expectShowsFocus(item(order[index]), order[index].toStdString());
+    }
+    press(Qt::Key_Up);
+    EXPECT_EQ(focused(), order.front().toStdString());
 }
 
 TEST_F(PanelTest, HoverTintsTheRowUnderThePointer) {

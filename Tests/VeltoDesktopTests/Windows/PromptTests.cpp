@@ -7,6 +7,7 @@
 #include "FakeSetupModel.hpp"
 #include "PromptFixture.hpp"
 #include "RecordingUrlOpening.hpp"
+#include "ShownFocus.hpp"
 #include "ShownSetupWindow.hpp"
 
 namespace velto::testing {
@@ -64,14 +65,20 @@ TEST_F(PromptTest, TheWindowIsTheFloatingEnrollThisMac) {
 
 TEST_F(PromptTest, EscapeClosesTheConfirmationAndReturnDoesNotEnroll) {
     propose("server=https://velto.example&code=7KQ2-MX9D");
-    QTest::keyClick(window->window(), Qt::Key_Return);
-    settle();
-    EXPECT_EQ(prompt->stage(), "confirming") << "Enroll has no keyboard shortcut";
-    EXPECT_TRUE(services->transport->requests().empty());
     QTest::keyClick(window->window(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(window->window()->isVisible());
     EXPECT_FALSE(model->enrollment().prompt()) << "closing outside a spend clears the prompt";
+
+    // It opens with the keys on Cancel: Return cancels, as Enroll has no keyboard shortcut.
+    propose("server=https://velto.example&code=7KQ2-MX9D");
+    layOut(window->window());
+    expectShowsFocus(promptItem("promptCancel"), "Cancel");
+    QTest::keyClick(window->window(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(window->window()->isVisible());
+    EXPECT_FALSE(model->enrollment().prompt());
+    EXPECT_TRUE(services->transport->requests().empty()) << "nothing enrolled";
 }
 
 TEST_F(PromptTest, CancelClosesAndEnrollSpendsToJoinedWhereReturnIsDone) {
@@ -83,6 +90,8 @@ TEST_F(PromptTest, CancelClosesAndEnrollSpendsToJoinedWhereReturnIsDone) {
     clickPrompt("promptEnroll");
     ASSERT_EQ(prompt->stage(), "joined");
     EXPECT_EQ(prompt->headline(), "This computer joined Zeta");
+    layOut(window->window());
+    expectShowsFocus(promptItem("promptDone"), "Done");
     QTest::keyClick(window->window(), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(window->window()->isVisible()) << "Escape does not close the summary";
@@ -126,6 +135,12 @@ TEST_F(PromptTest, AFailureClosesOnEscapeOrClose) {
     EXPECT_TRUE(window->window()->isVisible()) << "the same window shows again";
     clickPrompt("promptClose");
     EXPECT_FALSE(window->window()->isVisible());
+    propose("server=ftp://velto.example&code=7KQ2-MX9D");
+    layOut(window->window());
+    expectShowsFocus(promptItem("promptClose"), "Close");
+    QTest::keyClick(window->window(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(window->window()->isVisible()) << "Return presses Close";
 }
 
 TEST_F(PromptTest, TheProgressBarSweepsUnlessMotionIsReduced) {
@@ -165,7 +180,12 @@ TEST_F(PromptTest, ClosingWhileSpendingKeepsTheProgress) {
     startSpending();
     ASSERT_EQ(prompt->stage(), "enrolling");
     EXPECT_EQ(prompt->progressTitle(), "Enrolling in 2 organizations on velto.example\u2026");
-    QTest::keyClick(window->window(), Qt::Key_Escape);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(window->window()->activeFocusItem(), promptItem("enrollmentPrompt"))
+        << "the hidden Cancel no longer has the keys";
+    for (auto key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space})
+        QTest::keyClick(window->window(), key);
     EXPECT_TRUE(window->window()->isVisible()) << "no control acts while the codes are spent";
     window->close();
     EXPECT_FALSE(window->window()->isVisible());

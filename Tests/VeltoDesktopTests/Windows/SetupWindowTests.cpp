@@ -9,9 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "SetupWindowFixture.hpp"
+#include "ShownFocus.hpp"
 
 namespace velto::testing {
 namespace {
@@ -331,6 +334,107 @@ TEST_F(SetupWindowTest, TheFocusRingOfABlueButtonReadsOnTheButtonAndOnTheWindow)
     ASSERT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::paired) << "Space pairs";
     expectRing("footerPrimary");
     EXPECT_EQ(item("footerPrimary")->property("text").toString(), "Continue");
+}
+
+TEST_F(SetupWindowTest, TabOntoASwitchOutOfViewScrollsItIntoViewWithItsRing) {
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    shown();
+    window->flow()->advance();
+    settle();
+    ASSERT_EQ(window->flow()->step(), SetupStep::federation);
+    auto* investigations = item("scope-sre-investigations");
+    auto* data = item("scope-sre-reach");
+    ASSERT_TRUE(investigations && data);
+    ASSERT_TRUE(tabTo(investigations));
+    expectShowsFocus(investigations, "Background Investigations");
+    QTest::keyClick(window->window(), Qt::Key_Space);
+    // Its consent scrolls to the top of the list; Tab comes before that scroll has ended.
+    loop.drain();
+    animations.advanceBy(100);
+    ASSERT_TRUE(investigations->property("checked").toBool());
+    ASSERT_TRUE(data->isEnabled());
+    ASSERT_FALSE(drawnWhole(data, sceneRectOf(data))) << "Production Data is out of the list's view";
+    QTest::keyClick(window->window(), Qt::Key_Tab);
+    settle();
+    expectShowsFocus(data, "Production Data, after Tab");
+    QTest::keyClick(window->window(), Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(data->property("checked").toBool());
+    expectShowsFocus(data, "Production Data, switched on");
+    EXPECT_TRUE(item("consent-sre-reach")->isVisible());
+}
+
+TEST_F(SetupWindowTest, EveryScreenOpensWithTheKeysOnItsDefaultControlAndReturnActsWithoutATab) {
+    model.toolState = CommandLineToolState::installed;
+    model.loginState = LoginItemState::unavailable;
+    model.harnessList = {installedHarness(HarnessKind::claudeCode)};
+    model.joins = {sampleEnrollment("d1", "Acme", "ana", "Ana Lima")};
+    shown();
+    settle();
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(window->window(), key);
+        settle();
+    };
+    const auto stage = [&] { return window->flow()->pair()->stage().kind(); };
+
+    // The address field, with its ring on its box: the keys type into it, and Return opens the page.
+    expectShowsFocus(item("addressField"), "address");
+    for (const char key : std::string("velto.example"))
+        QTest::keyClick(window->window(), key);
+    press(Qt::Key_Return);
+    EXPECT_EQ(opener.opened.size(), 1u);
+    ASSERT_EQ(stage(), PairStage::Case::waitingForBrowser);
+    expectShowsFocus(item("openAgain"), "waiting");
+
+    // A link: Cancel, which Return presses; "Pair This Computer" is reached only with Tab.
+    model.propose(sampleLink({"7KQ2-MX9D"}));
+    settle();
+    expectShowsFocus(item("cancelPairing"), "confirming");
+    press(Qt::Key_Return);
+    EXPECT_EQ(stage(), PairStage::Case::address);
+    expectShowsFocus(item("addressField"), "address again");
+
+    model.setPrompt(EnrollmentPrompt::failed("Velto did not accept that code."));
+    settle();
+    expectShowsFocus(item("tryAgain"), "failed");
+    press(Qt::Key_Return);
+    EXPECT_EQ(stage(), PairStage::Case::address) << "Try Again";
+
+    model.propose(sampleLink({"7KQ2-MX9D"}));
+    settle();
+    press(Qt::Key_Tab);
+    expectShowsFocus(item("pairThisMac"), "Pair after a Tab");
+    press(Qt::Key_Return);
+    ASSERT_EQ(stage(), PairStage::Case::paired);
+
+    // Then each step's primary button.
+    for (const auto& [step, title] :
+         {std::pair{SetupStep::pair, "Continue"}, std::pair{SetupStep::federation, "Lend My Subscriptions"},
+          std::pair{SetupStep::monitoring, "Finish Setup"}}) {
+        SCOPED_TRACE(title);
+        ASSERT_EQ(window->flow()->step(), step);
+        auto* primary = item("footerPrimary");
+        ASSERT_TRUE(primary);
+        EXPECT_EQ(primary->property("text").toString(), title);
+        expectShowsFocus(primary, title);
+        press(Qt::Key_Return);
+    }
+    EXPECT_FALSE(window->window()) << "Finish Setup closed the window";
+    EXPECT_NE(std::find(model.calls.begin(), model.calls.end(), "setHasFinishedSetup true"),
+              model.calls.end());
+}
+
+TEST_F(SetupWindowTest, TheCodeFieldShowsItsRingOnItsBoxWhenClicked) {
+    shown();
+    settle();
+    click(item("codeEntryToggle"));
+    auto* field = item("codeField");
+    ASSERT_TRUE(field && field->isVisible());
+    click(field);
+    expectShowsFocus(field, "code");
+    auto* ring = field->findChild<QQuickItem*>("focusRing");
+    ASSERT_TRUE(ring);
+    EXPECT_GT(ring->width(), field->width()) << "around the box the field sits in";
 }
 
 TEST_F(SetupWindowTest, TheFramesCloseLeavesSetupUnfinishedAndDropsAWaitingLink) {

@@ -11,6 +11,7 @@ Column {
     spacing: 12
 
     GlassSurface {
+        id: addressBox
         width: parent.width
         height: 46
         cornerRadius: 16
@@ -29,6 +30,8 @@ Column {
             }
             SetupTextField {
                 objectName: "addressField"
+                frame: addressBox
+                frameRadius: addressBox.cornerRadius
                 width: parent.width - 24
                 height: parent.height
                 font.pixelSize: 15

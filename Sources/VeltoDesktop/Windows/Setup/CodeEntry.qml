@@ -38,12 +38,15 @@ Column {
                 width: parent.width
                 spacing: 8
                 GlassSurface {
+                    id: codeBox
                     width: parent.width - pairButton.width - parent.spacing
                     height: 36
                     cornerRadius: 12
                     SetupTextField {
                         id: code
                         objectName: "codeField"
+                        frame: codeBox
+                        frameRadius: codeBox.cornerRadius
                         anchors.fill: parent
                         anchors.leftMargin: 12
                         anchors.rightMargin: 12

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Velto.Views
 
-// A plain text field with its placeholder; it keeps at most 2,048 characters. A screen reader hears
-// its name, then its error while there is one, else the hint, else the placeholder's example.
+// A plain text field with its placeholder; it keeps at most 2,048 characters. While it has the keys,
+// the box drawn around it (`frame`) shows the focus ring, as buttons do. A screen reader hears its
+// name, then its error while there is one, else the hint, else the placeholder's example.
 T.TextField {
     id: field
     property string accessibleName
@@ -11,6 +12,9 @@ T.TextField {
     property string hint
     readonly property string accessibleDescription: error.length > 0 ? error
                                                                      : (hint.length > 0 ? hint : placeholderText)
+    /// The box the field sits in, which the ring outlines; the field itself without one.
+    property Item frame: field
+    property real frameRadius: 6
 
     color: theme.ink
     selectionColor: theme.accent
@@ -35,5 +39,11 @@ T.TextField {
         color: theme.tertiary
         elide: Text.ElideRight
         Accessible.ignored: true
+    }
+    FocusRing {
+        parent: field.frame
+        control: field
+        cornerRadius: field.frameRadius
+        showsAfterClick: true
     }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import Velto.Views
 
 // The setup window's content: the header with the step dots, the sliding step and the footer's
-// buttons, on the window colour, in the desktop's own frame. Return presses the step's default button
-// and Escape cancels a pending confirmation.
+// buttons, on the window colour, in the desktop's own frame. Each step and stage opens with the keys on
+// the control the flow names; where none has them, Return presses the step's default button. Escape
+// cancels a pending confirmation.
 FocusScope {
     id: root
     required property var flow
@@ -25,6 +26,17 @@ FocusScope {
         }
         if (flow.footer.primary.length > 0 && flow.footer.isEnabled)
             flow.pressPrimary()
+    }
+
+    FirstFocus {
+        id: firstFocus
+        scope: root
+        control: root.flow.firstFocus
+    }
+    Connections {
+        target: root.flow
+        // Told again for a new screen that starts on the same control.
+        function onFirstFocusChanged() { firstFocus.place() }
     }
 
     Keys.onReturnPressed: pressDefault()

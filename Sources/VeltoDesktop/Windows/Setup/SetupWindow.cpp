@@ -10,6 +10,7 @@
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Windows/Setup/GlobeWires.hpp"
 #include "VeltoDesktop/Windows/Setup/OrbitRings.hpp"
+#include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/SceneGraphWatch.hpp"
 
 #include <QEvent>
@@ -163,6 +164,7 @@ void SetupWindow::make() {
         window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
     window->installEventFilter(this);
+    FocusInView::follow(*window);
     // Queued: the content's layout reads the height the window is given.
     connect(root, SIGNAL(wantedHeightChanged()), this, SLOT(followContent()), Qt::QueuedConnection);
 

@@ -26,6 +26,7 @@ Column {
     Row {
         spacing: 8
         GlassButton {
+            objectName: "openAgain"
             implicitHeight: 28
             anchors.verticalCenter: parent.verticalCenter
             text: userTexts.openAgain

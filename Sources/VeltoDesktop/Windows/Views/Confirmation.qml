@@ -1,7 +1,9 @@
 import QtQuick
 
 // A confirmation inside the organization card: the question, what it means, and Cancel beside the
-// confirming button (prominent, or destructive for a removal), which always fit in the card.
+// confirming button (prominent, or destructive for a removal), which always fit in the card. It opens
+// with the keys on Cancel: neither the removal nor the consent is given by a Return meant for
+// something else.
 Column {
     id: confirmation
     property var texts
@@ -15,6 +17,11 @@ Column {
     leftPadding: 12
     rightPadding: 12
     spacing: 8
+
+    FirstFocus {
+        scope: confirmation
+        control: "confirmationCancel"
+    }
 
     PlainText {
         width: confirmation.width - 24

@@ -1,20 +1,29 @@
 import QtQuick
 
 // The enrollment prompt: the proposal to confirm, the progress of spending its codes, what joined,
-// or why nothing did. 420 wide; its height follows the content.
-Rectangle {
+// or why nothing did. 420 wide; its height follows the content. Each stage opens with the keys on the
+// button its presenter names.
+FocusScope {
     id: prompt
     property var presenter
 
     objectName: "enrollmentPrompt"
     width: 420
     height: column.implicitHeight + 40
-    color: theme.window
     focus: true
 
     Keys.onEscapePressed: if (presenter.escapeCloses) presenter.close()
     Keys.onReturnPressed: if (presenter.returnIsDone) presenter.close()
     Keys.onEnterPressed: if (presenter.returnIsDone) presenter.close()
+
+    FirstFocus {
+        scope: prompt
+        control: prompt.presenter.firstFocus
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: theme.window
+    }
 
     Column {
         id: column

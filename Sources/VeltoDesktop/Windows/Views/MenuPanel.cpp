@@ -4,6 +4,7 @@
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 #include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Views/X11Selections.hpp"
+#include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
 #include <QGuiApplication>
@@ -88,6 +89,7 @@ void MenuPanel::make() {
     views_.sceneGraph().watch(*view_);
     view_->setTitle(UserTexts::panelWindowTitle());
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
+    FocusInView::follow(*view_);
     // Compiled on the engine's loading thread and made in steps, so that the first opening never holds
     // the GUI thread for the whole content: the panel shows once it is made.
     component_ = new QQmlComponent(&engine, view_.get());

@@ -1,7 +1,8 @@
 import QtQuick
 
 // The card of organizations: a confirmation in place of the rows while one is asked, the rows
-// (scrolling beyond 154), or the not-enrolled row; and the model's problem under them.
+// (scrolling beyond 154), or the not-enrolled row; and the model's problem under them. Up and Down
+// move the keys between the rows.
 GlassSurface {
     id: card
     property var list
@@ -13,6 +14,13 @@ GlassSurface {
 
     /// Each opening starts at the first organization.
     function toTop() { scroller.contentY = 0 }
+
+    /// The keys to the row at `index`, if there is one.
+    function focusRow(index) {
+        const row = repeater.itemAt(index)
+        if (row)
+            row.takeKeys()
+    }
 
     Column {
         id: column
@@ -43,8 +51,12 @@ GlassSurface {
                 id: rows
                 width: scroller.width
                 Repeater {
+                    id: repeater
                     model: card.list.rows
-                    delegate: OrganizationRow { list: card.list }
+                    delegate: OrganizationRow {
+                        list: card.list
+                        onArrowed: (offset) => card.focusRow(index + offset)
+                    }
                 }
             }
             ScrollMark { parent: scroller; flickable: scroller }

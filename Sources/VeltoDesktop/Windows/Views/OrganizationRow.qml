@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Templates as T
 
 // One organization: its logo, name, connection and actions menu, and the detail and problem lines.
+// Up and Down on its actions button ask for the row above or below (`arrowed`).
 Column {
     id: row
     property var list
+    required property int index
     required property string deviceId
     required property string name
     required property string tooltip
@@ -17,6 +19,10 @@ Column {
     required property string monogram
     required property string pictureAddress
     required property var scopeItems
+    signal arrowed(int offset)
+
+    /// The keys to the row's actions button, with its ring.
+    function takeKeys() { actions.forceActiveFocus(Qt.TabFocusReason) }
 
     objectName: "organization-" + deviceId
     width: 344
@@ -77,6 +83,8 @@ Column {
             hoverEnabled: true
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+            Keys.onUpPressed: row.arrowed(-1)
+            Keys.onDownPressed: row.arrowed(1)
             Accessible.name: row.actionsLabel
             // The organization's connection, and that a menu opens.
             Accessible.description: row.actionsDescription

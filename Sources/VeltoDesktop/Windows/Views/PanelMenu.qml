@@ -1,9 +1,17 @@
 import QtQuick
 import QtQuick.Templates as T
 
-// A menu drawn inside the panel's own scene; while it is open no tooltip shows.
+// A menu drawn inside the panel's own scene; while it is open no tooltip shows. Once it closes, the
+// control that opened it has the keys again (at once, or when a confirmation one of its entries asked
+// for is answered and the control shows again), unless another control took them meanwhile.
 T.Menu {
     id: menu
+    /// The control that opens the menu: the item it is declared in.
+    property Item opener: parent
+    /// Whether the keys opened it: they come back with the ring.
+    property bool openedByKeys: false
+    property bool givesBackKeys: false
+
     padding: 4
     implicitWidth: Math.max(200, contentItem.contentWidth + 8)
     implicitHeight: contentItem.contentHeight + 8
@@ -17,6 +25,29 @@ T.Menu {
         value: menu.title
     }
     Component.onDestruction: if (visible) OpenMenus.count -= 1
+
+    onAboutToShow: {
+        openedByKeys = opener !== null && opener.activeFocus
+        givesBackKeys = false
+    }
+    onClosed: {
+        givesBackKeys = true
+        Qt.callLater(menu.giveBackKeys)
+    }
+
+    function giveBackKeys() {
+        if (!givesBackKeys || !opener || !opener.visible || !opener.enabled || menu.visible)
+            return
+        givesBackKeys = false
+        const holder = opener.Window.activeFocusItem
+        if (holder && holder !== opener && holder.activeFocusOnTab)
+            return
+        opener.forceActiveFocus(openedByKeys ? Qt.TabFocusReason : Qt.MouseFocusReason)
+    }
+    Connections {
+        target: menu.givesBackKeys ? menu.opener : null
+        function onVisibleChanged() { Qt.callLater(menu.giveBackKeys) }
+    }
 
     contentItem: ListView {
         implicitHeight: contentHeight
