@@ -25,6 +25,15 @@ Rectangle {
 
         // Confirming.
         PlainText {
+            objectName: "promptReplacedNotice"
+            visible: prompt.presenter.stage === "confirming" && prompt.presenter.replacedNotice.length > 0
+            width: parent.width
+            text: prompt.presenter.replacedNotice
+            font.weight: Font.DemiBold
+            color: theme.orange
+            wrapMode: Text.Wrap
+        }
+        PlainText {
             visible: prompt.presenter.stage === "confirming" || prompt.presenter.stage === "joined"
             width: parent.width
             text: prompt.presenter.headline
@@ -100,6 +109,8 @@ Rectangle {
                 objectName: "promptEnroll"
                 text: userTexts.enroll
                 isProminent: true
+                // Not while what it confirms has only just come.
+                enabled: prompt.presenter.canEnroll
                 onClicked: prompt.presenter.enroll()
             }
         }
