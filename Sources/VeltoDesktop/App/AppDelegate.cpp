@@ -14,7 +14,7 @@ AppDelegate::AppDelegate(AppModel::Dependencies services, std::shared_ptr<PowerE
                          std::function<void()> terminate)
     : main_(services.main), power_(std::move(power)), terminate_(std::move(terminate)),
       model_(std::make_unique<AppModel>(std::move(services))),
-      // Before any window's presenter: the placement reads each change of the prompt first.
+      // Every window reads the prompt through the placement.
       placement_(std::make_unique<PromptPlacement>(model_->enrollment(), model_->organizations())),
       trimmer_(std::chrono::seconds(2)) {
     // Every connection state the sessions pass through changes the rows: a launch, a wake or a

@@ -56,6 +56,9 @@ DesktopWindows::Dependencies DesktopWindows::system(boost::asio::any_io_executor
 DesktopWindows::DesktopWindows(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
 DesktopWindows::~DesktopWindows() {
+    // A module still opening is waited for; what it posts back finds this gone.
+    if (loader_.joinable())
+        loader_.join();
     // The tray before the panel it opens, the windows before the presenters and the picture cache
     // they read.
     statusItem_.reset();
@@ -76,10 +79,7 @@ void DesktopWindows::attach(AppModel& model, PromptPlacement& placement) {
                                                  dependencies_.blocking, dependencies_.pictureTransport);
     menu_ = std::make_unique<StatusMenuPresenter>(model, dependencies_.urls, dependencies_.quit,
                                                   dependencies_.openLoginItemSettings);
-    prompt_ = std::make_unique<EnrollmentPromptPresenter>(
-        model, [&placement] { return placement.window() == PromptPlacement::Window::enrollment; });
-    QObject::connect(&placement, &PromptPlacement::changed, prompt_.get(),
-                     &EnrollmentPromptPresenter::refresh);
+    prompt_ = placement.enrollmentPresenter(model);
     setupModel_ = std::make_unique<AppSetupModel>(model, placement, dependencies_.openLoginItemSettings);
 
     motion_ =
@@ -118,17 +118,24 @@ void DesktopWindows::whenWindows(std::function<void(ViewWindows*)> then) {
     if (waitingForWindows_.size() > 1)
         return;
     std::weak_ptr<bool> alive = alive_;
-    boost::asio::post(dependencies_.blocking,
-                      [module = dependencies_.windows, main = dependencies_.main, alive, this] {
-                          module->open();
-                          boost::asio::post(main, [alive, this] {
-                              if (alive.expired())
-                                  return;
-                              auto* made = windows();
-                              for (auto& waiting : std::exchange(waitingForWindows_, {}))
-                                  waiting(made);
-                          });
-                      });
+    auto open = [module = dependencies_.windows, main = dependencies_.main, alive, this] {
+        module->open();
+        boost::asio::post(main, [alive, this] {
+            if (alive.expired())
+                return;
+            auto* made = windows();
+            for (auto& waiting : std::exchange(waitingForWindows_, {}))
+                waiting(made);
+        });
+    };
+    if (dependencies_.loading) {
+        boost::asio::post(dependencies_.loading, std::move(open));
+        return;
+    }
+    // A module that failed is tried again by the next window: the thread before has posted its end.
+    if (loader_.joinable())
+        loader_.join();
+    loader_ = std::thread(std::move(open));
 }
 
 void DesktopWindows::showSetup() {

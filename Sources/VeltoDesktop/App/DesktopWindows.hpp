@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace velto {
@@ -35,9 +36,13 @@ class DesktopWindows final : public AppSurfaces {
 public:
     struct Dependencies {
         boost::asio::any_io_executor main;
-        /// The device library's io_context, and blocking work that needs no order (opening the module).
+        /// The device library's io_context, and blocking work that needs no order (decoding pictures).
         boost::asio::any_io_executor device;
         boost::asio::any_io_executor blocking;
+        /// Where the windows module is opened, with nothing else queued before it: a keyring prompt or
+        /// an update's unpacking on the blocking pool would hold up the first window. None: a thread
+        /// of this object's own, made at the first window.
+        boost::asio::any_io_executor loading;
         /// The transport of web pictures.
         std::shared_ptr<HTTPTransport> pictureTransport;
         std::shared_ptr<UrlOpening> urls;
@@ -75,7 +80,7 @@ private:
     /// The windows, from the module at the first call; nothing where it cannot be loaded.
     ViewWindows* windows();
     /// Hands the windows (or nothing) to `then` on the main thread, once the module is loaded: for a
-    /// first window the module is opened on the blocking pool, so that loading it holds up no frame.
+    /// first window the module is opened off the GUI thread, so that loading it holds up no frame.
     void whenWindows(std::function<void(ViewWindows*)> then);
     /// Shows what was asked for and is not shown yet.
     void showDue(ViewWindows* made);
@@ -98,6 +103,9 @@ private:
     std::unique_ptr<LoadingStatusPanel> loadingPanel_;
     std::unique_ptr<TrayInk> trayInk_;
     std::unique_ptr<StatusItemController> statusItem_;
+    /// The thread that opens the module when no executor was given for it; it ends once the module
+    /// is open.
+    std::thread loader_;
 };
 
 } // namespace velto

@@ -2,6 +2,7 @@
 
 #include "VeltoDesktop/Model/EnrollmentModel.hpp"
 #include "VeltoDesktop/Model/OrganizationsModel.hpp"
+#include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 
 namespace velto {
 
@@ -42,6 +43,18 @@ const std::optional<EnrollmentPrompt>& PromptPlacement::prompt(Window window) co
 void PromptPlacement::closed(Window window) {
     if (window == window_)
         enrollment_.promptClosed();
+}
+
+std::unique_ptr<EnrollmentPromptPresenter>
+PromptPlacement::enrollmentPresenter(AppModel& model, std::unique_ptr<SingleShotTimer> hold) {
+    auto presenter = std::make_unique<EnrollmentPromptPresenter>(
+        model,
+        EnrollmentPromptPresenter::Source{
+            [this]() -> const std::optional<EnrollmentPrompt>& { return prompt(Window::enrollment); },
+            [this] { closed(Window::enrollment); }},
+        std::move(hold));
+    connect(this, &PromptPlacement::changed, presenter.get(), &EnrollmentPromptPresenter::refresh);
+    return presenter;
 }
 
 } // namespace velto

@@ -29,6 +29,9 @@ void WindowsModule::open() {
         if (!factory) {
             const char* reason = dlerror();
             failure_ = reason ? reason : "no reason given";
+            // A module without the factory is of no use: it is not kept mapped.
+            if (handle)
+                dlclose(handle);
             return;
         }
         factory_ = reinterpret_cast<ViewWindows::Factory>(factory);

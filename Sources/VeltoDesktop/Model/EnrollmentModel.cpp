@@ -7,6 +7,7 @@
 #include "VeltoDevice/Enrollment/EnrollmentError.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentRequest.hpp"
 #include "VeltoDevice/Support/Blocking.hpp"
+#include "VeltoDevice/Support/Exceptions.hpp"
 #include "VeltoDevice/Support/RunOn.hpp"
 
 #include <exception>
@@ -28,8 +29,8 @@ void EnrollmentModel::propose(boost::urls::url_view url) {
     std::optional<EnrollmentLink> link;
     try {
         link = EnrollmentLink::fromURL(url);
-    } catch (const std::exception& error) {
-        setPrompt(EnrollmentPrompt::failed(error.what()));
+    } catch (...) {
+        setPrompt(EnrollmentPrompt::failed(describe(std::current_exception())));
         Q_EMIT promptPresented();
         return;
     }

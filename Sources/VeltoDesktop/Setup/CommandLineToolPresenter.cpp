@@ -2,7 +2,10 @@
 
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/SetupNotice.hpp"
+#include "VeltoDevice/Support/Exceptions.hpp"
 
+#include <QPointer>
+#include <exception>
 #include <optional>
 
 namespace velto {
@@ -29,18 +32,36 @@ bool CommandLineToolPresenter::isInstalling() const {
 }
 
 boost::asio::awaitable<bool> CommandLineToolPresenter::install() {
+    QPointer<CommandLineToolPresenter> self(this);
     auto& model = model_;
+    setFailure(std::nullopt);
     std::optional<CommandLineToolInstall> outcome;
+    std::exception_ptr failure;
     try {
         auto installing = model.installCommandLineTool();
         outcome = co_await std::move(installing);
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (self && !isCancellation(failure))
+            self->setFailure(describe(failure));
+        std::rethrow_exception(failure);
     }
     co_return outcome && outcome->kind == CommandLineToolInstall::Case::installed;
 }
 
+void CommandLineToolPresenter::setFailure(std::optional<std::string> sentence) {
+    if (failure_ == sentence)
+        return;
+    failure_ = std::move(sentence);
+    Q_EMIT noticeChanged();
+}
+
 QVariantMap CommandLineToolPresenter::notice() const {
-    return SetupNotice::map(SetupNotice::commandLineTool(model_.commandLineToolRefusal()));
+    // The model's refusal is the install's own answer; a failure is what ended the install instead.
+    auto refusal = model_.commandLineToolRefusal();
+    return SetupNotice::map(SetupNotice::commandLineTool(refusal ? refusal : failure_));
 }
 
 } // namespace velto

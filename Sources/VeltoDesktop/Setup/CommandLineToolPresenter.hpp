@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QVariantMap>
+#include <optional>
+#include <string>
 
 namespace velto {
 
@@ -24,7 +26,8 @@ public:
     bool isOffered() const;
     bool isInstalling() const;
     /// Installs the command; true only when it was installed. A refusal stays with the model, which
-    /// the notice shows; a failure counts as not installed. Touches nothing of the presenter.
+    /// the notice shows. A failure that ends it is the notice (while the presenter lives) and is
+    /// thrown on, for the task's log line; a cancellation is only thrown on.
     boost::asio::awaitable<bool> install();
 
     QVariantMap notice() const;
@@ -34,7 +37,10 @@ Q_SIGNALS:
     void isInstallingChanged();
 
 private:
+    void setFailure(std::optional<std::string> sentence);
+
     SetupModel& model_;
+    std::optional<std::string> failure_;
 };
 
 } // namespace velto

@@ -7,7 +7,12 @@
 #include "VeltoDesktop/Setup/ScopeConsentRow.hpp"
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/SetupNames.hpp"
+#include "VeltoDesktop/Setup/SetupNotice.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
+#include "VeltoDevice/Support/Exceptions.hpp"
+
+#include <QPointer>
+#include <exception>
 
 namespace velto {
 
@@ -39,9 +44,12 @@ void FederationPresenter::setScope(const QString& scope, bool isOn) {
 }
 
 boost::asio::awaitable<void> FederationPresenter::choose(bool lends) {
+    QPointer<FederationPresenter> self(this);
     auto& model = model_;
     const auto scopes = agreedScopes_;
+    setFailure(std::nullopt);
     model.setLendsSubscriptions(lends);
+    std::exception_ptr failure;
     try {
         auto announcing = model.announceHello();
         co_await std::move(announcing);
@@ -50,7 +58,21 @@ boost::asio::awaitable<void> FederationPresenter::choose(bool lends) {
             co_await std::move(agreeing);
         }
     } catch (...) {
+        failure = std::current_exception();
     }
+    if (!failure)
+        co_return;
+    if (self && !isCancellation(failure))
+        self->setFailure(describe(failure));
+    std::rethrow_exception(failure);
+}
+
+void FederationPresenter::setFailure(std::optional<std::string> sentence) {
+    assignNotifying(*this, failure_, std::move(sentence), &FederationPresenter::noticeChanged);
+}
+
+QVariantMap FederationPresenter::notice() const {
+    return SetupNotice::map(SetupNotice::failure(failure_));
 }
 
 QString FederationPresenter::message() const {

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <optional>
 #include <set>
+#include <string>
 
 namespace velto {
 
@@ -23,6 +25,8 @@ class FederationPresenter final : public QObject {
     Q_PROPERTY(QVariantMap firstEnrollment READ firstEnrollment NOTIFY enrollmentsChanged)
     Q_PROPERTY(QVariantList scopeRows READ scopeRows NOTIFY agreedScopesChanged)
     Q_PROPERTY(QVariantList harnessChips READ harnessChips NOTIFY harnessesChanged)
+    /// Why the last choice did not go through; empty while it did or none was made.
+    Q_PROPERTY(QVariantMap notice READ notice NOTIFY noticeChanged)
 
 public:
     explicit FederationPresenter(SetupModel& model, QObject* parent = nullptr);
@@ -33,8 +37,9 @@ public:
     Q_INVOKABLE void setScope(const QString& scope, bool isOn);
 
     /// Stores the choice, announces the hello and, when lending, agrees to the agreed scopes in every
-    /// organization. Failures of the announcement and of the answers are the model's to report: this
-    /// ends normally, and touches nothing of the presenter after its first await.
+    /// organization (whose refusals the model keeps). A failure that ends it is the step's notice
+    /// (while the presenter lives) and is thrown on, for the task's log line; a cancellation is only
+    /// thrown on.
     boost::asio::awaitable<void> choose(bool lends);
 
     // What the views show.
@@ -42,17 +47,22 @@ public:
     QVariantMap firstEnrollment() const;
     QVariantList scopeRows() const;
     QVariantList harnessChips() const;
+    QVariantMap notice() const;
 
 Q_SIGNALS:
     void enrollmentsChanged();
     void agreedScopesChanged();
     void harnessesChanged();
+    void noticeChanged();
     /// A scope just turned on, first in agreed order: its consent should come into view.
     void scopeAgreed(const QString& scope);
 
 private:
+    void setFailure(std::optional<std::string> sentence);
+
     SetupModel& model_;
     std::set<DeviceScope> agreedScopes_;
+    std::optional<std::string> failure_;
 };
 
 } // namespace velto

@@ -152,7 +152,7 @@ void PairPresenter::confirmPairing() {
 }
 
 QString PairPresenter::addressErrorText() const {
-    return addressError_ ? DisplayText::paragraph(*addressError_) : QString();
+    return addressError_ ? DisplayText::sentence(*addressError_) : QString();
 }
 
 QString PairPresenter::unopenedPageText() const {
@@ -174,7 +174,7 @@ void PairPresenter::setCodeText(const QString& code) {
 
 QString PairPresenter::codeErrorText() const {
     const auto& error = model_.enrollmentForm().error();
-    return error ? DisplayText::paragraph(*error) : QString();
+    return error ? DisplayText::sentence(*error) : QString();
 }
 
 QString PairPresenter::stageName() const {

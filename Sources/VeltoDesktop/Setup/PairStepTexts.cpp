@@ -43,11 +43,11 @@ QString PairStepTexts::message(const PairStage& stage) {
     case PairStage::Case::paired: {
         const auto* paired = stage.as<PairStage::Paired>();
         if (paired->refusals)
-            return DisplayText::paragraph(*paired->refusals);
+            return DisplayText::sentence(*paired->refusals);
         return UserTexts::pairedMessage(SetupNames::organizationsOrYours(paired->enrollments));
     }
     case PairStage::Case::failed:
-        return DisplayText::paragraph(stage.as<PairStage::Failed>()->message);
+        return DisplayText::sentence(stage.as<PairStage::Failed>()->message);
     }
     return {};
 }

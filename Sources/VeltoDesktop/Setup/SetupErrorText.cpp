@@ -1,6 +1,5 @@
 #include "VeltoDesktop/Setup/SetupErrorText.hpp"
 
-#include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentLink.hpp"
 #include "VeltoDevice/Server/ServerError.hpp"
 #include "VeltoDevice/Support/UnicodeText.hpp"
@@ -16,7 +15,7 @@ namespace {
 /// Longer text in the code field is no link this window reads.
 constexpr std::size_t maximumLinkLength = 16 * 1024;
 
-/// The typed text as our sentence quotes it: cut, and unable to reorder the sentence around it.
+/// The typed text cut for our sentence, which quotes it so that it cannot reorder the words around it.
 std::string shortened(const std::string& text) {
     auto quoted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (quoted.size() > static_cast<qsizetype>(SetupErrorText::maximumQuoted)) {
@@ -24,8 +23,9 @@ std::string shortened(const std::string& text) {
         if (quoted.back().isHighSurrogate())
             quoted.chop(1);
         quoted += QStringLiteral("…");
+        return quoted.toStdString();
     }
-    return DisplayText::line(quoted.toStdString()).toStdString();
+    return text;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 namespace velto {
@@ -83,13 +84,21 @@ boost::asio::awaitable<void> SetupFlow::chooseFederation(bool lends) {
     QPointer<SetupFlow> self(this);
     const auto began = step_;
     setBusy(true);
-    auto choosing = federation_->choose(lends);
-    co_await std::move(choosing);
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (step_ == began)
-        advance();
+    std::exception_ptr failure;
+    try {
+        auto choosing = federation_->choose(lends);
+        co_await std::move(choosing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        setBusy(false);
+        // A choice that did not go through stays on its step, with the notice of why.
+        if (!failure && step_ == began)
+            advance();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void SetupFlow::chooseMonitoring(bool on) {
@@ -109,14 +118,22 @@ boost::asio::awaitable<void> SetupFlow::chooseCommandLineTool(bool install) {
     QPointer<SetupFlow> self(this);
     const auto began = step_;
     setBusy(true);
-    auto installing = commandLineTool_->install();
-    const bool installed = co_await std::move(installing);
-    if (!self)
-        co_return;
-    setBusy(false);
-    // A refused or cancelled install stays on the step, where the model's refusal shows.
-    if (installed && step_ == began && step_ == SetupStep::commandLineTool)
-        finishStep();
+    bool installed = false;
+    std::exception_ptr failure;
+    try {
+        auto installing = commandLineTool_->install();
+        installed = co_await std::move(installing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        setBusy(false);
+        // A refused, cancelled or failed install stays on the step, where its notice shows.
+        if (installed && step_ == began && step_ == SetupStep::commandLineTool)
+            finishStep();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void SetupFlow::chooseOpenAtLogin(bool on) {

@@ -6,9 +6,13 @@
 namespace velto {
 
 std::optional<SetupNotice> SetupNotice::commandLineTool(const std::optional<std::string>& refusal) {
-    if (!refusal)
+    return failure(refusal);
+}
+
+std::optional<SetupNotice> SetupNotice::failure(const std::optional<std::string>& sentence) {
+    if (!sentence)
         return std::nullopt;
-    return SetupNotice{DisplayText::paragraph(*refusal), Tint::red};
+    return SetupNotice{DisplayText::sentence(*sentence), Tint::red};
 }
 
 std::optional<SetupNotice> SetupNotice::openAtLogin(const std::optional<LoginItemAnswer>& answer) {
@@ -21,7 +25,7 @@ std::optional<SetupNotice> SetupNotice::openAtLogin(const std::optional<LoginIte
         return SetupNotice{UserTexts::awaitingLoginApproval(), Tint::orange};
     case LoginItemAnswer::Case::notTurnedOn:
         return SetupNotice{
-            DisplayText::paragraph(answer->refusal ? answer->refusal->message() : std::string()), Tint::red};
+            DisplayText::sentence(answer->refusal ? answer->refusal->message() : std::string()), Tint::red};
     }
     return std::nullopt;
 }

@@ -38,6 +38,10 @@ QString UserTexts::promptWarning() {
            " in Velto. Any website can open a Velto link.";
 }
 
+QString UserTexts::promptReplacedNotice() {
+    return QStringLiteral("A new link replaced the one shown before.");
+}
+
 QString UserTexts::promptCodesLabel(int organizationCount) {
     return organizationCount == 1 ? QStringLiteral("Code") : QStringLiteral("Codes");
 }
@@ -474,6 +478,7 @@ QStringList UserTexts::all() {
         promptHeadline(1),
         promptHeadline(3),
         promptWarning(),
+        promptReplacedNotice(),
         promptCodesLabel(1),
         promptCodesLabel(3),
         promptNamingNote(),

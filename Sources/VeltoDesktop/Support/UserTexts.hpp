@@ -33,6 +33,8 @@ public:
     static QString promptWindowTitle();
     static QString promptHeadline(int organizationCount);
     static QString promptWarning();
+    /// A second link took the place of the one being confirmed.
+    static QString promptReplacedNotice();
     static QString promptCodesLabel(int organizationCount);
     static QString promptNamingNote();
     static QString promptProgressTitle(int organizationCount, const QString& authority);

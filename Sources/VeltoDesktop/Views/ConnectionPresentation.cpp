@@ -85,7 +85,7 @@ std::string ConnectionPresentation::retrying(std::string_view reason, std::int64
     auto text = trimmed(reason);
     if (!text.empty() && text.back() == '.')
         text.remove_suffix(1);
-    return UserTexts::retryDetail(DisplayText::paragraph(text), seconds).toStdString();
+    return UserTexts::retryDetail(DisplayText::sentence(text), seconds).toStdString();
 }
 
 } // namespace velto

@@ -80,4 +80,8 @@ void DesktopUrlOpening::open(const boost::urls::url& url, Outcome outcome) {
     process->start(QIODevice::NotOpen);
 }
 
+std::size_t DesktopUrlOpening::running() const {
+    return static_cast<std::size_t>(openers_->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).size());
+}
+
 } // namespace velto

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 class QObject;
@@ -26,6 +27,10 @@ public:
 
     using UrlOpening::open;
     void open(const boost::urls::url& url, Outcome outcome) override;
+
+    /// The openers started and not yet gone: each goes once it has exited or failed to start, and with
+    /// it whatever could still answer for it.
+    std::size_t running() const;
 
 private:
     QString program_;

@@ -55,12 +55,12 @@ EnrollmentPromptPresentation::EnrollmentPromptPresentation(const std::optional<E
         if (!replacedEnrollments.empty())
             replaced = UserTexts::promptReplaced(ShownNames::organizations(replacedEnrollments));
         if (auto summary = results.refusalSummary())
-            refusalSummary = DisplayText::paragraph(*summary);
+            refusalSummary = DisplayText::sentence(*summary);
         expectation = UserTexts::promptExpectation(results.joined.size() == 1 ? names : QString());
     } else if (const auto* failed = prompt->as<EnrollmentPrompt::Failed>()) {
         stage = Stage::failed;
         headline = UserTexts::promptFailedHeadline();
-        message = DisplayText::paragraph(failed->message);
+        message = DisplayText::sentence(failed->message);
     }
 }
 

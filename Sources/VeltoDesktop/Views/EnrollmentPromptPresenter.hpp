@@ -1,21 +1,28 @@
 #pragma once
 
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresentation.hpp"
+#include "VeltoDesktop/Views/SingleShotTimer.hpp"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace velto {
 
 class AppModel;
 
-/// What the enrollment prompt binds to, from the model's prompt; "Enroll" confirms in a task of the
-/// model's, "Cancel", "Close" and "Done" ask the window to close (`closeRequested`), and the window's
-/// closing drops the prompt unless codes are being spent. While another window shows the prompt
-/// (`showsPrompt` says no), this one shows none and its closing drops nothing. Main thread.
+/// What the enrollment prompt binds to, from the prompt its window shows (`Source`, which decides
+/// where the prompt is and is told of the window's closing); "Enroll" confirms in a task of the
+/// model's, "Cancel", "Close" and "Done" ask the window to close (`closeRequested`). A link that
+/// replaces the one shown is told with a notice (`replacedNotice`), and a confirmation that appears in
+/// place of anything shown takes no "Enroll" until `holdTime` after its last change (`canEnroll`), so
+/// that a click or key meant for what was there does not confirm it. Main thread.
 class EnrollmentPromptPresenter final : public QObject {
     Q_OBJECT
     /// "none", "confirming", "enrolling", "joined", "failed".
@@ -34,6 +41,10 @@ class EnrollmentPromptPresenter final : public QObject {
     Q_PROPERTY(QString refusalSummary READ refusalSummary NOTIFY changed)
     Q_PROPERTY(QString expectation READ expectation NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
+    /// Confirming a link that replaced the one shown before: the line that says so; empty otherwise.
+    Q_PROPERTY(QString replacedNotice READ replacedNotice NOTIFY changed)
+    /// Whether "Enroll" acts now.
+    Q_PROPERTY(bool canEnroll READ canEnroll NOTIFY canEnrollChanged)
     Q_PROPERTY(bool escapeCloses READ escapeCloses NOTIFY changed)
     Q_PROPERTY(bool returnIsDone READ returnIsDone NOTIFY changed)
     Q_PROPERTY(QString announcement READ announcement NOTIFY changed)
@@ -42,11 +53,20 @@ class EnrollmentPromptPresenter final : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    /// Whether this window is where the prompt is shown; by default it always is.
-    using ShowsPrompt = std::function<bool()>;
+    /// How long a confirmation that appeared in place of something shown takes no "Enroll".
+    static constexpr std::chrono::milliseconds holdTime{1000};
 
-    explicit EnrollmentPromptPresenter(AppModel& model, ShowsPrompt showsPrompt = {},
-                                       QObject* parent = nullptr);
+    /// The prompt as this window shows it (none while it is shown elsewhere), and what the window's
+    /// closing does. Its changes are told through `refresh`.
+    struct Source {
+        std::function<const std::optional<EnrollmentPrompt>&()> prompt;
+        std::function<void()> closed;
+    };
+
+    /// `hold` times the wait before "Enroll" acts (a Qt timer when none is given).
+    EnrollmentPromptPresenter(AppModel& model, Source source, std::unique_ptr<SingleShotTimer> hold = nullptr,
+                              QObject* parent = nullptr);
+    ~EnrollmentPromptPresenter() override;
 
     const EnrollmentPromptPresentation& presentation() const { return presentation_; }
     QString stage() const;
@@ -66,7 +86,14 @@ public:
     QString refusalSummary() const { return presentation_.refusalSummary.value_or(QString()); }
     QString expectation() const { return presentation_.expectation; }
     QString message() const { return presentation_.message; }
-    QString announcement() const { return presentation_.announcement(); }
+    /// The stage's announcement, after the notice of a link that replaced the one shown before.
+    QString announcement() const {
+        return UserTexts::spoken({replacedNotice_, presentation_.announcement()});
+    }
+    QString replacedNotice() const { return replacedNotice_; }
+    bool canEnroll() const {
+        return presentation_.stage == EnrollmentPromptPresentation::Stage::confirming && !held_;
+    }
     bool escapeCloses() const { return presentation_.escapeCloses(); }
     bool returnIsDone() const { return presentation_.returnIsDone(); }
     QString firstFocus() const { return presentation_.firstFocus(); }
@@ -79,25 +106,31 @@ public:
         Q_EMIT reduceMotionChanged();
     }
 
+    /// Confirms the link shown, unless "Enroll" does not act now.
     Q_INVOKABLE void enroll();
     Q_INVOKABLE void close() { Q_EMIT closeRequested(); }
     /// The window closed.
     void closed();
-    /// Reads the prompt again: the model's changes are read by the presenter itself, a change of where
-    /// the prompt is shown is told.
+    /// Reads the prompt again, once for each change the source tells of.
     void refresh();
 
 Q_SIGNALS:
     void changed();
+    void canEnrollChanged();
     void reduceMotionChanged();
     void closeRequested();
 
 private:
-    bool showsPrompt() const { return !showsPrompt_ || showsPrompt_(); }
+    void setHeld(bool held);
 
     QPointer<AppModel> model_;
-    ShowsPrompt showsPrompt_;
+    Source source_;
+    std::unique_ptr<SingleShotTimer> hold_;
     EnrollmentPromptPresentation presentation_;
+    /// The link being confirmed, to tell a new one from the same one shown again.
+    std::optional<EnrollmentLink> confirming_;
+    QString replacedNotice_;
+    bool held_ = false;
     bool reduceMotion_ = false;
 };
 

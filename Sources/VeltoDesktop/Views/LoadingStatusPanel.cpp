@@ -21,6 +21,7 @@ void LoadingStatusPanel::show(Mode mode, std::optional<QRect> anchor) {
 }
 
 void LoadingStatusPanel::take(StatusPanel* panel) {
+    answered_ = true;
     panel_ = panel;
     if (!panel_)
         return;
@@ -36,6 +37,9 @@ void LoadingStatusPanel::hide() {
 }
 
 bool LoadingStatusPanel::isVisible() const {
+    // While the module loads, the panel is as good as shown once asked for: a second click closes it.
+    if (!answered_ && load_)
+        return wanted_;
     return panel_ && panel_->isVisible();
 }
 

@@ -10,6 +10,7 @@ namespace velto {
 /// The status item's panel while the windows module is still loading off the GUI thread: it asks
 /// for the module's panel at its first show, keeps what the item wants meanwhile (the last show, or
 /// a hide after it) and passes it on once the panel is there; from then on it passes everything on.
+/// Until then it counts as shown while a show is wanted, so that the item's next click closes it.
 /// Where no panel comes (the module could not be loaded) nothing ever shows. Main thread.
 class LoadingStatusPanel final : public StatusPanel {
     Q_OBJECT
@@ -32,6 +33,8 @@ private:
 
     Load load_;
     bool asked_ = false;
+    /// The load has answered, with a panel or without.
+    bool answered_ = false;
     bool wanted_ = false;
     Mode mode_ = Mode::panel;
     std::optional<QRect> anchor_;

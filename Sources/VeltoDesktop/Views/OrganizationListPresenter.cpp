@@ -33,7 +33,7 @@ OrganizationListPresenter::OrganizationListPresenter(AppModel& model, std::share
 QString OrganizationListPresenter::problem() const {
     if (!model_ || !model_->organizations().problem())
         return {};
-    return DisplayText::paragraph(*model_->organizations().problem());
+    return DisplayText::sentence(*model_->organizations().problem());
 }
 
 const EnrolledOrganization* OrganizationListPresenter::find(const std::string& deviceId) const {

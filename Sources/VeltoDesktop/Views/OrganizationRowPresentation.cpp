@@ -14,11 +14,11 @@ OrganizationRowPresentation::OrganizationRowPresentation(const EnrolledOrganizat
     tooltip = UserTexts::organizationTooltip(name, DisplayText::line(enrollment.server.authority()));
     actionsLabel = UserTexts::organizationActions(name);
     if (connection.detail)
-        detail = DisplayText::paragraph(*connection.detail);
+        detail = DisplayText::sentence(*connection.detail);
     else if (auto note = choices.takenAwayNote())
         detail = QString::fromStdString(*note);
     if (choices.refusal)
-        problem = DisplayText::paragraph(*choices.refusal);
+        problem = DisplayText::sentence(*choices.refusal);
     monogram = Monogram::of(enrollment.organization.name).value_or(QString());
     if (enrollment.organization.avatarURL)
         pictureAddress = std::string(enrollment.organization.avatarURL->buffer());

@@ -124,7 +124,7 @@ QVariantList StatusMenuPresenter::commands() const {
                         {"isChecked", command.isChecked},
                         {"isCheckable", command.isCheckable},
                         {"isEnabled", command.isEnabled},
-                        {"refusal", command.refusal ? DisplayText::paragraph(*command.refusal) : QString()}});
+                        {"refusal", command.refusal ? DisplayText::sentence(*command.refusal) : QString()}});
     return out;
 }
 
@@ -140,8 +140,7 @@ QVariantList StatusMenuPresenter::harnesses() const {
         auto outcome = model_->harnesses().agentOutcomes().find(harness.kind);
         if (outcome != model_->harnesses().agentOutcomes().end() &&
             outcome->second.kind == AgentIntegrationOutcome::Case::failed)
-            failure =
-                UserTexts::harnessAddFailed(text(name)) + DisplayText::paragraph(outcome->second.reason);
+            failure = UserTexts::harnessAddFailed(text(name)) + DisplayText::sentence(outcome->second.reason);
         QString switchTitle;
         if (harness.installedTool() && offersAddOns)
             switchTitle = UserTexts::harnessSwitchTitle(text(name), worksWith(harness.kind));

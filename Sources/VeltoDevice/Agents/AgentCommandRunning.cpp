@@ -1,6 +1,7 @@
 #include "VeltoDevice/Agents/AgentCommandRunning.hpp"
 
 #include "VeltoDevice/Agents/AgentIntegrationError.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
 #include "VeltoDevice/Support/UnicodeText.hpp"
 
 namespace velto {
@@ -16,15 +17,17 @@ boost::asio::awaitable<ProcessOutput> AgentCommandRunning::succeed(std::vector<s
 std::string AgentCommandRunning::refusal(const ProcessOutput& output,
                                          const std::vector<std::string>& arguments) {
     std::string combined = output.combined();
-    std::string text(unicode::trimmingWhitespace(combined));
-    if (!text.empty())
-        return text;
+    // The tool's own words, or its command line, as the sentence after ours quotes them.
+    auto said = unicode::trimmingWhitespace(combined);
+    if (!said.empty())
+        return OutsideText::quotedLines(said);
+    std::string command;
     for (const auto& argument : arguments) {
-        if (!text.empty())
-            text += ' ';
-        text += argument;
+        if (!command.empty())
+            command += ' ';
+        command += argument;
     }
-    return text + " failed.";
+    return OutsideText::quoted(command) + " failed.";
 }
 
 } // namespace velto

@@ -1,6 +1,7 @@
 #include "VeltoDevice/CommandLineTool/AdministratorLink.hpp"
 
 #include "VeltoDevice/CommandLineTool/CommandLineToolError.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
 #include "VeltoDevice/Support/UnicodeText.hpp"
 
 namespace velto {
@@ -21,7 +22,9 @@ void AdministratorLink::outcome(const ProcessOutput& output) {
     case takenStatus:
         throw CommandLineToolError::takenMeanwhile();
     default:
-        throw CommandLineToolError::failed(std::string(unicode::trimmingWhitespace(output.standardError)));
+        // The tool's own words, as our sentence quotes them.
+        throw CommandLineToolError::failed(
+            OutsideText::quotedLines(unicode::trimmingWhitespace(output.standardError)));
     }
 }
 

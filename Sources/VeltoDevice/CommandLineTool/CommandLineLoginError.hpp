@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VeltoDevice/Support/Error.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
 
 #include <string>
 
@@ -24,7 +25,8 @@ public:
 
 private:
     explicit CommandLineLoginError(std::string detail)
-        : Error("Velto could not save the velto command's login: " + detail), detail_(std::move(detail)) {}
+        : Error("Velto could not save the velto command's login: " + OutsideText::quoted(detail)),
+          detail_(std::move(detail)) {}
 
     std::string detail_;
 };

@@ -4,6 +4,7 @@
 #include "VeltoDevice/Support/Exceptions.hpp"
 #include "VeltoDevice/Support/InstallLocation.hpp"
 #include "VeltoDevice/Support/NormalPath.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
 
 #include <exception>
 
@@ -50,7 +51,7 @@ boost::asio::awaitable<CommandLineToolInstall> installLink(std::shared_ptr<Comma
     case CommandLineToolState::installed:
         co_return CommandLineToolInstall::installed();
     case CommandLineToolState::taken:
-        co_return CommandLineToolInstall::refused(link.string() +
+        co_return CommandLineToolInstall::refused(OutsideText::quoted(link.string()) +
                                                   " is another program. Remove it, then install again.");
     case CommandLineToolState::unavailable:
         co_return CommandLineToolInstall::refused(

@@ -8,6 +8,7 @@
 #include "VeltoDevice/Support/CancellableTask.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
 #include "VeltoDevice/Support/LoggedCompletion.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
 #include "VeltoDevice/Support/SystemClock.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -75,7 +76,7 @@ ConnectionTarget targetOf(const boost::urls::url& url) {
     auto parsed = ConnectionTarget::parse(url, "wss", "ws");
     if (auto* target = std::get_if<ConnectionTarget>(&parsed))
         return std::move(*target);
-    const std::string text(url.buffer());
+    const auto text = OutsideText::quoted(url.buffer());
     switch (std::get<ConnectionTarget::Problem>(parsed)) {
     case ConnectionTarget::Problem::unknownScheme:
         throw ConnectionError::dropped(text + " is not a WebSocket address");
@@ -186,7 +187,7 @@ private:
         // A close frame without a status code is code 1005, "no status received" (RFC 6455 §7.1.5).
         if (closeReceived_)
             return ConnectionError::forClose(websocket::close_code::no_status);
-        return ConnectionError::dropped(error.message());
+        return ConnectionError::dropped(OutsideText::quoted(error.message()));
     }
 
     static asio::awaitable<void> sendOn(std::shared_ptr<Socket> self, std::string text) {
@@ -326,7 +327,7 @@ private:
         } catch (const ConnectionError& error) {
             self->fail(error, true);
         } catch (const std::exception& error) {
-            self->fail(ConnectionError::dropped(error.what()), true);
+            self->fail(ConnectionError::dropped(OutsideText::quoted(error.what())), true);
         }
     }
 
@@ -345,10 +346,10 @@ private:
             if (ended())
                 co_return;
             if (error)
-                throw ConnectionError::dropped(error.message());
+                throw ConnectionError::dropped(OutsideText::quoted(error.message()));
             endpoints = beastConnecting::usableEndpoints(target, results);
             if (endpoints.empty())
-                throw ConnectionError::dropped(target.host + " is not on this machine");
+                throw ConnectionError::dropped(OutsideText::quoted(target.host) + " is not on this machine");
         }
 
         auto [connectError, endpoint] =
@@ -356,7 +357,7 @@ private:
         if (ended())
             co_return;
         if (connectError)
-            throw ConnectionError::dropped(connectError.message());
+            throw ConnectionError::dropped(OutsideText::quoted(connectError.message()));
         // Frames are small and sent one at a time: Nagle's wait for the last one's acknowledgement
         // would hold each next frame back by the peer's delayed acknowledgement.
         boost::system::error_code noDelayFailure;

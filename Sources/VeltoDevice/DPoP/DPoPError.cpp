@@ -1,5 +1,7 @@
 #include "VeltoDevice/DPoP/DPoPError.hpp"
 
+#include "VeltoDevice/Support/OutsideText.hpp"
+
 namespace velto {
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 std::string describe(DPoPError::Case kind, const std::string& url) {
     switch (kind) {
     case DPoPError::Case::invalidTargetURL:
-        return "Velto's address " + url + " is not a valid https URL.";
+        return "Velto's address " + OutsideText::quoted(url) + " is not a valid https URL.";
     case DPoPError::Case::malformedKey:
         return "The device key could not be read.";
     case DPoPError::Case::signingFailed:

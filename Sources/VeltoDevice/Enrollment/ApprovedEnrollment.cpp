@@ -1,6 +1,7 @@
 #include "VeltoDevice/Enrollment/ApprovedEnrollment.hpp"
 
 #include "VeltoDevice/Support/Error.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
 
 #include <boost/asio/cancellation_state.hpp>
 #include <boost/asio/error.hpp>
@@ -28,9 +29,9 @@ std::optional<std::string> refusalReason(std::exception_ptr failure) {
     } catch (const boost::system::system_error& error) {
         if (isCancellation(error))
             return std::nullopt;
-        return std::string(error.what());
+        return OutsideText::quoted(error.what());
     } catch (const std::exception& error) {
-        return std::string(error.what());
+        return OutsideText::quoted(error.what());
     } catch (...) {
         return std::string("Velto could not enroll this computer with that code.");
     }

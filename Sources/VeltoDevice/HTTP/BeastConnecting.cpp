@@ -2,6 +2,7 @@
 
 #include "VeltoDevice/Server/ServerError.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -58,8 +59,9 @@ asio::awaitable<tcp::resolver::results_type> resolve(const Target& target) {
     if (pending->error == asio::error::operation_aborted)
         throwCancellation();
     if (pending->error)
-        throw ServerError::unreachable("The server " + target.host +
-                                       " could not be found: " + pending->error.message() + ".");
+        throw ServerError::unreachable(
+            "The server " + OutsideText::quoted(target.host) +
+            " could not be found: " + OutsideText::quoted(pending->error.message()) + ".");
     co_return std::move(pending->results);
 }
 
@@ -88,14 +90,15 @@ asio::awaitable<void> connect(beast::tcp_stream& stream, const Target& target) {
         auto resolved = co_await resolve(target);
         endpoints = usableEndpoints(target, resolved);
         if (endpoints.empty())
-            throw ServerError::unreachable("The server " + target.host + " is not on this machine.");
+            throw ServerError::unreachable("The server " + OutsideText::quoted(target.host) +
+                                           " is not on this machine.");
     }
     auto [error, endpoint] = co_await stream.async_connect(endpoints, asio::as_tuple(asio::use_awaitable));
     if (error == asio::error::operation_aborted)
         throwCancellation();
     if (error)
-        throw ServerError::unreachable("Could not connect to " + target.authority + ": " + error.message() +
-                                       ".");
+        throw ServerError::unreachable("Could not connect to " + OutsideText::quoted(target.authority) +
+                                       ": " + OutsideText::quoted(error.message()) + ".");
 }
 
 std::shared_ptr<const bool> prepareHandshake(beast::ssl_stream<beast::tcp_stream>& stream,
@@ -119,24 +122,26 @@ std::shared_ptr<const bool> prepareHandshake(beast::ssl_stream<beast::tcp_stream
 std::string handshakeFailure(beast::ssl_stream<beast::tcp_stream>& stream, const Target& target,
                              const error_code& error, bool wrongHost) {
     if (wrongHost)
-        return "its certificate is not valid for " + target.host;
+        return "its certificate is not valid for " + OutsideText::quoted(target.host);
     if (auto result = SSL_get_verify_result(stream.native_handle()); result != X509_V_OK)
-        return std::string("certificate verify failed (") + X509_verify_cert_error_string(result) + ")";
-    return error.message();
+        return "certificate verify failed (" + OutsideText::quoted(X509_verify_cert_error_string(result)) +
+               ")";
+    return OutsideText::quoted(error.message());
 }
 
 asio::awaitable<void> handshake(beast::ssl_stream<beast::tcp_stream>& stream, const Target& target) {
     auto wrongHost = prepareHandshake(stream, target);
     if (!wrongHost)
-        throw ServerError::unreachable("A secure connection to " + target.authority +
+        throw ServerError::unreachable("A secure connection to " + OutsideText::quoted(target.authority) +
                                        " could not be started.");
     auto [error] =
         co_await stream.async_handshake(ssl::stream_base::client, asio::as_tuple(asio::use_awaitable));
     if (error == asio::error::operation_aborted)
         throwCancellation();
     if (error)
-        throw ServerError::unreachable("A secure connection to " + target.authority + " could not be made: " +
-                                       handshakeFailure(stream, target, error, *wrongHost) + ".");
+        throw ServerError::unreachable(
+            "A secure connection to " + OutsideText::quoted(target.authority) +
+            " could not be made: " + handshakeFailure(stream, target, error, *wrongHost) + ".");
 }
 
 std::shared_ptr<TLSTrust> sharedTrust(std::shared_ptr<TLSTrust> given,

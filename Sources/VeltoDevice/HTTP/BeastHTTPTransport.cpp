@@ -4,6 +4,7 @@
 #include "VeltoDevice/HTTP/ConnectionTarget.hpp"
 #include "VeltoDevice/Server/ServerError.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
 #include "VeltoDevice/Support/SystemClock.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -97,14 +98,15 @@ void limit(Parser& parser, std::size_t bodyLimit) {
     if (readError == asio::error::operation_aborted)
         throwCancellation();
     if (readError == http::error::end_of_stream)
-        throw ServerError::unreachable(authority + " closed the connection without answering.");
+        throw ServerError::unreachable(OutsideText::quoted(authority) +
+                                       " closed the connection without answering.");
     if (readError == http::error::partial_message)
-        throw ServerError::unreachable("The connection to " + authority +
+        throw ServerError::unreachable("The connection to " + OutsideText::quoted(authority) +
                                        " ended before the reply was complete.");
     if (readError.category() == http::make_error_code(http::error::bad_version).category())
         throw ServerError::malformedResponse();
-    throw ServerError::unreachable("The connection to " + authority + " was lost: " + readError.message() +
-                                   ".");
+    throw ServerError::unreachable("The connection to " + OutsideText::quoted(authority) +
+                                   " was lost: " + OutsideText::quoted(readError.message()) + ".");
 }
 
 HTTPReply replyOf(Parser& parser) {
@@ -137,8 +139,9 @@ asio::awaitable<HTTPReply> exchangeOn(Stream& stream, const HTTPRequest& request
     if (writeError == asio::error::operation_aborted)
         throwCancellation();
     if (writeError)
-        throw ServerError::unreachable("The request could not be sent to " + target.authority + ": " +
-                                       writeError.message() + ".");
+        throw ServerError::unreachable("The request could not be sent to " +
+                                       OutsideText::quoted(target.authority) + ": " +
+                                       OutsideText::quoted(writeError.message()) + ".");
 
     beast::flat_buffer buffer;
     Parser parser;
@@ -237,7 +240,7 @@ asio::awaitable<HTTPReply> BeastHTTPTransport::send(HTTPRequest request) {
         // Cancellation stays cancellation, so callers can tell a stop from a failure.
         if (error.code() == asio::error::operation_aborted)
             throw;
-        throw ServerError::unreachable(error.code().message() + ".");
+        throw ServerError::unreachable(OutsideText::quoted(error.code().message()) + ".");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "VeltoDevice/Harness/HarnessError.hpp"
 
+#include "VeltoDevice/Support/OutsideText.hpp"
+
 namespace velto {
 
 namespace {
@@ -7,9 +9,9 @@ namespace {
 std::string sentence(HarnessError::Case kind, const std::string& name) {
     switch (kind) {
     case HarnessError::Case::launchFailed:
-        return name + " could not be started.";
+        return OutsideText::quoted(name) + " could not be started.";
     case HarnessError::Case::timedOut:
-        return name + " did not answer in time.";
+        return OutsideText::quoted(name) + " did not answer in time.";
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "VeltoDevice/Keys/KeyStoreError.hpp"
 
+#include "VeltoDevice/Support/OutsideText.hpp"
+
 namespace velto {
 
 namespace {
@@ -8,7 +10,7 @@ std::string describe(KeyStoreError::Case kind, int status, const std::string& me
     switch (kind) {
     case KeyStoreError::Case::keychain:
         return "The login keyring refused the device key: " +
-               (message.empty() ? "status " + std::to_string(status) : message) + ".";
+               (message.empty() ? "status " + std::to_string(status) : OutsideText::quoted(message)) + ".";
     case KeyStoreError::Case::secureEnclaveUnavailable:
         return "This computer cannot make a Velto device key.";
     case KeyStoreError::Case::keyCreationFailed:

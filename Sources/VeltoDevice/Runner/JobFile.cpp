@@ -3,6 +3,7 @@
 #include "VeltoDevice/Runner/RunnerError.hpp"
 #include "VeltoDevice/Runner/RunnerLog.hpp"
 #include "VeltoDevice/Support/FileDescriptor.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
 #include "VeltoDevice/Support/RandomUUID.hpp"
 #include "VeltoDevice/Support/TemporaryFolderError.hpp"
 
@@ -19,15 +20,16 @@ namespace velto {
 
 namespace {
 
+/// The system's description of the error, as a sentence quotes it.
 std::string systemDescription(int error) {
-    return std::generic_category().message(error);
+    return OutsideText::quoted(std::generic_category().message(error));
 }
 
 /// The job folder, made when missing and opened without following a link, so that every later step
 /// acts on this folder and on nothing put in its place meanwhile.
 int openFolder(const std::filesystem::path& folder, const std::string& name) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw TemporaryFolderError(name + ": " + systemDescription(errno));
+        throw TemporaryFolderError(OutsideText::quoted(name) + ": " + systemDescription(errno));
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0)
         return fd;
@@ -35,21 +37,21 @@ int openFolder(const std::filesystem::path& folder, const std::string& name) {
     struct ::stat info {};
     if ((error == ELOOP || error == ENOTDIR) && ::lstat(folder.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode))
-            throw TemporaryFolderError(name + " is a link");
-        throw TemporaryFolderError(name + " is not a folder");
+            throw TemporaryFolderError(OutsideText::quoted(name) + " is a link");
+        throw TemporaryFolderError(OutsideText::quoted(name) + " is not a folder");
     }
-    throw TemporaryFolderError(name + ": " + systemDescription(error));
+    throw TemporaryFolderError(OutsideText::quoted(name) + ": " + systemDescription(error));
 }
 
 void checkFolder(const FileDescriptor& folder, const std::string& name) {
     struct ::stat info {};
     if (::fstat(folder.get(), &info) != 0)
-        throw TemporaryFolderError(name + ": " + systemDescription(errno));
+        throw TemporaryFolderError(OutsideText::quoted(name) + ": " + systemDescription(errno));
     if (info.st_uid != ::geteuid())
-        throw TemporaryFolderError(name + " belongs to another user");
+        throw TemporaryFolderError(OutsideText::quoted(name) + " belongs to another user");
     // The umask may have taken bits at the mkdir, and an older folder may have others' bits.
     if ((info.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0)
-        throw TemporaryFolderError(name + ": " + systemDescription(errno));
+        throw TemporaryFolderError(OutsideText::quoted(name) + ": " + systemDescription(errno));
 }
 
 [[noreturn]] void fileFailed(int error) {

@@ -1,5 +1,7 @@
 #include "VeltoDevice/Server/ConnectionError.hpp"
 
+#include "VeltoDevice/Support/OutsideText.hpp"
+
 namespace velto {
 
 namespace {
@@ -8,7 +10,7 @@ std::string describe(ConnectionError::Case kind, const std::string& text, int co
     using Case = ConnectionError::Case;
     switch (kind) {
     case Case::upgradeRefused:
-        return "Velto refused the connection's proof (" + text + ").";
+        return "Velto refused the connection's proof (" + OutsideText::quoted(text) + ").";
     case Case::closedByServer:
         return "Velto closed the connection (" + std::to_string(code) + ").";
     case Case::dropped:

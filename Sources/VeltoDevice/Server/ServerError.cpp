@@ -1,5 +1,7 @@
 #include "VeltoDevice/Server/ServerError.hpp"
 
+#include "VeltoDevice/Support/OutsideText.hpp"
+
 namespace velto {
 
 namespace {
@@ -7,9 +9,9 @@ namespace {
 std::string describe(ServerError::Case kind, const std::string& text, int status) {
     switch (kind) {
     case ServerError::Case::invalidAddress:
-        return text + " is not a Velto address.";
+        return OutsideText::quoted(text) + " is not a Velto address.";
     case ServerError::Case::insecureAddress:
-        return text + " is not https. Velto only talks to its server over https.";
+        return OutsideText::quoted(text) + " is not https. Velto only talks to its server over https.";
     case ServerError::Case::unreachable:
         return "Velto could not be reached: " + text;
     case ServerError::Case::unexpectedStatus:

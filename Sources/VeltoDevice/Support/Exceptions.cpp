@@ -1,5 +1,8 @@
 #include "VeltoDevice/Support/Exceptions.hpp"
 
+#include "VeltoDevice/Support/Error.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
+
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -22,8 +25,11 @@ void throwCancellation() {
 std::string describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
+    } catch (const Error& failure) {
+        return failure.description();
     } catch (const std::exception& failure) {
-        return failure.what();
+        // Words of another library or of the system: quoted, as our sentences quote outside text.
+        return OutsideText::quoted(failure.what());
     } catch (...) {
         return "an unknown error";
     }

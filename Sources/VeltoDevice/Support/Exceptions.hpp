@@ -11,7 +11,8 @@ bool isCancellation(const std::exception_ptr& error);
 /// Throws Asio's operation_aborted, as a stop is told apart from a failure.
 [[noreturn]] void throwCancellation();
 
-/// The error's what(), for log lines and reasons; "an unknown error" for anything else thrown.
+/// The error's sentence, for log lines and reasons: one of ours as it stands, another's words quoted
+/// (`OutsideText::quoted`); "an unknown error" for anything else thrown.
 std::string describe(const std::exception_ptr& error);
 
 } // namespace velto

@@ -1,12 +1,17 @@
 #include "VeltoDevice/Support/FileError.hpp"
 
+#include "VeltoDevice/Support/OutsideText.hpp"
+
 #include <system_error>
 
 namespace velto {
 
 namespace {
 
-std::string sentence(FileError::Case kind, const std::string& path, const std::string& detail) {
+std::string sentence(FileError::Case kind, const std::string& rawPath, const std::string& rawDetail) {
+    // A path may hold any name, and the detail is the system's words.
+    const auto path = OutsideText::quoted(rawPath);
+    const auto detail = OutsideText::quoted(rawDetail);
     switch (kind) {
     case FileError::Case::createFolder:
         return "The system did not create the folder " + path + ": " + detail + ".";

@@ -1,5 +1,6 @@
 #include "VeltoDevice/Support/PrivateTemporaryFolder.hpp"
 
+#include "VeltoDevice/Support/OutsideText.hpp"
 #include "VeltoDevice/Support/TemporaryFolderError.hpp"
 
 #include <cerrno>
@@ -13,8 +14,9 @@ namespace velto {
 
 namespace {
 
+/// The system's description of the error, as a sentence quotes it.
 std::string systemDescription(int error) {
-    return std::generic_category().message(error);
+    return OutsideText::quoted(std::generic_category().message(error));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "VeltoDevice/Update/UpdateVerifier.hpp"
 
+#include "VeltoDevice/HTTP/ConnectionTarget.hpp"
 #include "VeltoDevice/Support/Ascii.hpp"
 #include "VeltoDevice/Support/Base64.hpp"
 #include "VeltoDevice/Update/UpdateRefusal.hpp"
@@ -7,6 +8,7 @@
 #include <boost/url/parse.hpp>
 
 #include <algorithm>
+#include <variant>
 
 namespace velto {
 
@@ -20,7 +22,12 @@ std::optional<boost::urls::url> httpsURL(std::string_view text) {
         return std::nullopt;
     if (!parsed->has_authority() || parsed->encoded_host().empty())
         return std::nullopt;
-    return boost::urls::url(*parsed);
+    boost::urls::url url(*parsed);
+    // Only an address the downloader can connect to: not an IPvFuture host, nor "host:844AA", which
+    // reads as port 844AA and a path that does not begin with "/".
+    if (!std::holds_alternative<ConnectionTarget>(ConnectionTarget::parse(url, "https", "https")))
+        return std::nullopt;
+    return url;
 }
 
 bool isWellFormedDigest(std::string_view digest) {

@@ -100,6 +100,8 @@ void FakeSetupModel::setLendsSubscriptions(bool lends) {
 boost::asio::awaitable<void> FakeSetupModel::announceHello() {
     calls.push_back("announceHello");
     co_await park();
+    if (helloFailure)
+        std::rethrow_exception(helloFailure);
     calls.push_back("announced");
 }
 
@@ -133,6 +135,8 @@ boost::asio::awaitable<CommandLineToolInstall> FakeSetupModel::installCommandLin
     co_await park();
     installing = false;
     Q_EMIT isInstallingCommandLineToolChanged();
+    if (installFailure)
+        std::rethrow_exception(installFailure);
     setCommandLineToolRefusal(installOutcome.kind == CommandLineToolInstall::Case::refused
                                   ? std::optional<std::string>(installOutcome.message)
                                   : std::nullopt);

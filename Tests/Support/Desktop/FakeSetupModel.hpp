@@ -8,6 +8,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,10 @@ public:
     std::optional<LoginItemState> loginStateAfterChange;
     /// What an agent pass fails with, when set.
     std::optional<std::string> reconcileFailure;
+    /// What announcing the hello and an install end with instead, when set (a failure or a
+    /// cancellation).
+    std::exception_ptr helloFailure;
+    std::exception_ptr installFailure;
     /// The enrollments a confirmed link joins; empty leaves the prompt failed.
     std::vector<Enrollment> joins;
 

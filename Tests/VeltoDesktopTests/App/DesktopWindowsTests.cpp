@@ -1,14 +1,16 @@
 // The windows asked for while their module loads off the GUI thread: each is shown once it is there,
 // with what is due then, the setup window before a prompt that opens over it.
+#include "VeltoDesktop/App/AppDelegate.hpp"
 #include "VeltoDesktop/App/DesktopWindows.hpp"
 #include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 
 #include <boost/asio/io_context.hpp>
-#include <boost/url/parse.hpp>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ModelFixture.hpp"
@@ -47,13 +49,18 @@ private:
 
 class DesktopWindowsTest : public ModelFixture {
 protected:
-    void SetUp() override {
-        build();
-        placement = std::make_unique<PromptPlacement>(model->enrollment(), model->organizations());
+    /// The delegate over the test's services, with the windows as the surfaces it routes to, made
+    /// ready (the saved organizations restored). The module opens on `loading`, unless told to open it
+    /// on a thread of its own.
+    void launch(bool hasLoadingExecutor = true) {
+        delegate = std::make_unique<AppDelegate>(services->dependencies(loop.mainExecutor()), services->power,
+                                                 [] {});
         DesktopWindows::Dependencies dependencies;
         dependencies.main = loop.mainExecutor();
         dependencies.device = loop.deviceExecutor();
         dependencies.blocking = blocking.get_executor();
+        if (hasLoadingExecutor)
+            dependencies.loading = loading.get_executor();
         dependencies.pictureTransport = services->transport;
         dependencies.urls = std::make_shared<testing::RecordingUrlOpening>();
         dependencies.windows = std::make_shared<WindowsModule>([this](const ViewWindows::Context& context) {
@@ -62,38 +69,41 @@ protected:
         });
         dependencies.quit = [] {};
         dependencies.openLoginItemSettings = [] {};
-        surfaces = std::make_unique<DesktopWindows>(std::move(dependencies));
-        surfaces->attach(*model, *placement);
-        // As the delegate routes them.
-        QObject::connect(placement.get(), &PromptPlacement::presented,
-                         [this](PromptPlacement::Window window) {
-                             if (window == PromptPlacement::Window::setup)
-                                 surfaces->showSetup();
-                             else
-                                 surfaces->showEnrollmentPrompt();
-                         });
+        surfaces = std::make_shared<DesktopWindows>(std::move(dependencies));
+        delegate->setSurfaces(surfaces);
+        delegate->willFinishLaunching();
+        loop.drain();
+        ASSERT_TRUE(delegate->isReady());
     }
     void TearDown() override {
+        if (delegate)
+            delegate->setSurfaces(nullptr);
         surfaces.reset();
-        placement.reset();
+        delegate.reset();
         ModelFixture::TearDown();
     }
 
     /// The module's loading ends, and its windows reach the main thread.
     void load() {
-        blocking.restart();
-        blocking.poll();
+        loading.restart();
+        loading.poll();
         loop.drain();
     }
+    /// The setup window, asked for as the model asks for it.
+    void setup() {
+        delegate->model().presentSetup();
+        loop.drain();
+    }
+    /// A link from the browser, as the delegate takes it.
     void link(const std::string& code) {
-        model->enrollment().propose(
-            boost::urls::parse_uri("velto://enroll?server=https://velto.example&code=" + code).value());
+        delegate->open({"velto://enroll?server=https://velto.example&code=" + code});
         loop.drain();
     }
 
+    boost::asio::io_context loading;
     boost::asio::io_context blocking;
-    std::unique_ptr<PromptPlacement> placement;
-    std::unique_ptr<DesktopWindows> surfaces;
+    std::unique_ptr<AppDelegate> delegate;
+    std::shared_ptr<DesktopWindows> surfaces;
     std::vector<std::string> shown;
     int made = 0;
     bool fails = false;
@@ -150,19 +160,19 @@ TEST_F(DesktopWindowsTest, WhatIsAskedForWhileTheModuleLoadsIsShownOnceItIsThere
         services = std::make_shared<testing::TestServices>(loop);
         if (c.hasOrganization)
             services->save({enrollment("dev-a", "org-a", "Acme")});
-        SetUp();
-        loop.run(model->organizations().restore());
         shown.clear();
         made = 0;
+        launch();
         const auto step = [this](const std::string& what) {
             if (what == "setup")
-                surfaces->showSetup();
+                setup();
             else
                 link(what);
         };
         for (const auto& what : c.before)
             step(what);
         EXPECT_TRUE(shown.empty()) << "nothing before the module is there";
+        EXPECT_EQ(made, 0);
         load();
         for (const auto& what : c.after)
             step(what);
@@ -171,25 +181,57 @@ TEST_F(DesktopWindowsTest, WhatIsAskedForWhileTheModuleLoadsIsShownOnceItIsThere
     }
 }
 
-TEST_F(DesktopWindowsTest, WithoutWindowsNothingIsShownAndNothingWaits) {
+TEST_F(DesktopWindowsTest, WhatWasAskedForWhenNoWindowsCameIsDroppedAndTheNextAskTriesAgain) {
+    services->save({enrollment("dev-a", "org-a", "Acme")});
+    launch();
     fails = true;
-    surfaces->showSetup();
+    setup();
     link("AAAA-1111");
     load();
-    surfaces->showEnrollmentPrompt();
-    load();
+    EXPECT_EQ(made, 1) << "the module was asked for its windows";
     EXPECT_TRUE(shown.empty());
 
-    // Gone while the module loads: nothing reaches it.
+    // Windows come at the next ask, and show only what is asked for then: nothing was kept waiting.
     fails = false;
-    services = std::make_shared<testing::TestServices>(loop);
-    TearDown();
-    SetUp();
-    made = 0;
-    surfaces->showSetup();
+    link("BBBB-2222");
+    EXPECT_TRUE(shown.empty()) << "the module is asked again off the GUI thread";
+    load();
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(shown, std::vector<std::string>{"prompt confirming BBBB-2222"});
+    setup();
+    EXPECT_EQ(shown, (std::vector<std::string>{"prompt confirming BBBB-2222", "setup idle"}));
+    EXPECT_EQ(made, 2);
+}
+
+TEST_F(DesktopWindowsTest, GoneWhileTheModuleLoadsNothingReachesIt) {
+    launch();
+    setup();
+    delegate->setSurfaces(nullptr);
     surfaces.reset();
     load();
     EXPECT_EQ(made, 0);
+}
+
+TEST_F(DesktopWindowsTest, WithoutAnExecutorForItTheModuleOpensOnAThreadOfItsOwn) {
+    launch(false);
+    setup();
+    // The blocking pool is never run here: the windows come from elsewhere.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (shown.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        loop.drain();
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"setup idle"});
+    EXPECT_EQ(blocking.poll(), 0u) << "nothing was queued on the blocking pool";
+
+    // Gone while a second opening runs: the thread is waited for.
+    fails = true;
+    TearDown();
+    launch(false);
+    setup();
+    delegate->setSurfaces(nullptr);
+    surfaces.reset();
+    loop.drain();
 }
 
 } // namespace

@@ -18,10 +18,7 @@ public:
     void attach(AppModel& model, PromptPlacement& placement) override {
         setupModel = std::make_unique<AppSetupModel>(model, placement, [] {});
         pair = std::make_unique<PairPresenter>(*setupModel, opener, [](std::string, auto) {});
-        prompt = std::make_unique<EnrollmentPromptPresenter>(
-            model, [&placement] { return placement.window() == PromptPlacement::Window::enrollment; });
-        QObject::connect(&placement, &PromptPlacement::changed, prompt.get(),
-                         &EnrollmentPromptPresenter::refresh);
+        prompt = placement.enrollmentPresenter(model);
     }
     void showStatusItem() override {}
     void showEnrollmentPrompt() override { ++prompts; }

@@ -1,9 +1,13 @@
 #include "VeltoDesktop/App/PromptPlacement.hpp"
+#include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 
+#include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "ModelFixture.hpp"
 
 namespace velto {
 namespace {
@@ -41,6 +45,45 @@ TEST(PromptPlacementTest, AProposalGoesToSetupWithoutOrganizationsAndItsOutcomeF
             window = PromptPlacement::place({shown.isSpending, shown.hasOrganizations}, window);
             EXPECT_EQ(window, shown.window) << c.why << " (presentation " << index << ")";
         }
+    }
+}
+
+class PlacedPresenterTest : public testing::ModelFixture {
+protected:
+    void propose(const std::string& code) {
+        model->enrollment().propose(
+            boost::urls::parse_uri("velto://enroll?server=https://velto.example&code=" + code).value());
+        loop.drain();
+    }
+};
+
+// The enrollment window's presenter reads the prompt only as the placement places it, once per change.
+TEST_F(PlacedPresenterTest, TheEnrollmentWindowShowsOnlyWhatIsPlacedThereAndHearsOfEachProposalOnce) {
+    for (const bool hasOrganization : {true, false}) {
+        SCOPED_TRACE(hasOrganization ? "with an organization" : "without organizations");
+        TearDown();
+        services = std::make_shared<testing::TestServices>(loop);
+        if (hasOrganization)
+            services->save({enrollment("dev-a", "org-a", "Acme")});
+        build();
+        loop.run(model->organizations().restore());
+        PromptPlacement placement(model->enrollment(), model->organizations());
+        auto presenter = placement.enrollmentPresenter(*model);
+        int changes = 0;
+        QObject::connect(presenter.get(), &EnrollmentPromptPresenter::changed, [&changes] { ++changes; });
+
+        propose("AAAA-1111");
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(presenter->stage(), hasOrganization ? "confirming" : "none");
+        propose("BBBB-2222");
+        EXPECT_EQ(changes, 2);
+        EXPECT_EQ(presenter->codes(), hasOrganization ? QStringList{"BBBB-2222"} : QStringList{});
+
+        // Its window's closing drops only a prompt that is shown there.
+        presenter->closed();
+        loop.drain();
+        EXPECT_EQ(model->enrollment().prompt().has_value(), !hasOrganization);
+        presenter.reset();
     }
 }
 

@@ -2,11 +2,14 @@
 // finishing, the control each screen opens with, and the one log line of a task that fails.
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -346,6 +349,58 @@ TEST_F(SetupFlowTest, ATaskThatFailsIsLoggedInOneLineAndSetupGoesOn) {
     EXPECT_EQ(log->messages("app"),
               Calls{"reconcile the agents ended with an error: the add-on folder is not writable"});
     EXPECT_EQ(flow->step(), SetupStep::commandLineTool);
+}
+
+// A choice whose task ends with an error is logged as every task's is, stays on its step and says why
+// there; a cancellation (the application going) is neither logged nor shown.
+TEST_F(SetupFlowTest, AChoiceThatFailsStaysOnItsStepAndSaysWhyThere) {
+    struct Case {
+        const char* what;
+        SetupStep on;
+        std::exception_ptr FakeSetupModel::*failure;
+        const char* operation;
+        std::function<QVariantMap()> notice;
+    };
+    const std::vector<Case> cases{
+        {"lending", SetupStep::federation, &FakeSetupModel::helloFailure, "choose whether to lend",
+         [this] { return flow->federation()->notice(); }},
+        {"installing the command", SetupStep::commandLineTool, &FakeSetupModel::installFailure,
+         "install the velto command", [this] { return flow->commandLineTool()->notice(); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool cancelled : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (cancelled ? ", cancelled" : ", failed"));
+            auto log = CapturingLogSink::install();
+            model.loginState = LoginItemState::off;
+            model.helloFailure = nullptr;
+            model.installFailure = nullptr;
+            made();
+            walkTo(c.on);
+            model.*c.failure = cancelled
+                                   ? std::make_exception_ptr(
+                                         boost::system::system_error(boost::asio::error::operation_aborted))
+                                   : std::make_exception_ptr(std::runtime_error("The sockets are gone."));
+            flow->pressPrimary();
+            loop.drain();
+            EXPECT_EQ(flow->step(), c.on);
+            EXPECT_FALSE(flow->isBusy());
+            if (cancelled) {
+                EXPECT_TRUE(log->messages("app").empty());
+                EXPECT_TRUE(c.notice().isEmpty());
+                continue;
+            }
+            EXPECT_EQ(log->messages("app"),
+                      Calls{std::string(c.operation) + " ended with an error: The sockets are gone."});
+            EXPECT_EQ(c.notice().value("text").toString(), QString("The sockets are gone."));
+
+            // Trying again clears it, and moves on once it goes through.
+            model.*c.failure = nullptr;
+            flow->pressPrimary();
+            loop.drain();
+            EXPECT_TRUE(c.notice().isEmpty());
+            EXPECT_NE(flow->step(), c.on);
+        }
+    }
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,17 +36,21 @@ protected:
         QFile file(folder.filePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toStdString() : std::string();
     }
-    /// Opens the address and waits for the one answer.
-    std::optional<bool> answer(DesktopUrlOpening& opener, const std::string& address) {
+    /// Opens the address and waits for the answer, and, unless the opener stays, for the opener to be
+    /// gone with all that could answer again: it answered once.
+    std::optional<bool> answer(DesktopUrlOpening& opener, const std::string& address,
+                               bool staysRunning = false) {
         std::optional<bool> opened;
-        int answers = 0;
-        opener.open(boost::urls::parse_uri(address).value(), [&](bool taken) {
+        auto answers = std::make_shared<int>(0);
+        opener.open(boost::urls::parse_uri(address).value(), [&opened, answers](bool taken) {
             opened = taken;
-            ++answers;
+            ++*answers;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 10'000));
-        QTest::qWait(20); // a second answer would come now
-        EXPECT_EQ(answers, 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 60'000));
+        if (!staysRunning) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return opener.running() == 0; }, 60'000));
+        }
+        EXPECT_EQ(*answers, 1);
         return opened;
     }
 
@@ -88,15 +94,17 @@ TEST_F(DesktopUrlOpeningTest, TheAddressIsOneArgumentAndTheOpenerHasItsOwnSessio
 
 TEST_F(DesktopUrlOpeningTest, OnlyWebPagesAreHandedOver) {
     const auto dir = folder.path().toStdString();
-    DesktopUrlOpening opener(standIn("touch '" + dir + "/ran'"), 60s);
+    DesktopUrlOpening opener(standIn("printf '%s\\n' \"$1\" >> '" + dir + "/ran'"), 60s);
     for (const auto* address :
          {"file:///etc/passwd", "velto://enroll?code=AAAA-BBBB", "javascript:alert(1)"}) {
         std::optional<bool> opened;
         opener.open(boost::urls::parse_uri(address).value(), [&](bool taken) { opened = taken; });
-        EXPECT_EQ(opened, false) << address;
+        EXPECT_EQ(opened, false) << address << ": refused at once";
     }
-    QTest::qWait(50);
-    EXPECT_FALSE(QFile::exists(folder.filePath("ran")));
+    EXPECT_EQ(opener.running(), 0u);
+    // A web page after them is the one the opener ever saw: every opener started has ended by now.
+    EXPECT_EQ(answer(opener, "https://velto.example/"), true);
+    EXPECT_EQ(written("ran"), "https://velto.example/");
 }
 
 TEST_F(DesktopUrlOpeningTest, AnOpenerStillRunningAfterTheGraceHasTheBrowserAndIsStoppedAtTheEnd) {
@@ -104,17 +112,20 @@ TEST_F(DesktopUrlOpeningTest, AnOpenerStillRunningAfterTheGraceHasTheBrowserAndI
     auto opener = std::make_unique<DesktopUrlOpening>(standIn("echo $$ > '" + dir + "/pid.tmp'; mv '" + dir +
                                                               "/pid.tmp' '" + dir + "/pid'; exec sleep 600"),
                                                       0ms);
-    EXPECT_EQ(answer(*opener, "https://velto.example/"), true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder.filePath("pid")); }, 10'000));
+    EXPECT_EQ(answer(*opener, "https://velto.example/", true), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder.filePath("pid")); }, 60'000));
     const auto pid = std::stoi(written("pid"));
     ASSERT_EQ(::kill(pid, 0), 0) << "still running";
 
+    // Its grace of no time would answer at the loop's next turn, had the opener outlived this.
     bool told = false;
     opener->open(boost::urls::parse_uri("https://velto.example/again").value(), [&](bool) { told = true; });
     opener.reset();
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH) << "stopped and reaped";
-    QTest::qWait(20);
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 60'000));
     EXPECT_FALSE(told) << "an opener stopped at the end answers no one";
 }
 

@@ -1,3 +1,4 @@
+#include "VeltoDesktop/Views/CharacterBreaks.hpp"
 #include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDesktop/Views/Monogram.hpp"
 
@@ -5,7 +6,9 @@
 
 #include <QFont>
 #include <QTextLayout>
+#include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <optional>
 #include <string>
 #include <thread>
@@ -185,9 +188,11 @@ TEST(DisplayTextTest, OverlongTextIsCutWithAnEllipsis) {
 }
 
 // Rows are made on the GUI thread while names are read elsewhere: each thread walks its own text.
+// The threads wait for one another before every round, so that their walks run at the same time.
 TEST(DisplayTextTest, TextsCutOnSeveralThreadsAtOnceAreEachCutAlone) {
     const std::string texts[] = {repeated("e\xCC\x81", 300), std::string(5000, 'a'),
                                  repeated("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 200)};
+    constexpr auto threadCount = std::size(texts);
     std::vector<QString> lines;
     std::vector<std::optional<QString>> monograms;
     for (const auto& text : texts) {
@@ -195,19 +200,27 @@ TEST(DisplayTextTest, TextsCutOnSeveralThreadsAtOnceAreEachCutAlone) {
         monograms.push_back(Monogram::of(text));
     }
     std::atomic<int> wrong = 0;
+    std::barrier together(static_cast<std::ptrdiff_t>(threadCount));
+    std::vector<const void*> walkers(threadCount);
     std::vector<std::thread> threads;
-    for (std::size_t index = 0; index < std::size(texts); ++index) {
+    for (std::size_t index = 0; index < threadCount; ++index) {
         threads.emplace_back([&, index] {
+            walkers[index] = characterBreaks();
             for (int round = 0; round < 300; ++round) {
+                together.arrive_and_wait();
                 if (DisplayText::line(texts[index]) != lines[index] ||
                     Monogram::of(texts[index]) != monograms[index])
                     ++wrong;
             }
+            // Every thread is still here: no walker is handed on to the next.
+            together.arrive_and_wait();
         });
     }
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(wrong, 0);
+    std::sort(walkers.begin(), walkers.end());
+    EXPECT_EQ(std::unique(walkers.begin(), walkers.end()), walkers.end()) << "the threads share a walker";
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "VeltoDesktop/Views/LoadingStatusPanel.hpp"
+#include "VeltoDesktop/Views/StatusItemController.hpp"
+#include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <memory>
 #include <vector>
+
+#include "ModelFixture.hpp"
+#include "RecordingUrlOpening.hpp"
 
 namespace velto::testing {
 namespace {
@@ -59,11 +64,13 @@ TEST(LoadingStatusPanel, WhatIsWantedWhileLoadingIsWhatTheLoadedPanelGets) {
         loading.panel.show(StatusPanel::Mode::window, std::nullopt);
         loading.panel.show(StatusPanel::Mode::panel, anchor);
         EXPECT_EQ(loading.asks, 1) << c.name << ": asked once";
-        EXPECT_FALSE(loading.panel.isVisible()) << c.name;
+        EXPECT_TRUE(loading.panel.isVisible()) << c.name << ": as good as shown while it loads";
         EXPECT_FALSE(loading.panel.exists()) << c.name;
         EXPECT_EQ(loading.panel.mode(), StatusPanel::Mode::panel) << c.name;
-        if (c.hideBeforeLoaded)
+        if (c.hideBeforeLoaded) {
             loading.panel.hide();
+            EXPECT_FALSE(loading.panel.isVisible()) << c.name;
+        }
         loading.answer(&loading.loaded);
         EXPECT_EQ(loading.panel.isVisible(), c.expectShown) << c.name;
         EXPECT_EQ(loading.loaded.shows, c.expectShown ? 1 : 0) << c.name << ": the last show only";
@@ -71,6 +78,50 @@ TEST(LoadingStatusPanel, WhatIsWantedWhileLoadingIsWhatTheLoadedPanelGets) {
             EXPECT_EQ(loading.loaded.anchor, anchor) << c.name;
         }
     }
+}
+
+class ClickedTray final : public StatusItemHost {
+public:
+    void show(const QIcon&, const QString&) override {}
+    std::optional<QRect> geometry() const override { return QRect(1000, 0, 24, 24); }
+    void click() { Q_EMIT activated(); }
+};
+
+class TrayHere final : public StatusItemHostDetecting {
+public:
+    bool hasHost() override { return true; }
+};
+
+class LoadingPanelClicksTest : public ModelFixture {};
+
+// The tray's clicks while the module loads: the second closes the panel the first asked for.
+TEST_F(LoadingPanelClicksTest, ASecondClickWhileItLoadsClosesIt) {
+    build();
+    StatusMenuPresenter menu(
+        *model, std::make_shared<RecordingUrlOpening>(), [] {}, [] {});
+    Loading loading;
+    ClickedTray* tray = nullptr;
+    StatusItemController::Dependencies dependencies;
+    dependencies.detection = std::make_shared<TrayHere>();
+    dependencies.makeHost = [&tray] {
+        auto made = std::make_unique<ClickedTray>();
+        tray = made.get();
+        return made;
+    };
+    dependencies.now = [] { return std::chrono::steady_clock::time_point{}; };
+    StatusItemController item(
+        model->organizations(), menu, [&loading] { return &loading.panel; }, std::move(dependencies));
+    ASSERT_TRUE(tray);
+    tray->click();
+    tray->click();
+    loading.answer(&loading.loaded);
+    EXPECT_EQ(loading.loaded.shows, 0) << "closed before it came";
+    tray->click();
+    EXPECT_TRUE(loading.loaded.visible) << "the next click opens it";
+    tray->click();
+    EXPECT_FALSE(loading.loaded.visible);
+    // The model's own work from the panel's opening ends before the model goes.
+    loop.drain();
 }
 
 TEST(LoadingStatusPanel, OnceLoadedEverythingIsPassedOnAndEscapeComesBack) {

@@ -1,22 +1,36 @@
+#include "VeltoDesktop/Setup/PairPresenter.hpp"
 #include "VeltoDesktop/Setup/SetupErrorText.hpp"
 #include "VeltoDesktop/Views/ConfirmationTexts.hpp"
 #include "VeltoDesktop/Views/ConnectionPresentation.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresentation.hpp"
 #include "VeltoDesktop/Views/ProfileBadge.hpp"
 #include "VeltoDesktop/Views/ShownNames.hpp"
+#include "VeltoDevice/Enrollment/EnrollmentLink.hpp"
+#include "VeltoDevice/Server/ConnectionError.hpp"
 #include "VeltoDevice/Server/ServerError.hpp"
+#include "VeltoDevice/Support/Exceptions.hpp"
+#include "VeltoDevice/Support/OutsideText.hpp"
 
+#include <boost/asio/system_executor.hpp>
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "FailureSentences.hpp"
+#include "FakeSetupModel.hpp"
+#include "RecordingUrlOpening.hpp"
 #include "SurroundingText.hpp"
 
 namespace velto {
 namespace {
 
+using testing::FailureSentences;
+using testing::FakeSetupModel;
+using testing::RecordingUrlOpening;
 using testing::SurroundingText;
 
 Enrollment enrollment(const std::string& name, const std::string& login) {
@@ -28,6 +42,26 @@ Enrollment enrollment(const std::string& name, const std::string& login) {
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
+}
+
+/// Values that reorder text around them unless they are isolated and their controls paired.
+const std::string hostile[] = {
+    "x\u2069\u202E",
+    "\u2067x",
+    "\u2067\u05E9\u05DC\u05D5\u05DD",
+    "\u202B\u05D0\u202C\u202C\u202Ex",
+    "\u2069",
+    "\u0661\u0662",
+    "\u202Eevil",
+    "\u05E9\u05DC\u05D5\u05DD 3\n\u202E",
+};
+
+/// A link of the value as its server address, percent-encoded as a web page would write it.
+std::string link(const std::string& server) {
+    boost::urls::url made("velto://enroll");
+    made.params().append({"server", server});
+    made.params().append({"code", "AAAA-1111"});
+    return std::string(made.buffer());
 }
 
 // Every sentence of ours that quotes an outside value, built by its presenter from the raw value.
@@ -50,8 +84,12 @@ TEST(OutsideTextTest, NoPresenterLetsAValueMoveItsSentence) {
          }},
         {"login",
          [](const std::string& login) { return ProfileBadge(enrollment("Acme", login).user).secondLine; }},
+        // A reason is an error's sentence, with the outside text quoted where it was made.
         {"retry",
-         [](const std::string& reason) { return text(ConnectionPresentation::retrying(reason, 3)); }},
+         [](const std::string& value) {
+             return text(ConnectionPresentation::retrying(
+                 ConnectionError::dropped(OutsideText::quoted(value) + " is not on this machine").what(), 3));
+         }},
         {"address",
          [](const std::string& address) {
              return text(SetupErrorText::of(ServerError::invalidAddress(address)));
@@ -61,10 +99,6 @@ TEST(OutsideTextTest, NoPresenterLetsAValueMoveItsSentence) {
              return text(SetupErrorText::of(ServerError::insecureAddress(address)));
          }},
     };
-    const std::string hostile[] = {
-        "x\u2069\u202E", "\u2067x",      "\u2067\u05E9\u05DC\u05D5\u05DD", "\u202B\u05D0\u202C\u202C\u202Ex",
-        "\u2069",        "\u0661\u0662",
-    };
     for (const auto& [what, sentence] : sentences) {
         const auto frame = sentence(SurroundingText::blank);
         for (const auto& value : hostile) {
@@ -72,6 +106,53 @@ TEST(OutsideTextTest, NoPresenterLetsAValueMoveItsSentence) {
             EXPECT_FALSE(moved) << what << ": " << moved.value_or("");
         }
     }
+}
+
+// The failure sentences hold outside text that the library, the transport or another library put
+// there; each is shown whole (never isolated as a whole, which would lay our words out as the value's).
+TEST(OutsideTextTest, NoFailureSentenceLetsItsValueMoveOurWords) {
+    auto sentences = FailureSentences::all();
+    FakeSetupModel setup(boost::asio::system_executor{});
+    RecordingUrlOpening opener;
+    PairPresenter pair(setup, opener, [](std::string, boost::asio::awaitable<void>) {});
+    sentences.emplace_back("pair step: a link pasted as the code", [&pair](const std::string& value) {
+        pair.setCodeText(QString::fromStdString(link(value)));
+        pair.submitCode();
+        return pair.codeErrorText();
+    });
+    sentences.emplace_back("prompt: a link from a web page", [](const std::string& value) {
+        std::string failure;
+        try {
+            EnrollmentLink::fromURL(boost::urls::parse_uri(link(value)).value());
+        } catch (...) {
+            failure = describe(std::current_exception());
+        }
+        return EnrollmentPromptPresentation(EnrollmentPrompt::failed(failure)).message;
+    });
+    for (const auto& [what, sentence] : sentences) {
+        const auto frame = sentence(SurroundingText::blank);
+        for (const auto& value : hostile) {
+            auto moved = SurroundingText::violation(frame, sentence(value));
+            EXPECT_FALSE(moved) << what << ": " << moved.value_or("");
+        }
+    }
+}
+
+// What a web page can open: our own words stay in order, only the address is quoted as it came.
+TEST(OutsideTextTest, AnOverrideInALinksAddressReversesNoneOfOurWords) {
+    const auto link = boost::urls::parse_uri("velto://enroll?server=%E2%80%AEevil&code=AAAA-1111").value();
+    std::string failure;
+    try {
+        EnrollmentLink::fromURL(link);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    EXPECT_EQ(failure, "\u2068\u202Eevil\u202C\u2069 is not a Velto address.");
+    const auto shown = EnrollmentPromptPresentation(EnrollmentPrompt::failed(failure)).message;
+    EXPECT_EQ(shown, QString::fromStdString(failure)) << "shown whole, not isolated again";
+    EXPECT_FALSE(SurroundingText::violation(
+        QString::fromUtf8(SurroundingText::blank) + " is not a Velto address.",
+        QString::fromUtf8("\u2068\u202Eevil\u202C\u2069") + " is not a Velto address."));
 }
 
 } // namespace

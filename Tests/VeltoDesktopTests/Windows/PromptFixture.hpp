@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "ManualSingleShotTimer.hpp"
 #include "PanelFixture.hpp"
 
 namespace velto::testing {
@@ -14,7 +15,15 @@ class PromptFixture : public PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
-        prompt = std::make_unique<EnrollmentPromptPresenter>(*model);
+        // The model's prompt, wherever it would be placed; the wait before "Enroll" acts runs out by hand.
+        prompt = std::make_unique<EnrollmentPromptPresenter>(
+            *model,
+            EnrollmentPromptPresenter::Source{
+                [this]() -> const std::optional<EnrollmentPrompt>& { return model->enrollment().prompt(); },
+                [this] { model->enrollment().promptClosed(); }},
+            std::make_unique<ManualSingleShotTimer>(hold));
+        QObject::connect(&model->enrollment(), &EnrollmentModel::promptChanged, prompt.get(),
+                         &EnrollmentPromptPresenter::refresh);
         window = std::make_unique<EnrollmentWindow>(*prompt, *views);
         QObject::connect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(),
                          [this] { window->show(); });
@@ -26,6 +35,7 @@ protected:
         PanelFixture::TearDown();
     }
 
+    std::shared_ptr<ManualSingleShotTimer::State> hold = std::make_shared<ManualSingleShotTimer::State>();
     std::unique_ptr<EnrollmentPromptPresenter> prompt;
     std::unique_ptr<EnrollmentWindow> window;
 };

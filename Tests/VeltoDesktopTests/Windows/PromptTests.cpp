@@ -101,6 +101,40 @@ TEST_F(PromptTest, CancelClosesAndEnrollSpendsToJoinedWhereReturnIsDone) {
     EXPECT_FALSE(model->enrollment().prompt());
 }
 
+// A page in another tab swaps its own link in while the first is read: the prompt says so, and a click
+// meant for the first does not confirm the second until the wait has run out.
+TEST_F(PromptTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoEnrollAtFirst) {
+    routeJoin();
+    propose("server=https://velto.example&code=7KQ2-MX9D");
+    EXPECT_EQ(hold->starts, 0) << "a first link is not held";
+    EXPECT_FALSE(promptItem("promptReplacedNotice")->isVisible());
+
+    propose("server=https://other.example&code=AAAA-1111");
+    ASSERT_EQ(prompt->stage(), "confirming");
+    EXPECT_EQ(prompt->authority(), "other.example");
+    auto* notice = promptItem("promptReplacedNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->property("text").toString(), "A new link replaced the one shown before.");
+    EXPECT_EQ(hold->duration, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(promptItem("promptEnroll")->isEnabled());
+
+    clickPrompt("promptEnroll");
+    QTest::keyClick(window->window(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(prompt->stage(), "confirming") << "held: neither the click nor Return enrolls";
+    EXPECT_TRUE(services->transport->requests().empty());
+
+    hold->fire();
+    settle();
+    EXPECT_TRUE(promptItem("promptEnroll")->isEnabled());
+    clickPrompt("promptEnroll");
+    ASSERT_EQ(prompt->stage(), "joined");
+    ASSERT_FALSE(services->transport->requests().empty());
+    for (const auto& request : services->transport->requests())
+        EXPECT_EQ(request.url.host(), "other.example") << "the link shown is the one enrolled";
+}
+
 TEST_F(PromptTest, TheServersNameAndAddressAreSelectedWithThePointerAndEscapeStillCloses) {
     propose("server=https://velto.example:8443&code=7KQ2-MX9D");
     auto* shown = window->window();
@@ -247,7 +281,11 @@ TEST_F(PromptTest, APromptThatOpensWhileSetupIsOpenIsKeptAboveItCentredOnItAndDr
 
 TEST_F(PromptTest, AnOpenPromptWhoseLinkMovesToAnotherWindowClosesAndLeavesIt) {
     bool isHere = true;
-    EnrollmentPromptPresenter placed(*model, [&isHere] { return isHere; });
+    const std::optional<EnrollmentPrompt> none;
+    EnrollmentPromptPresenter placed(*model, {[&]() -> const std::optional<EnrollmentPrompt>& {
+                                                  return isHere ? model->enrollment().prompt() : none;
+                                              },
+                                              [] {}});
     EnrollmentWindow placedWindow(placed, *views);
     model->enrollment().propose(
         boost::urls::parse_uri("velto://enroll?server=https://velto.example&code=7KQ2-MX9D").value());

@@ -1,3 +1,4 @@
+#include "VeltoDevice/Server/ConnectionError.hpp"
 #include "VeltoDevice/Server/ServerError.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,19 @@ TEST(ServerError, Texts) {
     };
     for (const auto& [error, text] : cases)
         EXPECT_EQ(std::string(error.what()), text);
+}
+
+// An address from a link any page can open: the sentence quotes it, so that our words stay in order;
+// the payload stays as it came.
+TEST(ServerError, AnAddressIsQuotedInTheSentence) {
+    const std::string evil = "\u202Eevil";
+    const std::string quoted = "\u2068\u202Eevil\u202C\u2069";
+    EXPECT_EQ(std::string(ServerError::invalidAddress(evil).what()), quoted + " is not a Velto address.");
+    EXPECT_EQ(std::string(ServerError::insecureAddress(evil).what()),
+              quoted + " is not https. Velto only talks to its server over https.");
+    EXPECT_EQ(ServerError::invalidAddress(evil).text(), evil);
+    EXPECT_EQ(std::string(ConnectionError::upgradeRefused(evil).what()),
+              "Velto refused the connection's proof (" + quoted + ").");
 }
 
 TEST(ServerError, EqualWhenCaseAndPayloadAre) {

@@ -57,9 +57,16 @@ SetupStepLayout {
                 // its own 100.
                 maximumHeight: Math.max(60, Math.min(100, step.controlsRoom - 4 - 4 * controls.spacing
                                                      - firstPoint.height - secondPoint.height
-                                                     - thirdPoint.height - chipsRow.height))
+                                                     - thirdPoint.height - chipsRow.height
+                                                     - (notice.visible ? notice.height + controls.spacing : 0)))
                 federation: step.presenter
             }
+        }
+        // Why the last choice did not go through.
+        SetupNoticeLine {
+            id: notice
+            width: parent.width
+            notice: step.presenter.notice
         }
     }
 

@@ -34,6 +34,15 @@ FocusScope {
 
         // Confirming.
         PlainText {
+            objectName: "promptReplacedNotice"
+            visible: prompt.presenter.stage === "confirming" && prompt.presenter.replacedNotice.length > 0
+            width: parent.width
+            text: prompt.presenter.replacedNotice
+            font.weight: Font.DemiBold
+            color: theme.orange
+            wrapMode: Text.Wrap
+        }
+        PlainText {
             visible: prompt.presenter.stage === "confirming" || prompt.presenter.stage === "joined"
             width: parent.width
             text: prompt.presenter.headline
@@ -113,6 +122,8 @@ FocusScope {
                 text: userTexts.enroll
                 isProminent: true
                 accessibleDescription: prompt.presenter.announcement
+                // Not while what it confirms has only just come.
+                enabled: prompt.presenter.canEnroll
                 onClicked: prompt.presenter.enroll()
             }
         }

@@ -1,0 +1,121 @@
+// The prompt's presenter over the model: what replaces what it shows is told and held before "Enroll"
+// acts, by a wait that the test runs out by hand.
+#include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
+
+#include <boost/url/parse.hpp>
+
+#include <QSignalSpy>
+#include <string>
+#include <vector>
+
+#include "ManualSingleShotTimer.hpp"
+#include "ModelFixture.hpp"
+
+namespace velto::testing {
+namespace {
+
+class EnrollmentPromptPresenterTest : public ModelFixture {
+protected:
+    void SetUp() override {
+        build();
+        presenter = std::make_unique<EnrollmentPromptPresenter>(
+            *model,
+            EnrollmentPromptPresenter::Source{
+                [this]() -> const std::optional<EnrollmentPrompt>& { return model->enrollment().prompt(); },
+                [this] { model->enrollment().promptClosed(); }},
+            std::make_unique<ManualSingleShotTimer>(hold));
+        QObject::connect(&model->enrollment(), &EnrollmentModel::promptChanged, presenter.get(),
+                         &EnrollmentPromptPresenter::refresh);
+    }
+    void TearDown() override {
+        presenter.reset();
+        ModelFixture::TearDown();
+    }
+
+    /// A step of what reaches the prompt: "link X" proposes a link of code X (on other.example for
+    /// "link other"), "bad" an unreadable link, "close" the window's closing, "spend" the codes spent.
+    void step(const std::string& what) {
+        if (what == "close") {
+            presenter->closed();
+        } else if (what == "bad") {
+            model->enrollment().propose(
+                boost::urls::parse_uri("velto://enroll?server=ftp://x&code=A").value());
+        } else if (what == "spend") {
+            loop.run(model->enrollment().confirm());
+        } else if (what == "other") {
+            model->enrollment().propose(
+                boost::urls::parse_uri("velto://enroll?server=https://other.example&code=AAAA-1111").value());
+        } else {
+            model->enrollment().propose(
+                boost::urls::parse_uri("velto://enroll?server=https://velto.example&code=" + what).value());
+        }
+        loop.drain();
+    }
+
+    std::shared_ptr<ManualSingleShotTimer::State> hold = std::make_shared<ManualSingleShotTimer::State>();
+    std::unique_ptr<EnrollmentPromptPresenter> presenter;
+};
+
+TEST_F(EnrollmentPromptPresenterTest, WhatTakesThePlaceOfWhatWasShownIsToldAndHeld) {
+    services->transport->route("POST", "/api/devices/enroll", joined("dev-a", "org-a", "Acme"));
+    struct Case {
+        std::string why;
+        std::vector<std::string> steps;
+        bool notice;
+        bool held;
+    };
+    const std::vector<Case> cases{
+        {"a first link", {"AAAA-1111"}, false, false},
+        {"another link in its place", {"AAAA-1111", "BBBB-2222"}, true, true},
+        {"another server in its place", {"AAAA-1111", "other"}, true, true},
+        {"the same link again", {"AAAA-1111", "AAAA-1111"}, false, false},
+        {"a link after the window closed", {"AAAA-1111", "close", "BBBB-2222"}, false, false},
+        {"a link in place of a failure", {"bad", "AAAA-1111"}, false, true},
+        {"a link in place of an outcome", {"AAAA-1111", "spend", "BBBB-2222"}, false, true},
+        {"a failure in place of a link", {"AAAA-1111", "bad"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        step("close");
+        *hold = {};
+        for (const auto& what : c.steps)
+            step(what);
+        EXPECT_EQ(presenter->replacedNotice(),
+                  c.notice ? QString("A new link replaced the one shown before.") : QString());
+        const bool confirming = presenter->stage() == QStringLiteral("confirming");
+        EXPECT_EQ(presenter->canEnroll(), confirming && !c.held);
+        EXPECT_EQ(hold->isRunning, c.held);
+        if (c.held) {
+            EXPECT_EQ(hold->duration, EnrollmentPromptPresenter::holdTime);
+        }
+    }
+}
+
+TEST_F(EnrollmentPromptPresenterTest, EnrollActsOnlyOnceTheWaitAfterTheLastChangeHasRunOut) {
+    services->transport->route("POST", "/api/devices/enroll", joined("dev-a", "org-a", "Acme"));
+    QSignalSpy enrollable(presenter.get(), &EnrollmentPromptPresenter::canEnrollChanged);
+    step("AAAA-1111");
+    step("BBBB-2222");
+    step("CCCC-3333");
+    EXPECT_EQ(hold->starts, 2) << "each change starts the wait again";
+    presenter->enroll();
+    loop.drain();
+    EXPECT_EQ(presenter->stage(), QStringLiteral("confirming"));
+    EXPECT_TRUE(services->transport->requests().empty()) << "nothing is spent while held";
+
+    hold->fire();
+    EXPECT_TRUE(presenter->canEnroll());
+    EXPECT_EQ(enrollable.count(), 2) << "held, then free";
+    EXPECT_EQ(presenter->replacedNotice(), "A new link replaced the one shown before.") << "still said";
+    presenter->enroll();
+    loop.drain();
+    EXPECT_EQ(presenter->stage(), QStringLiteral("joined"));
+    EXPECT_EQ(presenter->replacedNotice(), QString());
+    ASSERT_TRUE(model->enrollment().prompt());
+    const auto* joinedPrompt = model->enrollment().prompt()->as<EnrollmentPrompt::Joined>();
+    ASSERT_TRUE(joinedPrompt);
+    EXPECT_EQ(joinedPrompt->results.joined.size(), 1u);
+}
+
+} // namespace
+} // namespace velto::testing
