@@ -15,8 +15,10 @@ namespace velto {
 class SetupModel;
 
 /// The federation step: the kinds of work agreed to with the widening rule, the signed-in harnesses,
-/// and lending the user's subscriptions. Each property notifies only when its value changed. Main
-/// thread only.
+/// and lending the user's subscriptions. A switch shows its scope as the organizations hold it (on
+/// when every organization whose scopes are known holds it) until the user turns it; lending grants
+/// what is on and takes back what the user turned off of what was held. Each property notifies only
+/// when its value changed. Main thread only.
 class FederationPresenter final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString message READ message NOTIFY enrollmentsChanged)
@@ -33,8 +35,9 @@ public:
     Q_INVOKABLE void setScope(const QString& scope, bool isOn);
 
     /// Stores the choice, announces the hello and, when lending, agrees to the agreed scopes in every
-    /// organization. Failures of the announcement and of the answers are the model's to report: this
-    /// ends normally, and touches nothing of the presenter after its first await.
+    /// organization and takes back the held ones the user turned off. Failures of the announcement and of the
+    /// answers are the model's to report: this ends normally, and touches nothing of the presenter after its
+    /// first await.
     boost::asio::awaitable<void> choose(bool lends);
 
     // What the views show.
@@ -51,8 +54,15 @@ Q_SIGNALS:
     void scopeAgreed(const QString& scope);
 
 private:
+    /// The switches the user has not turned follow what the organizations hold.
+    void followHeldScopes();
+
     SetupModel& model_;
     std::set<DeviceScope> agreedScopes_;
+    /// What every organization held when last read.
+    std::set<DeviceScope> heldScopes_;
+    /// The scopes whose switch the user turned.
+    std::set<DeviceScope> turnedScopes_;
 };
 
 } // namespace velto

@@ -23,6 +23,8 @@ struct StatusMenuPresentation {
         CommandLineToolState commandLineToolState = CommandLineToolState::unavailable;
         std::optional<std::string> commandLineToolRefusal;
         bool isInstallingCommandLineTool = false;
+        /// The command that links the velto command by hand.
+        std::optional<std::string> commandLineToolByHand;
     };
 
     /// What a command does when clicked.
@@ -37,6 +39,8 @@ struct StatusMenuPresentation {
         bool isEnabled = true;
         /// The red caption under the row.
         std::optional<std::string> refusal;
+        /// Under the refusal, the command that does it by hand, for the user to run.
+        std::optional<std::string> byHand;
 
         friend bool operator==(const Command&, const Command&) = default;
     };

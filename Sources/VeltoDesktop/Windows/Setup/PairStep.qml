@@ -17,9 +17,11 @@ SetupStepLayout {
         clock: step.clock
     }
 
-    illustration: PairingIllustration {
-        anchors.fill: parent
-        stage: step.presenter.stage
-        clock: step.clock
+    illustration: Component {
+        PairingIllustration {
+            anchors.fill: parent
+            stage: step.presenter.stage
+            clock: step.clock
+        }
     }
 }
