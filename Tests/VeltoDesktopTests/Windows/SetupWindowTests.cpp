@@ -472,11 +472,24 @@ TEST_F(SetupWindowTest, DisabledControlsLookDisabledAndSayWhy) {
     settle();
     EXPECT_FALSE(why->property("visible").toBool());
 
-    // Continue, and Claude Code's plugin fails: the step stays and says so under the row.
+    // Continue, and Claude Code's plugin fails: the step stays and says so under the row. While the
+    // add-ons are added the footer's buttons are disabled, each still reading at 3:1.
     model.outcomesAfterPass = std::map<HarnessKind, AgentIntegrationOutcome>{
         {HarnessKind::claudeCode, AgentIntegrationOutcome::failed("claude exited with status 1.")},
         {HarnessKind::codex, AgentIntegrationOutcome::installed()}};
+    model.holdsPasses = true;
     clickFooter("footerPrimary", "Continue");
+    for (const char* name : {"footerBack", "footerSecondary", "footerPrimary"}) {
+        auto* button = item(name);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->isEnabled()) << name;
+        EXPECT_DOUBLE_EQ(button->opacity(), 1.0) << name;
+        EXPECT_GE(ColorContrast::against(button->property("ink").value<QColor>(), views->palette().window()),
+                  ColorContrast::symbol)
+            << name;
+    }
+    model.release();
+    settle();
     EXPECT_EQ(window->flow()->step(), SetupStep::monitoring);
     auto* failure = item("agentFailure-claude-code");
     ASSERT_TRUE(failure && failure->isVisible());
