@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
     // Two screens side by side, the second at a pixel ratio of 2 (its 1280 × 800 pixels are 640 × 400
-    // logical ones; the offscreen platform scales by the logical DPI, not by "dpr").
+    // logical ones; the offscreen platform scales by the logical DPI, not by "dpr"). Further right,
+    // screens of 1920 × 1080 pixels at scales of 1, 1.5 and 2 and a small one of 1366 × 768 at 2, for
+    // the setup window's fit.
     auto layout = QDir::temp().filePath(
         QStringLiteral("velto-views-screens-%1.json").arg(QCoreApplication::applicationPid()));
     {
@@ -35,7 +37,11 @@ int main(int argc, char** argv) {
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(R"({"screens": [
             {"name": "primary", "x": 0, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-            {"name": "sharp", "x": 1280, "y": 0, "width": 1280, "height": 800, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}
+            {"name": "sharp", "x": 1280, "y": 0, "width": 1280, "height": 800, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1},
+            {"name": "scale-1", "x": 2560, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+            {"name": "scale-1.5", "x": 4480, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1},
+            {"name": "scale-2", "x": 6400, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1},
+            {"name": "small-2", "x": 8320, "y": 0, "width": 1366, "height": 768, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}
         ]})");
     }
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + layout).toUtf8());

@@ -16,6 +16,11 @@ AppSetupModel::AppSetupModel(AppModel& model, PromptPlacement& placement, std::f
     connect(&model_.harnesses(), &HarnessesModel::statusesChanged, this, &SetupModel::harnessesChanged);
     connect(&model_.harnesses(), &HarnessesModel::isDetectingChanged, this,
             &SetupModel::isDetectingHarnessesChanged);
+    connect(&model_.scopes(), &ScopesModel::deviceScopesChanged, this, &SetupModel::scopesChanged);
+    connect(&model_.harnesses(), &HarnessesModel::agentOutcomesChanged, this,
+            &SetupModel::agentOutcomesChanged);
+    connect(&model_.harnesses(), &HarnessesModel::isReconcilingAgentsChanged, this,
+            &SetupModel::isReconcilingAgentsChanged);
     connect(&model_.commandLine(), &CommandLineModel::toolRefusalChanged, this,
             &SetupModel::commandLineToolRefusalChanged);
     connect(&model_.commandLine(), &CommandLineModel::isInstallingToolChanged, this,
@@ -71,12 +76,31 @@ boost::asio::awaitable<void> AppSetupModel::agreeEverywhere(std::set<DeviceScope
     return model_.scopes().agreeEverywhere(std::move(scopes));
 }
 
+boost::asio::awaitable<void> AppSetupModel::takeBackEverywhere(std::set<DeviceScope> scopes) {
+    return model_.scopes().takeBackEverywhere(std::move(scopes));
+}
+
+std::vector<std::optional<DeviceScopes>> AppSetupModel::organizationScopes() const {
+    std::vector<std::optional<DeviceScopes>> scopes;
+    for (const auto& organization : model_.organizations().rows())
+        scopes.push_back(model_.scopes().scopes(organization));
+    return scopes;
+}
+
 void AppSetupModel::setMonitoredAgents(std::set<HarnessKind> agents) {
     model_.preferences().setMonitoredAgents(std::move(agents));
 }
 
 boost::asio::awaitable<void> AppSetupModel::reconcileAgents() {
     return model_.harnesses().reconcileAgents();
+}
+
+bool AppSetupModel::isReconcilingAgents() const {
+    return model_.harnesses().isReconcilingAgents();
+}
+
+std::map<HarnessKind, AgentIntegrationOutcome> AppSetupModel::agentOutcomes() const {
+    return model_.harnesses().agentOutcomes();
 }
 
 CommandLineToolState AppSetupModel::commandLineToolState() const {

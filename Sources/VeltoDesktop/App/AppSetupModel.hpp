@@ -34,8 +34,12 @@ public:
     void setLendsSubscriptions(bool lends) override;
     boost::asio::awaitable<void> announceHello() override;
     boost::asio::awaitable<void> agreeEverywhere(std::set<DeviceScope> scopes) override;
+    boost::asio::awaitable<void> takeBackEverywhere(std::set<DeviceScope> scopes) override;
+    std::vector<std::optional<DeviceScopes>> organizationScopes() const override;
     void setMonitoredAgents(std::set<HarnessKind> agents) override;
     boost::asio::awaitable<void> reconcileAgents() override;
+    bool isReconcilingAgents() const override;
+    std::map<HarnessKind, AgentIntegrationOutcome> agentOutcomes() const override;
 
     CommandLineToolState commandLineToolState() const override;
     std::optional<std::string> commandLineToolRefusal() const override;

@@ -12,10 +12,30 @@
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <string_view>
 
 namespace velto {
 
 namespace {
+
+/// The text as one word of a POSIX shell: as it stands when it holds only characters no shell reads
+/// specially, else in single quotes (each quote inside closed, escaped and opened again).
+std::string shellQuoted(const std::string& text) {
+    const bool isPlain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("/._-+,:@%").find(c) != std::string_view::npos;
+    });
+    if (isPlain)
+        return text;
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
 
 bool isRevoked(const std::exception_ptr& error) {
     try {
@@ -157,6 +177,16 @@ boost::asio::awaitable<void> CommandLineModel::forgetLogin(std::string deviceId)
     if (failure && !isCancellation(failure))
         appLog().error("could not remove the velto command's login for " + deviceId + ": " +
                        describe(failure));
+}
+
+std::optional<std::string> CommandLineModel::manualInstallCommand() const {
+    const auto& command = dependencies_.tool->command();
+    if (!command)
+        return std::nullopt;
+    // "sudo", as the one way to an administrator that a terminal is sure to offer; never "-f", which
+    // would replace another program.
+    return "sudo ln -s " + shellQuoted(command->string()) + " " +
+           shellQuoted(dependencies_.tool->link().string());
 }
 
 void CommandLineModel::refreshTool() {

@@ -54,6 +54,9 @@ public:
 
     void refreshTool();
     boost::asio::awaitable<CommandLineToolInstall> installTool();
+    /// The shell command that makes the link by hand, for the user to run where an install was
+    /// refused; nothing when this copy has no command to link.
+    std::optional<std::string> manualInstallCommand() const;
 
     /// The organization's login is fetched with this identity from now on.
     void remember(const std::string& deviceId, const DeviceIdentity& identity);

@@ -10,6 +10,7 @@
 #include "VeltoDevice/Support/RunOn.hpp"
 
 #include <QPointer>
+#include <exception>
 
 namespace velto {
 
@@ -146,7 +147,19 @@ boost::asio::awaitable<void> HarnessesModel::reconcileAgents() {
                       CoalescedPass::Body pass) -> boost::asio::awaitable<void> {
         co_await passes->run(std::move(pass));
     }(agentPasses_, std::move(body));
-    co_await runOn(dependencies_.device, std::move(passing));
+    if (++reconcileCalls_ == 1)
+        Q_EMIT isReconcilingAgentsChanged();
+    QPointer<HarnessesModel> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await runOn(dependencies_.device, std::move(passing));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && --self->reconcileCalls_ == 0)
+        Q_EMIT self->isReconcilingAgentsChanged();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 boost::asio::awaitable<void> HarnessesModel::reconcileAgentsOnce() {

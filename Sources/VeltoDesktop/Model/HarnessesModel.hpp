@@ -78,8 +78,11 @@ public:
     /// read-only volume.
     std::optional<std::filesystem::path> agentResources() const;
     boost::asio::awaitable<void> setWorksWith(HarnessKind kind, bool worksWith);
-    /// One add-on pass through the coalescing pass: passes never overlap.
+    /// One add-on pass through the coalescing pass: passes never overlap. While one runs, this asks for
+    /// one more and returns at once.
     boost::asio::awaitable<void> reconcileAgents();
+    /// Whether a pass runs, or one asked for meanwhile is still to run.
+    bool isReconcilingAgents() const { return reconcileCalls_ > 0; }
 
 Q_SIGNALS:
     void statusesChanged();
@@ -87,6 +90,7 @@ Q_SIGNALS:
     void canRunJobsChanged();
     void runnerGenerationChanged();
     void agentOutcomesChanged();
+    void isReconcilingAgentsChanged();
 
 private:
     boost::asio::awaitable<void> refreshModels(std::vector<HarnessReport> reports);
@@ -102,6 +106,8 @@ private:
     bool canRunJobs_ = false;
     int runnerGeneration_ = 1;
     std::map<HarnessKind, AgentIntegrationOutcome> agentOutcomes_;
+    /// The calls of `reconcileAgents` under way: the one that runs the passes ends after the last.
+    int reconcileCalls_ = 0;
     OwnedTasks tasks_;
 };
 

@@ -74,6 +74,18 @@ boost::asio::awaitable<void> ScopesModel::agreeEverywhere(std::set<DeviceScope> 
     }
 }
 
+boost::asio::awaitable<void> ScopesModel::takeBackEverywhere(std::set<DeviceScope> scopes) {
+    assertOnMainThread();
+    const auto ids = deviceIds_();
+    for (const auto& id : ids) {
+        for (auto scope = agreedDeviceScopes.rbegin(); scope != agreedDeviceScopes.rend(); ++scope) {
+            const auto held = deviceScopes_.find(id);
+            if (scopes.count(*scope) > 0 && held != deviceScopes_.end() && held->second.holds(*scope))
+                co_await setScopeGranted(*scope, false, id);
+        }
+    }
+}
+
 void ScopesModel::forget(const std::string& deviceId) {
     if (deviceScopes_.erase(deviceId) > 0)
         Q_EMIT deviceScopesChanged();

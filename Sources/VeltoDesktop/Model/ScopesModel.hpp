@@ -39,6 +39,9 @@ public:
     boost::asio::awaitable<void> setScopeGranted(DeviceScope scope, bool isGranted, std::string deviceId);
     /// Grants each of `scopes` that is agreed, organization by organization.
     boost::asio::awaitable<void> agreeEverywhere(std::set<DeviceScope> scopes);
+    /// Takes each of `scopes` that is agreed back, organization by organization, where it is held; a
+    /// scope that widens others goes before them.
+    boost::asio::awaitable<void> takeBackEverywhere(std::set<DeviceScope> scopes);
     /// The organization left: its scopes go.
     void forget(const std::string& deviceId);
 

@@ -1,11 +1,13 @@
 #include "VeltoDesktop/Setup/AgentIntegrationRow.hpp"
 
 #include "VeltoDesktop/Support/UserTexts.hpp"
+#include "VeltoDesktop/Views/DisplayText.hpp"
 
 namespace velto {
 
-std::vector<AgentIntegrationRow> AgentIntegrationRow::rows(const std::vector<HarnessStatus>& harnesses,
-                                                           const std::set<HarnessKind>& monitored) {
+std::vector<AgentIntegrationRow>
+AgentIntegrationRow::rows(const std::vector<HarnessStatus>& harnesses, const std::set<HarnessKind>& monitored,
+                          const std::map<HarnessKind, AgentIntegrationOutcome>& outcomes) {
     std::vector<AgentIntegrationRow> rows;
     for (auto kind : allHarnessKinds) {
         const HarnessStatus* status = nullptr;
@@ -22,6 +24,13 @@ std::vector<AgentIntegrationRow> AgentIntegrationRow::rows(const std::vector<Har
         row.isInstalled = status && status->installedTool();
         row.caption = UserTexts::agentCaption(row.isInstalled, kind == HarnessKind::claudeCode);
         row.isOn = monitored.count(kind) > 0;
+        if (!row.isInstalled)
+            row.disabledReason = UserTexts::agentNotInstalledReason(row.name);
+        const auto outcome = outcomes.find(kind);
+        if (row.isInstalled && outcome != outcomes.end() &&
+            outcome->second.kind == AgentIntegrationOutcome::Case::failed)
+            row.failure =
+                UserTexts::harnessAddFailed(row.name) + DisplayText::paragraph(outcome->second.reason);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -28,9 +28,26 @@ FederationPresenter::FederationPresenter(SetupModel& model, QObject* parent)
     : QObject(parent), model_(model) {
     connect(&model_, &SetupModel::organizationsChanged, this, &FederationPresenter::enrollmentsChanged);
     connect(&model_, &SetupModel::harnessesChanged, this, &FederationPresenter::harnessesChanged);
+    connect(&model_, &SetupModel::scopesChanged, this, &FederationPresenter::followHeldScopes);
+    connect(&model_, &SetupModel::organizationsChanged, this, &FederationPresenter::followHeldScopes);
+    followHeldScopes();
+}
+
+void FederationPresenter::followHeldScopes() {
+    heldScopes_ = ScopeAgreement::heldEverywhere(model_.organizationScopes());
+    std::set<DeviceScope> agreed;
+    for (auto scope : agreedDeviceScopes) {
+        const bool isOn =
+            turnedScopes_.count(scope) ? agreedScopes_.count(scope) > 0 : heldScopes_.count(scope) > 0;
+        if (isOn)
+            agreed.insert(scope);
+    }
+    assignNotifying(*this, agreedScopes_, ScopeAgreement::settled(std::move(agreed)),
+                    &FederationPresenter::agreedScopesChanged);
 }
 
 void FederationPresenter::setAgreement(DeviceScope scope, bool isOn) {
+    turnedScopes_.insert(scope);
     auto before = agreedScopes_;
     assignNotifying(*this, agreedScopes_, ScopeAgreement::setting(agreedScopes_, scope, isOn),
                     &FederationPresenter::agreedScopesChanged);
@@ -48,6 +65,13 @@ boost::asio::awaitable<void> FederationPresenter::choose(bool lends) {
     auto& model = model_;
     const auto scopes = agreedScopes_;
     setFailure(std::nullopt);
+    // Only what the user turned off of what was on when shown: a scope some organizations hold and
+    // others not was shown off, and stays as it is.
+    std::set<DeviceScope> takenBack;
+    for (auto scope : heldScopes_) {
+        if (!scopes.count(scope))
+            takenBack.insert(scope);
+    }
     model.setLendsSubscriptions(lends);
     std::exception_ptr failure;
     try {
@@ -56,6 +80,10 @@ boost::asio::awaitable<void> FederationPresenter::choose(bool lends) {
         if (lends) {
             auto agreeing = model.agreeEverywhere(scopes);
             co_await std::move(agreeing);
+            if (!takenBack.empty()) {
+                auto takingBack = model.takeBackEverywhere(takenBack);
+                co_await std::move(takingBack);
+            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -90,7 +118,8 @@ QVariantList FederationPresenter::scopeRows() const {
                                    {QStringLiteral("title"), row.title},
                                    {QStringLiteral("consent"), row.consent},
                                    {QStringLiteral("isOn"), row.isOn},
-                                   {QStringLiteral("isEnabled"), row.isEnabled}});
+                                   {QStringLiteral("isEnabled"), row.isEnabled},
+                                   {QStringLiteral("disabledReason"), row.disabledReason}});
     }
     return rows;
 }

@@ -17,8 +17,10 @@ namespace velto {
 class SetupModel;
 
 /// The federation step: the kinds of work agreed to with the widening rule, the signed-in harnesses,
-/// and lending the user's subscriptions. Each property notifies only when its value changed. Main
-/// thread only.
+/// and lending the user's subscriptions. A switch shows its scope as the organizations hold it (on
+/// when every organization whose scopes are known holds it) until the user turns it; lending grants
+/// what is on and takes back what the user turned off of what was held. Each property notifies only
+/// when its value changed. Main thread only.
 class FederationPresenter final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString message READ message NOTIFY enrollmentsChanged)
@@ -37,9 +39,9 @@ public:
     Q_INVOKABLE void setScope(const QString& scope, bool isOn);
 
     /// Stores the choice, announces the hello and, when lending, agrees to the agreed scopes in every
-    /// organization (whose refusals the model keeps). A failure that ends it is the step's notice
-    /// (while the presenter lives) and is thrown on, for the task's log line; a cancellation is only
-    /// thrown on.
+    /// organization (whose refusals the model keeps) and takes back the held ones the user turned off.
+    /// A failure that ends it is the step's notice (while the presenter lives) and is thrown on, for
+    /// the task's log line; a cancellation is only thrown on.
     boost::asio::awaitable<void> choose(bool lends);
 
     // What the views show.
@@ -59,9 +61,15 @@ Q_SIGNALS:
 
 private:
     void setFailure(std::optional<std::string> sentence);
+    /// The switches the user has not turned follow what the organizations hold.
+    void followHeldScopes();
 
     SetupModel& model_;
     std::set<DeviceScope> agreedScopes_;
+    /// What every organization held when last read.
+    std::set<DeviceScope> heldScopes_;
+    /// The scopes whose switch the user turned.
+    std::set<DeviceScope> turnedScopes_;
     std::optional<std::string> failure_;
 };
 

@@ -9,6 +9,7 @@
 #include "VeltoDesktop/Views/ProfileBadge.hpp"
 #include "VeltoDesktop/Views/ServerAuthority.hpp"
 #include "VeltoDesktop/Views/UrlOpening.hpp"
+#include "VeltoDevice/Server/ServerError.hpp"
 #include "VeltoDevice/Server/VeltoServer.hpp"
 #include "VeltoDevice/Support/Ascii.hpp"
 #include "VeltoDevice/Support/UnicodeText.hpp"
@@ -80,6 +81,20 @@ std::string PairPresenter::withScheme(std::string_view text) {
 
 void PairPresenter::setAddress(std::string address) {
     assignNotifying(*this, address_, capped(std::move(address)), &PairPresenter::addressChanged);
+    auto& form = model_.enrollmentForm();
+    const bool codeErrorAboutAddress = codeErrorAboutAddress_ && form.error() == codeErrorAboutAddress_;
+    if (!addressError_ && !codeErrorAboutAddress)
+        return;
+    try {
+        VeltoServer::fromAddress(withScheme(address_));
+    } catch (const std::exception&) {
+        return;
+    }
+    assignNotifying(*this, addressError_, std::nullopt, &PairPresenter::addressErrorChanged);
+    if (codeErrorAboutAddress) {
+        codeErrorAboutAddress_.reset();
+        form.setError(std::nullopt);
+    }
 }
 
 void PairPresenter::setShowsCodeEntry(bool shows) {
@@ -88,7 +103,30 @@ void PairPresenter::setShowsCodeEntry(bool shows) {
 
 void PairPresenter::refreshStage() {
     auto stage = PairStage::of(model_.enrollmentPrompt(), model_.enrollments(), isWaitingForBrowser_);
+    if (!(stage == stage_))
+        takeAddressOf(stage);
     assignNotifying(*this, stage_, std::move(stage), &PairPresenter::stageChanged);
+}
+
+void PairPresenter::takeAddressOf(const PairStage& stage) {
+    const auto* confirming = stage.as<PairStage::Confirming>();
+    if (!confirming)
+        return;
+    const auto& link = confirming->gate.proposal().link;
+    if (typedLink_ && *typedLink_ == link)
+        return;
+    // The form took the link's code when it has one only; the address goes with it.
+    if (link.codes().size() != 1)
+        return;
+    std::string address(link.server().baseURL().buffer());
+    if (asciiLowercased(std::string_view(address).substr(0, secureScheme.size())) == secureScheme)
+        address.erase(0, secureScheme.size());
+    setAddress(std::move(address));
+}
+
+bool PairPresenter::confirmsTypedCode() const {
+    const auto* confirming = stage_.as<PairStage::Confirming>();
+    return confirming && typedLink_ && *typedLink_ == confirming->gate.proposal().link;
 }
 
 std::optional<boost::urls::url> PairPresenter::pairingPage() {
@@ -127,14 +165,26 @@ void PairPresenter::pageOpened(std::string page, bool opened) {
 
 void PairPresenter::submitCode() {
     auto& form = model_.enrollmentForm();
+    codeErrorAboutAddress_.reset();
+    // A code without an address: what is missing, rather than that "https://" is no address. A whole
+    // link pasted into the code field carries its own.
+    if (unicode::trimmingWhitespace(address_).empty() && !form.code().empty() &&
+        !EnrollmentLink::parse(form.code())) {
+        codeErrorAboutAddress_ = UserTexts::codeNeedsAddress().toStdString();
+        form.setError(codeErrorAboutAddress_);
+        return;
+    }
     form.setServerAddress(withScheme(address_));
     std::optional<EnrollmentLink> link;
     try {
         link = form.link();
     } catch (const std::exception& error) {
         form.setError(SetupErrorText::ofCode(error, form.code()));
+        if (dynamic_cast<const ServerError*>(&error))
+            codeErrorAboutAddress_ = form.error();
         return;
     }
+    typedLink_ = *link;
     model_.propose(*link);
 }
 
@@ -187,7 +237,7 @@ QString PairPresenter::title() const {
 }
 
 QString PairPresenter::message() const {
-    return PairStepTexts::message(stage_);
+    return PairStepTexts::message(stage_, confirmsTypedCode());
 }
 
 QVariantMap PairPresenter::avatar() const {

@@ -2,6 +2,7 @@
 
 #include "VeltoDesktop/Setup/PairStage.hpp"
 #include "VeltoDesktop/Setup/SetupTaskStart.hpp"
+#include "VeltoDevice/Enrollment/EnrollmentLink.hpp"
 
 #include <boost/url/url.hpp>
 
@@ -48,6 +49,7 @@ public:
     static std::string withScheme(std::string_view text);
 
     const std::string& address() const { return address_; }
+    /// The typed address; a message about the address goes once it names a server.
     void setAddress(std::string address);
     const std::optional<std::string>& addressError() const { return addressError_; }
     bool isWaitingForBrowser() const { return isWaitingForBrowser_; }
@@ -63,7 +65,8 @@ public:
     /// The pairing page handed to the browser: once the opener answers, the step waits for the browser
     /// when it took the page, else shows the page's address.
     Q_INVOKABLE void openPairingPage();
-    /// The typed or pasted code proposed to the model; the form shows why when it does not read.
+    /// The typed or pasted code proposed to the model; the form shows why when it does not read (in
+    /// plain words when no address was typed for a code).
     Q_INVOKABLE void submitCode();
     /// Back to the idle stage (unless codes are being spent) and no longer waiting for the browser.
     Q_INVOKABLE void cancelPairing();
@@ -97,6 +100,11 @@ Q_SIGNALS:
 
 private:
     void refreshStage();
+    /// A link the browser handed over fills in the address when it fills in its one code: both or
+    /// neither.
+    void takeAddressOf(const PairStage& stage);
+    /// Whether the stage confirms the link this step proposed from the code field.
+    bool confirmsTypedCode() const;
     /// The opener's answer for the latest pairing page.
     void pageOpened(std::string page, bool opened);
 
@@ -110,6 +118,10 @@ private:
     std::uint64_t pageRequests_ = 0;
     bool showsCodeEntry_ = false;
     PairStage stage_;
+    /// The link last proposed from the code field: its confirmation carries no warning about links.
+    std::optional<EnrollmentLink> typedLink_;
+    /// The code field's error when it is about the address, which a valid address then takes away.
+    std::optional<std::string> codeErrorAboutAddress_;
 };
 
 } // namespace velto

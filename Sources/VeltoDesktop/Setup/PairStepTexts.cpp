@@ -30,7 +30,7 @@ QString PairStepTexts::title(const PairStage& stage) {
     return {};
 }
 
-QString PairStepTexts::message(const PairStage& stage) {
+QString PairStepTexts::message(const PairStage& stage, bool fromTypedCode) {
     switch (stage.kind()) {
     case PairStage::Case::address:
         return UserTexts::pairAddressMessage();
@@ -39,7 +39,7 @@ QString PairStepTexts::message(const PairStage& stage) {
     case PairStage::Case::pairing:
         return UserTexts::pairingMessage();
     case PairStage::Case::confirming:
-        return UserTexts::pairConfirmingMessage();
+        return fromTypedCode ? UserTexts::pairConfirmingTypedMessage() : UserTexts::pairConfirmingMessage();
     case PairStage::Case::paired: {
         const auto* paired = stage.as<PairStage::Paired>();
         if (paired->refusals)

@@ -19,6 +19,10 @@ std::set<DeviceScope> ScopeAgreement::setting(std::set<DeviceScope> agreed, Devi
         agreed.insert(scope);
     else
         agreed.erase(scope);
+    return settled(std::move(agreed));
+}
+
+std::set<DeviceScope> ScopeAgreement::settled(std::set<DeviceScope> agreed) {
     std::vector<DeviceScope> stranded;
     for (auto candidate : agreedDeviceScopes) {
         if (!widens(candidate).empty() && widensNoneOf(agreed, candidate))
@@ -27,6 +31,24 @@ std::set<DeviceScope> ScopeAgreement::setting(std::set<DeviceScope> agreed, Devi
     for (auto candidate : stranded)
         agreed.erase(candidate);
     return agreed;
+}
+
+std::set<DeviceScope>
+ScopeAgreement::heldEverywhere(const std::vector<std::optional<DeviceScopes>>& organizations) {
+    std::set<DeviceScope> held;
+    bool isFirst = true;
+    for (const auto& scopes : organizations) {
+        if (!scopes)
+            continue;
+        std::set<DeviceScope> heldHere;
+        for (auto scope : agreedDeviceScopes) {
+            if (scopes->holds(scope) && (isFirst || held.count(scope)))
+                heldHere.insert(scope);
+        }
+        held = std::move(heldHere);
+        isFirst = false;
+    }
+    return settled(std::move(held));
 }
 
 bool ScopeAgreement::isEnabled(const std::set<DeviceScope>& agreed, DeviceScope scope) {

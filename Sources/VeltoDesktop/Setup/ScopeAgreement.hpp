@@ -1,9 +1,11 @@
 #pragma once
 
 #include "VeltoDevice/Scopes/DeviceScope.hpp"
+#include "VeltoDevice/Scopes/DeviceScopes.hpp"
 
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace velto {
 
@@ -13,6 +15,12 @@ struct ScopeAgreement {
     /// `agreed` with `scope` turned on or off, then every agreed-order scope that widens others, none
     /// of which is left on, turned off.
     static std::set<DeviceScope> setting(std::set<DeviceScope> agreed, DeviceScope scope, bool isOn);
+    /// `agreed` without the scopes that widen others none of which it holds.
+    static std::set<DeviceScope> settled(std::set<DeviceScope> agreed);
+    /// The agreed-order scopes that every organization whose scopes are known holds (none when no
+    /// organization's are known), settled.
+    static std::set<DeviceScope>
+    heldEverywhere(const std::vector<std::optional<DeviceScopes>>& organizations);
     /// Whether the switch of `scope` can be used: a scope that widens nothing always can, one that
     /// widens others only while one of those is on.
     static bool isEnabled(const std::set<DeviceScope>& agreed, DeviceScope scope);

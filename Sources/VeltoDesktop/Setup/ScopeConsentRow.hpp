@@ -15,6 +15,8 @@ struct ScopeConsentRow {
     QString consent;
     bool isOn = false;
     bool isEnabled = true;
+    /// Why the switch cannot be used; empty while it can.
+    QString disabledReason;
 
     /// One row per agreed-order scope.
     static std::vector<ScopeConsentRow> rows(const std::set<DeviceScope>& agreed);

@@ -104,8 +104,22 @@ boost::asio::awaitable<void> SetupFlow::chooseFederation(bool lends) {
 void SetupFlow::chooseMonitoring(bool on) {
     if (isBusy_)
         return;
-    monitoring_->choose(on);
-    finishStep();
+    if (!on) {
+        monitoring_->choose(false);
+        finishStep();
+        return;
+    }
+    // The step waits while the chosen agents get their add-ons, and stays to show a failure.
+    QPointer<SetupFlow> self(this);
+    const auto began = step_;
+    setBusy(true);
+    monitoring_->add([self, began](bool failed) {
+        if (!self)
+            return;
+        self->setBusy(false);
+        if (!failed && self->step_ == began)
+            self->finishStep();
+    });
 }
 
 boost::asio::awaitable<void> SetupFlow::chooseCommandLineTool(bool install) {

@@ -67,6 +67,8 @@ public:
     OpenAtLoginPresenter* openAtLogin() const { return openAtLogin_; }
 
     boost::asio::awaitable<void> chooseFederation(bool lends);
+    /// Skip stores no agents and moves on at once; Continue stores the chosen ones and moves on once
+    /// their add-ons are added, staying on the step when one failed.
     void chooseMonitoring(bool on);
     boost::asio::awaitable<void> chooseCommandLineTool(bool install);
     void chooseOpenAtLogin(bool on);

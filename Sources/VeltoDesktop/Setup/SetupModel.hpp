@@ -2,6 +2,7 @@
 
 #include "VeltoDesktop/Model/EnrollmentForm.hpp"
 #include "VeltoDesktop/Model/EnrollmentPrompt.hpp"
+#include "VeltoDevice/Agents/AgentIntegrationOutcome.hpp"
 #include "VeltoDevice/CommandLineTool/CommandLineToolInstall.hpp"
 #include "VeltoDevice/CommandLineTool/CommandLineToolState.hpp"
 #include "VeltoDevice/Enrollment/Enrollment.hpp"
@@ -11,10 +12,12 @@
 #include "VeltoDevice/LoginItem/LoginItemRefusal.hpp"
 #include "VeltoDevice/LoginItem/LoginItemState.hpp"
 #include "VeltoDevice/Scopes/DeviceScope.hpp"
+#include "VeltoDevice/Scopes/DeviceScopes.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <QObject>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,9 +57,17 @@ public:
     virtual boost::asio::awaitable<void> announceHello() = 0;
     /// Grants each scope in every organization, revoking nothing.
     virtual boost::asio::awaitable<void> agreeEverywhere(std::set<DeviceScope> scopes) = 0;
+    /// Takes each scope back in every organization that holds it.
+    virtual boost::asio::awaitable<void> takeBackEverywhere(std::set<DeviceScope> scopes) = 0;
+    /// Each organization's scopes as its server last answered, in row order; nothing where unknown.
+    virtual std::vector<std::optional<DeviceScopes>> organizationScopes() const = 0;
     virtual void setMonitoredAgents(std::set<HarnessKind> agents) = 0;
-    /// One pass that brings every agent's add-on to the stored choice.
+    /// One pass that brings every agent's add-on to the stored choice. While a pass runs, this asks
+    /// for one more and returns: `isReconcilingAgents` stays true until that one ends.
     virtual boost::asio::awaitable<void> reconcileAgents() = 0;
+    virtual bool isReconcilingAgents() const = 0;
+    /// What the last pass came to for each installed harness.
+    virtual std::map<HarnessKind, AgentIntegrationOutcome> agentOutcomes() const = 0;
 
     // The velto command.
     virtual CommandLineToolState commandLineToolState() const = 0;
@@ -81,6 +92,9 @@ Q_SIGNALS:
     void enrollmentInFlightChanged();
     void harnessesChanged();
     void isDetectingHarnessesChanged();
+    void scopesChanged();
+    void agentOutcomesChanged();
+    void isReconcilingAgentsChanged();
     void commandLineToolRefusalChanged();
     void isInstallingCommandLineToolChanged();
 };

@@ -291,6 +291,31 @@ QString UserTexts::pairConfirmingMessage() {
            ". Any website can open a Velto link.";
 }
 
+QString UserTexts::pairConfirmingTypedMessage() {
+    return QStringLiteral("Check that this is your organization's Velto and the code it gave you.");
+}
+
+QString UserTexts::codeNeedsAddress() {
+    return QStringLiteral("Type your organization's Velto address above first, or paste a whole Velto "
+                          "link here.");
+}
+
+QString UserTexts::agentNotInstalledReason(const QString& harness) {
+    return harness + " is not installed on this computer. Install it, then turn it on here.";
+}
+
+QString UserTexts::addingAgents() {
+    return "Adding Velto to your agents" + QString(ellipsis);
+}
+
+QString UserTexts::scopeNeedsWidened(const QString& titles) {
+    return "Turn on " + titles + " first.";
+}
+
+QString UserTexts::installByHand() {
+    return QStringLiteral("To install it yourself, run this in a terminal:");
+}
+
 QString UserTexts::pairFailedTitle() {
     return QStringLiteral("That didn't work");
 }
@@ -405,6 +430,7 @@ QVariantMap UserTexts::labels() {
         {QStringLiteral("getStarted"), "Get Started" + QString(ellipsis)},
         {QStringLiteral("openInVelto"), QStringLiteral("Open in Velto")},
         {QStringLiteral("removeFromThisComputer"), "Remove from This Computer" + QString(ellipsis)},
+        {QStringLiteral("installByHand"), installByHand()},
         {QStringLiteral("noBrowserForPage"),
          QStringLiteral("No browser opened the page. Open this address in yours:")},
         // The setup window's steps.
@@ -540,6 +566,12 @@ QStringList UserTexts::all() {
         agentCaption(false, false),
         agentCaption(true, false),
         agentCaption(true, true),
+        agentNotInstalledReason(name),
+        addingAgents(),
+        scopeNeedsWidened(name),
+        installByHand(),
+        pairConfirmingTypedMessage(),
+        codeNeedsAddress(),
     };
     for (auto icon : {StatusIcon::connected, StatusIcon::needsAttention, StatusIcon::offline})
         texts << statusIconLabel(icon);

@@ -52,6 +52,8 @@ public:
     static QString pauseReviews(bool isPaused);
     static QString openAtLogin(bool needsApproval);
     static QString installCommandLineTool();
+    /// Above the command that installs the velto command by hand, after a refused install.
+    static QString installByHand();
     static QString quit();
     static QString setupCardTitle(bool isPaired);
     static QString setupCardExplanation(bool isPaired);
@@ -94,6 +96,10 @@ public:
     static QString pairingMessage();
     static QString pairConfirmingTitle();
     static QString pairConfirmingMessage();
+    /// The confirmation of a code the user typed or pasted: no warning about links.
+    static QString pairConfirmingTypedMessage();
+    /// A code proposed with no address typed.
+    static QString codeNeedsAddress();
     static QString pairFailedTitle();
     static QString pairedTitle(const QString& firstName, const QString& organizations);
     static QString pairedMessage(const QString& organizationsOrYours);
@@ -108,6 +114,12 @@ public:
     static QString codeEntryToggle(bool showsCodeEntry);
     static QString stepOf(long long position, long long count);
     static QString agentCaption(bool isInstalled, bool hasHook);
+    /// Why an agent's switch cannot be used.
+    static QString agentNotInstalledReason(const QString& harness);
+    /// While the agents chosen on the monitoring step get Velto's add-ons.
+    static QString addingAgents();
+    /// Why a kind of work that widens others cannot be chosen: `titles`, joined with " or ", first.
+    static QString scopeNeedsWidened(const QString& titles);
 
     /// Texts said one after another by a screen reader: each that does not end a sentence gets a full
     /// stop; empty ones are left out.

@@ -20,7 +20,7 @@ StatusItemController::StatusItemController(OrganizationsModel& organizations, St
         if (isShown(StatusPanel::Mode::panel))
             close();
     });
-    connect(&menu, &StatusMenuPresenter::pageNotOpened, this, [this] {
+    connect(&menu, &StatusMenuPresenter::asksToBeShown, this, [this] {
         if (!isShown())
             open();
     });

@@ -28,7 +28,8 @@ class StatusMenuPresenter;
 /// the application (a click in any window of ours, the setup window's included, keeps it open), on
 /// Escape (one with no confirmation to cancel), when a screen goes, and through the model's
 /// `closeMenu`; a tray click within 300 ms of a focus close was that close's own click, not a reopen.
-/// A page of the menu's that no browser took opens the panel again, to show its address. Main thread.
+/// A page of the menu's that no browser took, or a refused install of the command, opens the panel
+/// again, to show what to do by hand. Main thread.
 class StatusItemController final : public QObject {
     Q_OBJECT
 

@@ -17,25 +17,40 @@ StatusMenuPresentation::StatusMenuPresentation(const Input& input) {
     if (input.pendingUpdateVersion)
         pendingUpdate = text(UserTexts::pendingUpdate(DisplayText::line(*input.pendingUpdateVersion)));
     if (input.hasEnrollments) {
-        commands.push_back(
-            {Action::addOrganizations, text(UserTexts::addOrganizations()), std::nullopt, false, true, {}});
-        commands.push_back(
-            {Action::togglePause, text(UserTexts::pauseReviews(input.isPaused)), "Ctrl+P", false, true, {}});
+        commands.push_back({Action::addOrganizations,
+                            text(UserTexts::addOrganizations()),
+                            std::nullopt,
+                            false,
+                            true,
+                            {},
+                            {}});
+        commands.push_back({Action::togglePause,
+                            text(UserTexts::pauseReviews(input.isPaused)),
+                            "Ctrl+P",
+                            false,
+                            true,
+                            {},
+                            {}});
     }
     if (input.loginItemState != LoginItemState::unavailable) {
         commands.push_back(
             {Action::openAtLogin,
              text(UserTexts::openAtLogin(input.loginItemState == LoginItemState::needsApproval)),
              std::nullopt, input.loginItemState == LoginItemState::on, true, input.loginItemRefusal,
-             input.loginItemState != LoginItemState::needsApproval});
+             input.loginItemState != LoginItemState::needsApproval, std::nullopt});
     }
     if (input.commandLineToolState == CommandLineToolState::notInstalled ||
         input.commandLineToolState == CommandLineToolState::taken) {
+        // A refusal with nothing in the link's place can be got round by hand; one about another
+        // program there cannot.
+        const bool byHand =
+            input.commandLineToolRefusal && input.commandLineToolState == CommandLineToolState::notInstalled;
         commands.push_back({Action::installCommandLineTool, text(UserTexts::installCommandLineTool()),
                             std::nullopt, false, !input.isInstallingCommandLineTool,
-                            input.commandLineToolRefusal});
+                            input.commandLineToolRefusal, false,
+                            byHand ? input.commandLineToolByHand : std::nullopt});
     }
-    commands.push_back({Action::quit, text(UserTexts::quit()), "Ctrl+Q", false, true, {}});
+    commands.push_back({Action::quit, text(UserTexts::quit()), "Ctrl+Q", false, true, {}, {}});
     if (input.setupProgress != SetupProgress::finished) {
         const bool isPaired = input.setupProgress == SetupProgress::pairedWithChoicesLeft;
         setupCard = SetupCard{text(UserTexts::setupCardTitle(isPaired)),

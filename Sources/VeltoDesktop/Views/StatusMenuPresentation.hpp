@@ -23,6 +23,8 @@ struct StatusMenuPresentation {
         CommandLineToolState commandLineToolState = CommandLineToolState::unavailable;
         std::optional<std::string> commandLineToolRefusal;
         bool isInstallingCommandLineTool = false;
+        /// The command that links the velto command by hand.
+        std::optional<std::string> commandLineToolByHand;
     };
 
     /// What a command does when clicked.
@@ -39,6 +41,8 @@ struct StatusMenuPresentation {
         std::optional<std::string> refusal;
         /// An on-off command, checked or not (a screen reader says which); the others only act.
         bool isCheckable = false;
+        /// Under the refusal, the command that does it by hand, for the user to run.
+        std::optional<std::string> byHand;
 
         friend bool operator==(const Command&, const Command&) = default;
     };

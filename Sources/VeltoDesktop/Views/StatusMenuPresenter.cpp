@@ -72,6 +72,7 @@ StatusMenuPresentation::Input StatusMenuPresenter::menuInput() const {
     input.commandLineToolState = model_->commandLine().toolState();
     input.commandLineToolRefusal = model_->commandLine().toolRefusal();
     input.isInstallingCommandLineTool = model_->commandLine().isInstallingTool();
+    input.commandLineToolByHand = model_->commandLine().manualInstallCommand();
     return input;
 }
 
@@ -124,7 +125,8 @@ QVariantList StatusMenuPresenter::commands() const {
                         {"isChecked", command.isChecked},
                         {"isCheckable", command.isCheckable},
                         {"isEnabled", command.isEnabled},
-                        {"refusal", command.refusal ? DisplayText::sentence(*command.refusal) : QString()}});
+                        {"refusal", command.refusal ? DisplayText::sentence(*command.refusal) : QString()},
+                        {"byHand", command.byHand ? text(*command.byHand) : QString()}});
     return out;
 }
 
@@ -206,10 +208,15 @@ void StatusMenuPresenter::runCommand(int index) {
         }
         break;
     case StatusMenuPresentation::Action::installCommandLineTool:
+        // The menu closed first; a refusal opens it again, to show why and what to run instead.
         model_->spawn("install the command-line tool",
-                      [](CommandLineModel& commandLine) -> boost::asio::awaitable<void> {
-                          co_await commandLine.installTool();
-                      }(model_->commandLine()));
+                      [](CommandLineModel& commandLine,
+                         QPointer<StatusMenuPresenter> self) -> boost::asio::awaitable<void> {
+                          auto installing = commandLine.installTool();
+                          const auto outcome = co_await std::move(installing);
+                          if (self && outcome.kind == CommandLineToolInstall::Case::refused)
+                              Q_EMIT self->asksToBeShown();
+                      }(model_->commandLine(), QPointer<StatusMenuPresenter>(this)));
         break;
     case StatusMenuPresentation::Action::quit:
         quit();
@@ -277,7 +284,7 @@ void StatusMenuPresenter::showUnopened(const std::string& page) {
         unopenedPage_ = address;
         Q_EMIT unopenedPageChanged();
     }
-    Q_EMIT pageNotOpened();
+    Q_EMIT asksToBeShown();
 }
 
 } // namespace velto

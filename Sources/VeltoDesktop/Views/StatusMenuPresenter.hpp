@@ -20,8 +20,8 @@ class AppModel;
 /// What the status menu binds to: the header, the organization card, the setup card, the harness
 /// card and the commands, each from its presentation of the model; and the actions its controls call,
 /// which run in the model's tasks. Every command but the open-at-login switch and quitting closes the
-/// menu first. A page that no browser opens brings the menu back with its address to open by hand. Main
-/// thread.
+/// menu first. A page that no browser opens brings the menu back with its address to open by hand, a
+/// refused install of the command with the refusal and the command to run by hand. Main thread.
 class StatusMenuPresenter final : public QObject {
     Q_OBJECT
     /// hasUser, name, secondLine, initial, avatar, tooltip.
@@ -30,7 +30,7 @@ class StatusMenuPresenter final : public QObject {
     /// Empty, or title and explanation.
     Q_PROPERTY(QVariantMap setupCard READ setupCard NOTIFY commandsChanged)
     Q_PROPERTY(QString pendingUpdate READ pendingUpdate NOTIFY commandsChanged)
-    /// Each: title, shortcut, isChecked, isEnabled, refusal.
+    /// Each: title, shortcut, isChecked, isEnabled, refusal, byHand.
     Q_PROPERTY(QVariantList commands READ commands NOTIFY commandsChanged)
     /// Each: kind (raw value), label, value, tone (0 normal, 1 attention, 2 muted), isInstalled,
     /// failure, switchTitle.
@@ -77,8 +77,9 @@ Q_SIGNALS:
     void commandsChanged();
     void harnessesChanged();
     void unopenedPageChanged();
-    /// A page the menu opened was taken by no browser: the menu shows again, with its address.
-    void pageNotOpened();
+    /// What the menu started after closing failed where only the menu tells it (a page no browser
+    /// took, a refused install of the command): the menu shows again.
+    void asksToBeShown();
 
 private:
     StatusMenuPresentation::Input menuInput() const;

@@ -11,6 +11,12 @@ ViewPalette::ViewPalette(const QPalette& palette, QObject* parent)
     ink_ = ColorContrast::readable(palette.color(QPalette::Active, QPalette::WindowText), window_, text);
     secondary_ = ColorContrast::readableAlpha(ink_, window_, 0.62, text);
     tertiary_ = ColorContrast::readableAlpha(ink_, window_, 0.40, text);
+    // As far from the window as the tertiary knob on it allows, between a faint and a clear shade.
+    for (double alpha = 0.16; alpha >= 0.02; alpha -= 0.02) {
+        disabledFill_ = ColorContrast::over(withAlpha(ink_, alpha), window_);
+        if (ColorContrast::against(tertiary_, disabledFill_) >= ColorContrast::symbol)
+            break;
+    }
     const auto highlight = palette.color(QPalette::Active, QPalette::Highlight);
     accent_ = ColorContrast::readable(highlight, window_, text);
     accentInk_ = palette.color(QPalette::Active, QPalette::HighlightedText);

@@ -22,6 +22,7 @@ class ViewPalette final : public QObject {
     Q_PROPERTY(QColor tertiary READ tertiary CONSTANT)
     Q_PROPERTY(QColor quaternary READ quaternary CONSTANT)
     Q_PROPERTY(QColor hairline READ hairline CONSTANT)
+    Q_PROPERTY(QColor disabledFill READ disabledFill CONSTANT)
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QColor accentInk READ accentInk CONSTANT)
     Q_PROPERTY(QColor accentFill READ accentFill CONSTANT)
@@ -40,6 +41,9 @@ public:
     QColor tertiary() const { return tertiary_; }
     QColor quaternary() const { return withAlpha(ink_, 0.16); }
     QColor hairline() const { return withAlpha(ink_, 0.14); }
+    /// The fill of a disabled control (a switch's capsule), opaque: a shade off the window, under
+    /// the tertiary ink of its knob at 3:1, so that disabled reads apart from off.
+    QColor disabledFill() const { return disabledFill_; }
     /// The accent as text and symbols on the window.
     QColor accent() const { return accent_; }
     /// The ink on `accentFill`, the accent as a button's or a highlight's fill.
@@ -68,6 +72,7 @@ private:
     QColor ink_;
     QColor secondary_;
     QColor tertiary_;
+    QColor disabledFill_;
     QColor accent_;
     QColor accentInk_;
     QColor accentFill_;

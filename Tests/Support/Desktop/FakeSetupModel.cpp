@@ -42,8 +42,8 @@ SetupFlow::Dependencies FakeSetupModel::flowDependencies(UrlOpening& opener,
     return {*this, opener, std::move(main), start};
 }
 
-boost::asio::awaitable<void> FakeSetupModel::park() {
-    if (!holdsAwaits)
+boost::asio::awaitable<void> FakeSetupModel::park(bool holds) {
+    if (!holds)
         co_return;
     auto timer =
         std::make_shared<boost::asio::steady_timer>(waits_, boost::asio::steady_timer::time_point::max());
@@ -54,6 +54,7 @@ boost::asio::awaitable<void> FakeSetupModel::park() {
 
 void FakeSetupModel::release() {
     holdsAwaits = false;
+    holdsPasses = false;
     auto timers = std::move(timers_);
     timers_.clear();
     for (auto& timer : timers)
@@ -80,7 +81,7 @@ boost::asio::awaitable<void> FakeSetupModel::confirmEnrollment() {
     auto proposal = prompt->as<EnrollmentPrompt::Confirming>()->gate.proposal();
     setSpending(true);
     setPrompt(EnrollmentPrompt::enrolling(proposal));
-    co_await park();
+    co_await park(holdsAwaits);
     setSpending(false);
     if (joins.empty()) {
         setPrompt(EnrollmentPrompt::failed("Velto did not accept that code."));
@@ -99,7 +100,7 @@ void FakeSetupModel::setLendsSubscriptions(bool lends) {
 
 boost::asio::awaitable<void> FakeSetupModel::announceHello() {
     calls.push_back("announceHello");
-    co_await park();
+    co_await park(holdsAwaits);
     if (helloFailure)
         std::rethrow_exception(helloFailure);
     calls.push_back("announced");
@@ -110,8 +111,16 @@ boost::asio::awaitable<void> FakeSetupModel::agreeEverywhere(std::set<DeviceScop
     for (auto scope : scopes)
         names.push_back(rawValue(scope));
     calls.push_back("agreeEverywhere " + joined(names));
-    co_await park();
+    co_await park(holdsAwaits);
     calls.push_back("agreed");
+}
+
+boost::asio::awaitable<void> FakeSetupModel::takeBackEverywhere(std::set<DeviceScope> scopes) {
+    std::vector<std::string_view> names;
+    for (auto scope : scopes)
+        names.push_back(rawValue(scope));
+    calls.push_back("takeBackEverywhere " + joined(names));
+    co_return;
 }
 
 void FakeSetupModel::setMonitoredAgents(std::set<HarnessKind> agents) {
@@ -125,14 +134,20 @@ boost::asio::awaitable<void> FakeSetupModel::reconcileAgents() {
     calls.push_back("reconcileAgents");
     if (reconcileFailure)
         throw std::runtime_error(*reconcileFailure);
-    co_return;
+    if (++reconciling == 1)
+        Q_EMIT isReconcilingAgentsChanged();
+    co_await park(holdsPasses);
+    if (outcomesAfterPass)
+        setAgentOutcomes(*outcomesAfterPass);
+    if (--reconciling == 0)
+        Q_EMIT isReconcilingAgentsChanged();
 }
 
 boost::asio::awaitable<CommandLineToolInstall> FakeSetupModel::installCommandLineTool() {
     calls.push_back("installCommandLineTool");
     installing = true;
     Q_EMIT isInstallingCommandLineToolChanged();
-    co_await park();
+    co_await park(holdsAwaits);
     installing = false;
     Q_EMIT isInstallingCommandLineToolChanged();
     if (installFailure)
@@ -185,6 +200,18 @@ void FakeSetupModel::setCommandLineToolRefusal(std::optional<std::string> value)
         return;
     toolRefusal = std::move(value);
     Q_EMIT commandLineToolRefusalChanged();
+}
+
+void FakeSetupModel::setScopes(std::vector<std::optional<DeviceScopes>> value) {
+    scopeList = std::move(value);
+    Q_EMIT scopesChanged();
+}
+
+void FakeSetupModel::setAgentOutcomes(std::map<HarnessKind, AgentIntegrationOutcome> value) {
+    if (value == outcomes)
+        return;
+    outcomes = std::move(value);
+    Q_EMIT agentOutcomesChanged();
 }
 
 Enrollment sampleEnrollment(const std::string& deviceId, const std::string& organization,

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +44,12 @@ public:
     void setLendsSubscriptions(bool lends) override;
     boost::asio::awaitable<void> announceHello() override;
     boost::asio::awaitable<void> agreeEverywhere(std::set<DeviceScope> scopes) override;
+    boost::asio::awaitable<void> takeBackEverywhere(std::set<DeviceScope> scopes) override;
+    std::vector<std::optional<DeviceScopes>> organizationScopes() const override { return scopeList; }
     void setMonitoredAgents(std::set<HarnessKind> agents) override;
     boost::asio::awaitable<void> reconcileAgents() override;
+    bool isReconcilingAgents() const override { return reconciling > 0; }
+    std::map<HarnessKind, AgentIntegrationOutcome> agentOutcomes() const override { return outcomes; }
     CommandLineToolState commandLineToolState() const override { return toolState; }
     std::optional<std::string> commandLineToolRefusal() const override { return toolRefusal; }
     bool isInstallingCommandLineTool() const override { return installing; }
@@ -62,6 +67,8 @@ public:
     void setHarnesses(std::vector<HarnessStatus> value, bool isDetecting = false);
     void setSpending(bool value);
     void setCommandLineToolRefusal(std::optional<std::string> value);
+    void setScopes(std::vector<std::optional<DeviceScopes>> value);
+    void setAgentOutcomes(std::map<HarnessKind, AgentIntegrationOutcome> value);
 
     /// Lets every parked operation go on, and no longer parks new ones.
     void release();
@@ -94,11 +101,20 @@ public:
     /// cancellation).
     std::exception_ptr helloFailure;
     std::exception_ptr installFailure;
+    /// Each organization's scopes, in row order.
+    std::vector<std::optional<DeviceScopes>> scopeList;
+    std::map<HarnessKind, AgentIntegrationOutcome> outcomes;
+    /// What an agent pass leaves in `outcomes`, when set; passes park (like the other awaits) while
+    /// `holdsPasses` is on.
+    std::optional<std::map<HarnessKind, AgentIntegrationOutcome>> outcomesAfterPass;
+    bool holdsPasses = false;
+    /// The passes under way.
+    int reconciling = 0;
     /// The enrollments a confirmed link joins; empty leaves the prompt failed.
     std::vector<Enrollment> joins;
 
 private:
-    boost::asio::awaitable<void> park();
+    boost::asio::awaitable<void> park(bool holds);
 
     boost::asio::any_io_executor waits_;
     std::vector<std::shared_ptr<boost::asio::steady_timer>> timers_;

@@ -49,7 +49,10 @@ protected:
                 {"harnesses", &SetupModel::harnessesChanged},
                 {"detecting", &SetupModel::isDetectingHarnessesChanged},
                 {"refusal", &SetupModel::commandLineToolRefusalChanged},
-                {"installing", &SetupModel::isInstallingCommandLineToolChanged}};
+                {"installing", &SetupModel::isInstallingCommandLineToolChanged},
+                {"scopes", &SetupModel::scopesChanged},
+                {"outcomes", &SetupModel::agentOutcomesChanged},
+                {"reconciling", &SetupModel::isReconcilingAgentsChanged}};
     }
 
     EnrollmentLink link() const {
@@ -79,6 +82,14 @@ TEST_F(AppSetupModelTest, EachSignalFollowsThePartItConcerns) {
                                                   std::make_shared<testing::FixedSigningKey>());
          },
          {"organizations"}},
+        {"its scopes are read",
+         [this] {
+             services->transport->route("GET", "/api/devices/dev-a/scopes",
+                                        testing::RoutedTransport::reply(200, scopesBody("dev-a", true)));
+             loop.run(model->scopes().refreshScopes("dev-a"));
+         },
+         {"scopes"}},
+        {"an agent pass runs", [this] { loop.run(setup->reconcileAgents()); }, {"reconciling"}},
         {"a link is proposed", [this] { setup->propose(link()); }, {"prompt"}},
         {"its codes are spent",
          [this] { loop.run(setup->confirmEnrollment()); },
@@ -106,6 +117,14 @@ TEST_F(AppSetupModelTest, EachSignalFollowsThePartItConcerns) {
     EXPECT_FALSE(setup->isDetectingHarnesses());
     EXPECT_EQ(setup->commandLineToolRefusal(), model->commandLine().toolRefusal());
     EXPECT_TRUE(setup->commandLineToolRefusal());
+    EXPECT_FALSE(setup->isReconcilingAgents());
+    EXPECT_EQ(setup->agentOutcomes(), model->harnesses().agentOutcomes());
+    // One per organization in row order, nothing where unknown.
+    const auto scopes = setup->organizationScopes();
+    ASSERT_EQ(scopes.size(), 2u);
+    ASSERT_TRUE(scopes[0]);
+    EXPECT_TRUE(scopes[0]->holds(DeviceScope::sreQuestions));
+    EXPECT_FALSE(scopes[1]);
 }
 
 TEST_F(AppSetupModelTest, WhatSetupAsksReachesThePartItConcerns) {

@@ -47,6 +47,30 @@ TEST_F(ScopesTest, AgreeingEverywhereAnswersTheAgreedScopesOrganizationByOrganiz
     EXPECT_EQ(model->scopes().deviceScopes().size(), 2u);
 }
 
+// Taking back goes only where the scope is held, the scope that widens others before them.
+TEST_F(ScopesTest, TakingBackEverywhereAnswersWhereTheScopeIsHeldWideningScopesFirst) {
+    services->transport->route("GET", "/api/devices/dev-1/scopes",
+                               RoutedTransport::reply(200, scopesBody("dev-1", true)));
+    services->transport->route("GET", "/api/devices/dev-2/scopes",
+                               RoutedTransport::reply(200, scopesBody("dev-2", false)));
+    for (const auto& scope : {"sre-questions", "sre-investigations", "sre-reach"})
+        services->transport->route("PUT", std::string("/api/devices/dev-1/scopes/") + scope,
+                                   RoutedTransport::reply(200, scopesBody("dev-1", true)));
+    connectTwo();
+    loop.run(model->scopes().refreshScopes("dev-1"));
+    loop.run(model->scopes().refreshScopes("dev-2"));
+    loop.run(model->scopes().takeBackEverywhere(
+        {DeviceScope::sreQuestions, DeviceScope::sreReach, DeviceScope::reviews}));
+    EXPECT_EQ(answers(), (std::vector<std::string>{"velto.example/api/devices/dev-1/scopes/sre-reach",
+                                                   "velto.example/api/devices/dev-1/scopes/sre-questions"}))
+        << "none where it is not held, and none for reviews";
+    for (const auto& request : services->transport->requests()) {
+        if (request.method == "PUT") {
+            EXPECT_EQ(std::string(request.body.begin(), request.body.end()), R"({"isGranted":false})");
+        }
+    }
+}
+
 TEST_F(ScopesTest, AFailedAnswerKeepsItsRefusalUntilAnAnswerSucceeds) {
     services->transport->route(
         "PUT", "/api/devices/dev-1/scopes/reviews",

@@ -56,5 +56,91 @@ TEST_F(FederationPresenterTest, AScopeSwitchedOnIsAnnouncedFirstInAgreedOrder) {
     EXPECT_EQ(federation.agreedScopes(), std::set<DeviceScope>{DeviceScope::sreInvestigations});
 }
 
+/// One organization's scopes, holding those given.
+std::optional<DeviceScopes> holding(const std::string& deviceId, std::set<DeviceScope> held) {
+    DeviceScopes scopes{deviceId, {}};
+    for (auto scope : {DeviceScope::reviews, DeviceScope::sreQuestions, DeviceScope::sreInvestigations,
+                       DeviceScope::sreReach})
+        scopes.scopes.push_back({scope, held.count(scope) > 0, std::nullopt, std::nullopt, true});
+    return scopes;
+}
+
+// The switches show what the organizations hold, as the panel does: on where every organization whose
+// scopes are known holds the scope.
+TEST_F(FederationPresenterTest, TheSwitchesShowTheScopesTheOrganizationsHold) {
+    using Set = std::set<DeviceScope>;
+    struct Case {
+        const char* what;
+        std::vector<std::optional<DeviceScopes>> organizations;
+        Set shown;
+    };
+    const std::vector<Case> cases{
+        {"none known", {std::nullopt}, {}},
+        {"one, allowed from the panel",
+         {holding("d1", {DeviceScope::sreQuestions})},
+         {DeviceScope::sreQuestions}},
+        {"both others and the one that widens them",
+         {holding("d1", {DeviceScope::sreQuestions, DeviceScope::sreInvestigations, DeviceScope::sreReach})},
+         {DeviceScope::sreQuestions, DeviceScope::sreInvestigations, DeviceScope::sreReach}},
+        {"every organization holds it, or only some",
+         {holding("d1", {DeviceScope::sreQuestions, DeviceScope::sreInvestigations}),
+          holding("d2", {DeviceScope::sreQuestions})},
+         {DeviceScope::sreQuestions}},
+        {"one whose scopes are unknown counts for nothing",
+         {holding("d1", {DeviceScope::sreInvestigations}), std::nullopt},
+         {DeviceScope::sreInvestigations}},
+        {"the one that widens others alone cannot stand", {holding("d1", {DeviceScope::sreReach})}, {}},
+    };
+    for (const auto& c : cases) {
+        model.scopeList = c.organizations;
+        FederationPresenter federation(model);
+        EXPECT_EQ(federation.agreedScopes(), c.shown) << c.what;
+    }
+}
+
+TEST_F(FederationPresenterTest, SwitchesFollowTheOrganizationsUntilTheUserTurnsThem) {
+    FederationPresenter federation(model);
+    EXPECT_TRUE(federation.agreedScopes().empty());
+    model.setScopes({holding("d1", {DeviceScope::sreQuestions})});
+    EXPECT_EQ(federation.agreedScopes(), std::set<DeviceScope>{DeviceScope::sreQuestions}) << "read later";
+    federation.setAgreement(DeviceScope::sreQuestions, false);
+    federation.setAgreement(DeviceScope::sreInvestigations, true);
+    model.setScopes({holding("d1", {DeviceScope::sreQuestions})});
+    EXPECT_EQ(federation.agreedScopes(), std::set<DeviceScope>{DeviceScope::sreInvestigations})
+        << "what the user turned stays";
+}
+
+// Lending grants what is on and takes back only what the user turned off of what every organization
+// held.
+TEST_F(FederationPresenterTest, LendingTakesBackWhatTheUserTurnedOff) {
+    model.scopeList = {holding("d1", {DeviceScope::sreQuestions, DeviceScope::sreInvestigations}),
+                       holding("d2", {DeviceScope::sreQuestions, DeviceScope::sreInvestigations})};
+    {
+        FederationPresenter federation(model);
+        federation.setAgreement(DeviceScope::sreInvestigations, false);
+        model.calls.clear();
+        loop.run(federation.choose(true));
+        EXPECT_EQ(model.calls, (Calls{"setLendsSubscriptions true", "announceHello", "announced",
+                                      "agreeEverywhere sre-questions", "agreed",
+                                      "takeBackEverywhere sre-investigations"}));
+    }
+    {
+        FederationPresenter federation(model);
+        model.calls.clear();
+        loop.run(federation.choose(true));
+        EXPECT_EQ(model.calls, (Calls{"setLendsSubscriptions true", "announceHello", "announced",
+                                      "agreeEverywhere sre-questions,sre-investigations", "agreed"}))
+            << "nothing turned off: nothing taken back";
+    }
+    {
+        FederationPresenter federation(model);
+        federation.setAgreement(DeviceScope::sreQuestions, false);
+        model.calls.clear();
+        loop.run(federation.choose(false));
+        EXPECT_EQ(model.calls, (Calls{"setLendsSubscriptions false", "announceHello", "announced"}))
+            << "not lending touches no scope";
+    }
+}
+
 } // namespace
 } // namespace velto::testing

@@ -1,6 +1,9 @@
 // The pair step over a fake model: the address as saved and as typed, the pairing page and what the
 // browser answers, the code entry, and cancelling.
 #include "VeltoDesktop/Setup/PairPresenter.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
+#include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
+#include "VeltoDevice/Server/VeltoServer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +239,113 @@ TEST_F(PairPresenterTest, CancellingWhileCodesAreSpentKeepsThePrompt) {
     pair->cancelPairing();
     EXPECT_EQ(model.calls, Calls{"dismissPrompt"});
     EXPECT_FALSE(model.prompt);
+}
+
+// A code typed with no address says what is missing; a whole link pasted in its place carries its own.
+TEST_F(PairPresenterTest, ACodeWithoutAnAddressSaysTheAddressIsMissing) {
+    struct Case {
+        std::string address;
+        std::string code;
+        std::optional<std::string> error;
+        Calls calls;
+    };
+    const std::vector<Case> cases{
+        {"", "7KQ2-MX9D", UserTexts::codeNeedsAddress().toStdString(), {}},
+        {"   ", "7KQ2-MX9D", UserTexts::codeNeedsAddress().toStdString(), {}},
+        {"",
+         "velto://enroll?server=https://velto.example&code=7KQ2-MX9D",
+         std::nullopt,
+         {"propose https://velto.example 1"}},
+        {"velto.example", "7KQ2-MX9D", std::nullopt, {"propose https://velto.example 1"}},
+    };
+    for (const auto& c : cases) {
+        model.setPrompt(std::nullopt);
+        made().setAddress(c.address);
+        model.form->setError(std::nullopt);
+        model.form->setCode(c.code);
+        pair->submitCode();
+        EXPECT_EQ(model.form->error(), c.error) << "'" << c.address << "' " << c.code;
+        EXPECT_EQ(model.calls, c.calls) << "'" << c.address << "' " << c.code;
+        if (model.form->error()) {
+            EXPECT_EQ(model.form->error()->find("https://"), std::string::npos);
+        }
+    }
+}
+
+// A message about the address goes once the address names a server, not before.
+TEST_F(PairPresenterTest, AnAddressMessageGoesAsSoonAsAValidAddressIsTyped) {
+    made().setAddress("http://velto.example");
+    pair->openPairingPage();
+    ASSERT_TRUE(pair->addressError());
+    pair->setAddress("http://velto.exampl");
+    EXPECT_TRUE(pair->addressError()) << "still no server";
+    pair->setAddress("velto.example");
+    EXPECT_FALSE(pair->addressError()) << "a server: the message goes at once";
+
+    // The code field's message when it is about the address, too; one about the code stays.
+    pair->setAddress("");
+    model.form->setCode("7KQ2-MX9D");
+    pair->submitCode();
+    ASSERT_TRUE(model.form->error());
+    pair->setAddress("v");
+    EXPECT_FALSE(model.form->error()) << "any server will do: \"v\" is a host";
+    pair->setAddress("http://velto.example");
+    model.form->setCode("7KQ2-MX9D");
+    pair->submitCode();
+    ASSERT_TRUE(model.form->error());
+    pair->setAddress("velto.example");
+    EXPECT_FALSE(model.form->error());
+    model.form->setCode("7KQ2");
+    pair->submitCode();
+    ASSERT_TRUE(model.form->error());
+    pair->setAddress("velto.example/");
+    EXPECT_TRUE(model.form->error()) << "a message about the code stays";
+}
+
+// "Any website can open a Velto link" belongs to links; a code the user typed or pasted has none.
+TEST_F(PairPresenterTest, OnlyALinkFromTheBrowserCarriesTheWarningAboutLinks) {
+    made().setAddress("velto.example");
+    model.form->setCode("7KQ2-MX9D");
+    pair->submitCode();
+    ASSERT_EQ(pair->stage().kind(), PairStage::Case::confirming);
+    EXPECT_EQ(pair->message(), UserTexts::pairConfirmingTypedMessage());
+    EXPECT_EQ(pair->message().indexOf("Any website"), -1);
+
+    pair->cancelPairing();
+    model.propose(sampleLink({"AAAA-1111"}));
+    ASSERT_EQ(pair->stage().kind(), PairStage::Case::confirming);
+    EXPECT_EQ(pair->message(), UserTexts::pairConfirmingMessage()) << "a link the browser handed over";
+    EXPECT_NE(pair->message().indexOf("Any website can open a Velto link."), -1);
+}
+
+// A link the browser handed over and then cancelled leaves its code and its server in the fields, or
+// neither when it has several codes.
+TEST_F(PairPresenterTest, ACancelledLinkLeavesBothItsCodeAndItsServerOrNeither) {
+    struct Case {
+        std::vector<std::string> codes;
+        std::string address;
+        std::string code;
+    };
+    const std::vector<Case> cases{
+        {{"7KQ2-MX9D"}, "other.example/", "7KQ2MX9D"},
+        {{"7KQ2-MX9D", "AAAA-1111"}, "velto.example", ""},
+    };
+    for (const auto& c : cases) {
+        model.form->setCode("");
+        made().setAddress("velto.example");
+        std::vector<EnrollmentCode> codes;
+        for (const auto& code : c.codes)
+            codes.push_back(EnrollmentCode::fromTyped(code));
+        const auto link =
+            EnrollmentLink::fromCodes(VeltoServer::fromAddress("https://other.example/"), codes);
+        // As the model takes a link: the form first, then the prompt.
+        model.form->fill(link);
+        model.propose(link);
+        pair->cancelPairing();
+        EXPECT_EQ(pair->stage().kind(), PairStage::Case::address);
+        EXPECT_EQ(pair->address(), c.address) << c.codes.size() << " codes";
+        EXPECT_EQ(model.form->code(), c.code) << c.codes.size() << " codes";
+    }
 }
 
 } // namespace

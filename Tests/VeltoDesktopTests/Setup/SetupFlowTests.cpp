@@ -403,5 +403,39 @@ TEST_F(SetupFlowTest, AChoiceThatFailsStaysOnItsStepAndSaysWhyThere) {
     }
 }
 
+// "Continue" on the agents' step waits while their add-ons are added (the footer refused meanwhile)
+// and stays on the step, where the failure shows, when one failed; "Skip" moves on at once.
+TEST_F(SetupFlowTest, ContinueOnTheAgentsStepWaitsForTheAddOnsAndStaysWhenOneFailed) {
+    model.harnessList = {installedHarness(HarnessKind::claudeCode)};
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails);
+        model.setAgentOutcomes({});
+        model.outcomesAfterPass = std::map<HarnessKind, AgentIntegrationOutcome>{
+            {HarnessKind::claudeCode, fails ? AgentIntegrationOutcome::failed("claude exited with status 1.")
+                                            : AgentIntegrationOutcome::installed()}};
+        model.holdsPasses = true;
+        made();
+        walkTo(SetupStep::monitoring);
+        flow->pressPrimary();
+        loop.drain();
+        EXPECT_TRUE(flow->isBusy());
+        EXPECT_FALSE(flow->footer().value("isEnabled").toBool());
+        flow->pressSecondary();
+        loop.drain();
+        EXPECT_EQ(flow->step(), SetupStep::monitoring) << "refused while the add-ons are added";
+        model.release();
+        loop.drain();
+        EXPECT_FALSE(flow->isBusy());
+        EXPECT_EQ(flow->step(), fails ? SetupStep::monitoring : SetupStep::commandLineTool);
+    }
+    model.holdsPasses = true;
+    made();
+    walkTo(SetupStep::monitoring);
+    flow->pressSecondary();
+    loop.drain();
+    EXPECT_EQ(flow->step(), SetupStep::commandLineTool) << "Skip waits for nothing";
+    model.release();
+}
+
 } // namespace
 } // namespace velto::testing

@@ -97,6 +97,32 @@ TEST(StatusMenuPresentationTest, PendingUpdateRefusalsAndTheSetupCard) {
     EXPECT_FALSE(StatusMenuPresentation(fresh).setupCard);
 }
 
+// A refused install offers the command to run by hand, unless another program holds the link's place.
+TEST(StatusMenuPresentationTest, ARefusedInstallOffersTheCommandByHandWhereNothingIsInTheWay) {
+    struct Case {
+        CommandLineToolState state;
+        std::optional<std::string> refusal;
+        std::optional<std::string> byHand;
+    };
+    const std::string command = "sudo ln -s /opt/Velto.app/Contents/Resources/velto /usr/local/bin/velto";
+    const std::vector<Case> cases{
+        {CommandLineToolState::notInstalled, "Velto could not install the velto command. pkexec is missing.",
+         command},
+        {CommandLineToolState::notInstalled, std::nullopt, std::nullopt},
+        {CommandLineToolState::taken,
+         "/usr/local/bin/velto is another program. Remove it, then install again.", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        StatusMenuPresentation::Input input;
+        input.commandLineToolState = c.state;
+        input.commandLineToolRefusal = c.refusal;
+        input.commandLineToolByHand = command;
+        StatusMenuPresentation menu(input);
+        ASSERT_EQ(menu.commands.front().action, StatusMenuPresentation::Action::installCommandLineTool);
+        EXPECT_EQ(menu.commands.front().byHand, c.byHand) << c.refusal.value_or("no refusal");
+    }
+}
+
 TEST(StatusMenuPresentationTest, OnlyTheLoginSwitchAndQuitKeepThePanelOpen) {
     using LoginAction = StatusMenuPresentation::LoginItemAction;
     EXPECT_EQ(StatusMenuPresentation::loginItemAction(LoginItemState::off), LoginAction::turnOn);

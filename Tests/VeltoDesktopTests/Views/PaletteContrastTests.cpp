@@ -89,6 +89,7 @@ TEST(ColorContrastTest, EveryTextOfThePaletteReadsAtFourAndAHalfAndEveryStateAtT
             {"an on switch's knob", theme.window(), theme.accent()},
             {"an off switch's outline and knob", theme.secondary(), theme.window()},
             {"a disabled switch's outline and knob", theme.tertiary(), theme.window()},
+            {"a disabled off switch's knob on its shaded capsule", theme.tertiary(), theme.disabledFill()},
             {"a disabled on switch's knob", theme.window(), theme.tertiary()},
             {"a disabled button's title", theme.tertiary(), theme.window()},
             {"a disabled menu entry's title", theme.tertiary(), theme.window()},
@@ -102,6 +103,8 @@ TEST(ColorContrastTest, EveryTextOfThePaletteReadsAtFourAndAHalfAndEveryStateAtT
         EXPECT_LT(theme.tertiary().alphaF(), theme.secondary().alphaF() + 0.001f)
             << "tertiary stays the softer step";
         EXPECT_NE(theme.orange().rgb(), theme.red().rgb());
+        EXPECT_NE(theme.disabledFill().rgb(), theme.window().rgb()) << "a disabled switch is not an off one";
+        EXPECT_EQ(theme.disabledFill().alpha(), 255);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <QQuickItemGrabResult>
 
+#include "ReadableText.hpp"
 #include "ViewFixture.hpp"
 #include "ViewTestSupport.hpp"
 
@@ -68,6 +69,33 @@ Rectangle { color: "white"; Avatar { side: 30; initial: "A"; address: "https://p
     EXPECT_NE(view->grabWindow().pixelColor(15, 15), QColor(0, 0, 255));
     loop.drain();
     QTRY_COMPARE_WITH_TIMEOUT(view->grabWindow().pixelColor(15, 15), QColor(0, 0, 255), 2000);
+}
+
+// The check of the smallest text measures a text as it is laid out: shrunk to fit its room, or under
+// a scale, it is smaller than its font says.
+TEST_F(PanelPiecesTest, TextIsMeasuredAtTheSizeItIsLaidOutAt) {
+    auto view = show(R"(
+Item {
+    PlainText { objectName: "plain"; text: "Plain caption"; font.pixelSize: 11 }
+    PlainText {
+        objectName: "fitted"; y: 20; width: 40; height: 12; text: "A title too wide for its room"
+        font.pixelSize: 30; fontSizeMode: Text.Fit; minimumPixelSize: 6
+    }
+    Item {
+        y: 40; scale: 0.8
+        PlainText { objectName: "scaled"; text: "Scaled caption"; font.pixelSize: 12 }
+    }
+}
+)",
+                     QSize(200, 80));
+    const auto size = [&](const char* name) {
+        auto* text = view->rootObject()->findChild<QQuickItem*>(name);
+        return text ? laidOutTextSize(*text) : -1.0;
+    };
+    EXPECT_DOUBLE_EQ(size("plain"), 11);
+    EXPECT_LT(size("fitted"), 11) << "shrunk to fit";
+    EXPECT_GT(size("fitted"), 0);
+    EXPECT_NEAR(size("scaled"), 9.6, 0.01);
 }
 
 } // namespace

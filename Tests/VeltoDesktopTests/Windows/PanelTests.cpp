@@ -1,3 +1,5 @@
+#include "VeltoDevice/CommandLineTool/CommandLineToolError.hpp"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlIncubationController>
@@ -505,6 +507,39 @@ TEST_F(PanelTest, HoverTintsTheRowUnderThePointer) {
     EXPECT_FALSE(background->isVisible());
 }
 
+TEST_F(PanelTest, TheHoverStaysOnTheLoginSwitchItsClickChanged) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    auto* window = panel->window();
+    layOut(window);
+    const auto hovered = [&] {
+        QStringList rows;
+        for (const auto* name :
+             {"command-Add Organizations\u2026", "command-Pause Reviews", "command-Open at Login",
+              "command-Install Command Line Tool\u2026", "command-Quit Velto"}) {
+            auto* row = item(QString::fromUtf8(name));
+            auto* background = row ? qvariant_cast<QQuickItem*>(row->property("background")) : nullptr;
+            if (background && background->isVisible())
+                rows.push_back(row->objectName());
+        }
+        return rows.join(", ").toStdString();
+    };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        auto* row = item("command-Open at Login");
+        ASSERT_TRUE(row);
+        const auto centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        QTest::mouseMove(window, centre);
+        settle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        settle();
+        layOut(window);
+        ASSERT_EQ(model->loginItem().state(), on ? LoginItemState::on : LoginItemState::off);
+        EXPECT_EQ(hovered(), "command-Open at Login") << "the row under the pointer, and it alone";
+    }
+}
+
 TEST_F(PanelTest, RemoveAsksFirstAndCancelKeepsTheOrganization) {
     adopt("dev-1", "Acme");
     makeStatusItem();
@@ -524,7 +559,7 @@ TEST_F(PanelTest, RemoveAsksFirstAndCancelKeepsTheOrganization) {
     EXPECT_TRUE(panel->isVisible()) << "removing happens inside the panel";
 }
 
-TEST_F(PanelTest, AConfirmationsButtonsShareTheCardWhenTheNameIsLong) {
+TEST_F(PanelTest, AConfirmationsButtonsSitSideBySideOrOneAboveTheOtherAndNeverCutTheirTitles) {
     adopt("dev-1", "Acme");
     adopt("dev-2", "Northwind Continental Robotics Holding X");
     ASSERT_EQ(model->organizations().rows()[1].enrollment.organization.name.size(), 40u);
@@ -532,6 +567,15 @@ TEST_F(PanelTest, AConfirmationsButtonsShareTheCardWhenTheNameIsLong) {
     openPanel();
     const auto sceneRect = [](QQuickItem* shown) {
         return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+    };
+    // The title as the button lays it out: no line of it cut.
+    const auto titleOf = [](QQuickItem* button) -> QQuickItem* {
+        auto* content = qvariant_cast<QQuickItem*>(button->property("contentItem"));
+        for (auto* child : content ? content->childItems() : QList<QQuickItem*>{}) {
+            if (child->inherits("QQuickText") && child->isVisible())
+                return child;
+        }
+        return nullptr;
     };
     for (const char* deviceId : {"dev-1", "dev-2"}) {
         SCOPED_TRACE(deviceId);
@@ -541,16 +585,26 @@ TEST_F(PanelTest, AConfirmationsButtonsShareTheCardWhenTheNameIsLong) {
         auto* cancel = item("confirmationCancel");
         auto* confirm = item("confirmationConfirm");
         ASSERT_TRUE(cancel && confirm);
-        for (auto* button : {cancel, confirm})
+        for (auto* button : {cancel, confirm}) {
             EXPECT_TRUE(card.contains(sceneRect(button))) << button->objectName().toStdString();
-        EXPECT_GE(cancel->width(), cancel->implicitWidth()) << "Cancel keeps its title";
-        EXPECT_LE(sceneRect(cancel).right(), sceneRect(confirm).left()) << "side by side";
+            auto* title = titleOf(button);
+            ASSERT_TRUE(title) << button->objectName().toStdString();
+            EXPECT_FALSE(title->property("truncated").toBool()) << button->objectName().toStdString();
+            EXPECT_LE(title->property("contentWidth").toReal(), title->width() + 0.5);
+            EXPECT_LE(title->property("contentHeight").toReal(), title->height() + 0.5);
+        }
+        if (std::string(deviceId) == "dev-1") {
+            EXPECT_LE(sceneRect(cancel).right(), sceneRect(confirm).left()) << "side by side";
+        } else {
+            EXPECT_LE(sceneRect(confirm).bottom(), sceneRect(cancel).top()) << "the removal above Cancel";
+            EXPECT_EQ(titleOf(confirm)->property("text").toString(),
+                      "Remove Northwind Continental Robotics Holding X");
+        }
         menu->organizationList().cancel();
     }
-    // The long one's title is cut, and the button still removes.
+    // The long one's button removes.
     menu->organizationList().askToRemove("dev-2");
     layOut(panel->window());
-    EXPECT_LT(item("confirmationConfirm")->width(), item("confirmationConfirm")->implicitWidth());
     click(item("confirmationConfirm"));
     ASSERT_EQ(model->organizations().rows().size(), 1u);
     EXPECT_EQ(model->organizations().rows()[0].enrollment.deviceId, "dev-1");
@@ -747,6 +801,56 @@ TEST_F(PanelTest, AScreenThatGoesClosesThePanel) {
     openPanel();
     Q_EMIT qGuiApp->screenRemoved(QGuiApplication::primaryScreen());
     EXPECT_FALSE(panel->isVisible());
+}
+
+/// No link may be made as the user, and no administrator prompt can be started (no pkexec).
+class NoAdministrator final : public CommandLineLinks {
+public:
+    bool hasEntry(const std::filesystem::path&) const override { return false; }
+    std::optional<std::filesystem::path> destination(const std::filesystem::path&) const override {
+        return std::nullopt;
+    }
+    void link(const std::filesystem::path&, const std::filesystem::path&) override {
+        throw CommandLineToolError::needsAdministrator();
+    }
+    boost::asio::awaitable<void> linkAsAdministrator(std::filesystem::path, std::filesystem::path) override {
+        throw CommandLineToolError::failed("/usr/bin/pkexec could not be started: No such file or directory");
+        co_return;
+    }
+};
+
+class RefusedInstallPanelTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        services->commandLineTool = std::make_shared<CommandLineTool>(
+            std::make_shared<NoAdministrator>(), "/opt/Velto's apps/Velto.app/Contents/Resources/velto",
+            CommandLineTool::standardLink());
+        PanelFixture::SetUp();
+    }
+};
+
+// The menu closes before the install; its refusal brings the menu back at once, with the command the
+// user can run instead.
+TEST_F(RefusedInstallPanelTest, ARefusedInstallShowsAtOnceWithTheCommandToRunByHand) {
+    makeStatusItem();
+    openPanel();
+    // Under the install's own row.
+    auto* byHand = find(item("command-Install Command Line Tool\u2026")->parentItem(), "byHand");
+    ASSERT_TRUE(byHand);
+    EXPECT_FALSE(byHand->isVisible());
+    QSignalSpy shown(menu.get(), &StatusMenuPresenter::asksToBeShown);
+    click(item("command-Install Command Line Tool\u2026"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() > 0; }));
+    settle();
+    EXPECT_TRUE(panel->isVisible()) << "the menu closed for the install and came back with its refusal";
+    EXPECT_EQ(
+        model->commandLine().toolRefusal(),
+        "Velto could not install the velto command. /usr/bin/pkexec could not be started: No such file or "
+        "directory");
+    layOut(panel->window());
+    EXPECT_TRUE(byHand->isVisible());
+    EXPECT_EQ(find(byHand, "byHandCommand")->property("text").toString().toStdString(),
+              "sudo ln -s '/opt/Velto'\\''s apps/Velto.app/Contents/Resources/velto' /usr/local/bin/velto");
 }
 
 } // namespace

@@ -86,24 +86,26 @@ protected:
         settle();
     }
     /// Nothing of the step reaches past the step's own area (into the header, the footer or off the
-    /// window), and no text runs past its own width. Clipped content is checked up to its clip.
+    /// window), or, inside a step that scrolls, past what can be scrolled to; and no text runs past its
+    /// own width. Clipped content is checked up to its clip.
     void expectInsideTheStep(const std::string& name) {
         settle();
         auto* area = item("stepArea");
         ASSERT_TRUE(area) << name;
-        const auto bounds =
-            area->mapRectToScene(QRectF(0, 0, area->width(), area->height())).adjusted(-1, -1, 1, 1);
-        std::vector<QQuickItem*> pending{area};
+        const auto sceneRect = [](QQuickItem* shown) {
+            return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+        };
+        std::vector<std::pair<QQuickItem*, QRectF>> pending{{area, sceneRect(area).adjusted(-1, -1, 1, 1)}};
         int checked = 0;
         while (!pending.empty()) {
-            auto* next = pending.back();
+            auto [next, bounds] = pending.back();
             pending.pop_back();
             for (auto* child : next->childItems()) {
                 if (!child->isVisible() || child->opacity() <= 0.01 || child->width() <= 0 ||
                     child->height() <= 0)
                     continue;
                 ++checked;
-                const auto rect = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+                const auto rect = sceneRect(child);
                 const auto what = name + ": " + child->metaObject()->className() + " '" +
                                   child->objectName().toStdString() + "' " +
                                   child->property("text").toString().left(40).toStdString();
@@ -113,8 +115,17 @@ protected:
                 if (!child->clip() && child->property("wrapMode").isValid() && contentWidth.isValid()) {
                     EXPECT_LE(contentWidth.toReal(), child->width() + 1) << what << " runs past its width";
                 }
-                if (!child->clip())
-                    pending.push_back(child);
+                if (child->objectName() == QLatin1String("stepScroller")) {
+                    // What the step scrolls: as wide as its room, and as high as it can be scrolled.
+                    auto* content = qvariant_cast<QQuickItem*>(child->property("contentItem"));
+                    ASSERT_TRUE(content) << what;
+                    const auto scrolled = sceneRect(content);
+                    pending.push_back(
+                        {content, QRectF(rect.left(), scrolled.top(), rect.width(), scrolled.height())
+                                      .adjusted(-1, -1, 1, 1)});
+                } else if (!child->clip()) {
+                    pending.push_back({child, bounds});
+                }
             }
         }
         EXPECT_GT(checked, 10) << name;
@@ -183,6 +194,24 @@ TEST_F(SetupScreenshotTest, LaterSteps) {
     model.loginStateAfterChange = LoginItemState::needsApproval;
     window->flow()->chooseOpenAtLogin(true);
     expectGrab("open-at-login-approval");
+}
+
+// Every step at a scale of 2 on a screen of 1920 × 1080 pixels: the window as high as the screen
+// lets it, each step whole or scrolling as one, and every picture drawn.
+TEST_F(SetupScreenshotTest, EveryStepAtAScaleOfTwo) {
+    screenName = QStringLiteral("scale-2");
+    auto& view = shown();
+    ASSERT_DOUBLE_EQ(view.devicePixelRatio(), 2.0);
+    pair();
+    expectGrab("scale2-pair");
+    advance();
+    expectGrab("scale2-federation");
+    advance();
+    expectGrab("scale2-monitoring");
+    advance();
+    expectGrab("scale2-command-line-tool");
+    advance();
+    expectGrab("scale2-open-at-login");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 #include "VeltoDesktop/Windows/Setup/SetupWindow.hpp"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
@@ -32,10 +33,20 @@ protected:
     }
 
     SetupWindow& makeWindow() {
-        window = std::make_unique<SetupWindow>(
-            SetupWindow::Dependencies{model.flowDependencies(*pageOpener, loop.mainExecutor()),
-                                      &views->engine(), &remote, nullptr, [this] { return time; }});
+        SetupWindow::Dependencies dependencies{model.flowDependencies(*pageOpener, loop.mainExecutor()),
+                                               &views->engine(), &remote, nullptr, [this] { return time; }};
+        dependencies.screen = [this] { return screenNamed(screenName); };
+        window = std::make_unique<SetupWindow>(std::move(dependencies));
         return *window;
+    }
+    /// The offscreen screen of that name (see the views tests' screen layout).
+    static QScreen* screenNamed(const QString& name) {
+        for (auto* screen : QGuiApplication::screens()) {
+            if (screen->name() == name)
+                return screen;
+        }
+        ADD_FAILURE() << "no screen " << name.toStdString();
+        return QGuiApplication::primaryScreen();
     }
     /// Shows the window and waits until it is exposed.
     QQuickView& shown() {
@@ -86,12 +97,14 @@ protected:
             EXPECT_TRUE(QQuickTest::qWaitForPolish(window->window()));
         }
     }
-    /// Whether the window has the height its content wants, as far as the screen allows.
+    /// Whether the window has the height its tallest step wants, as far as its screen allows.
     bool fitsItsContent() {
         auto* view = window->window();
         const auto wanted = view->rootObject()->property("wantedHeight").toDouble();
-        const int available = view->screen() ? view->screen()->availableGeometry().height() : 100000;
-        return view->height() == SetupWindow::heightFor(static_cast<int>(std::ceil(wanted)), available);
+        const auto area = view->screen()->availableGeometry();
+        const auto frame = view->frameMargins();
+        return view->height() == SetupWindowGeometry::heightFor(static_cast<int>(std::ceil(wanted)),
+                                                                area.height() - frame.top() - frame.bottom());
     }
     /// A real click at the item's centre, then settles.
     void click(QQuickItem* target) {
@@ -115,6 +128,8 @@ protected:
     /// What the window hands pages to: `opener` unless the test sets another before the window.
     UrlOpening* pageOpener = &opener;
     double time = pinnedTime;
+    /// The screen the window opens on.
+    QString screenName = QStringLiteral("primary");
     std::unique_ptr<SetupWindow> window;
 };
 

@@ -1,6 +1,7 @@
 // The setup window over a fake model, with real clicks under the offscreen platform.
 #include "VeltoDesktop/Views/ColorContrast.hpp"
 #include "VeltoDesktop/Views/DesktopUrlOpening.hpp"
+#include "VeltoDesktop/Windows/Setup/SetupWindowGeometry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,10 @@ protected:
         }
         return control->hasActiveFocus();
     }
+    /// The view of the step shown now.
+    QQuickItem* currentView() {
+        return qvariant_cast<QQuickItem*>(item("stepArea")->property("currentView"));
+    }
     void typeAddress(const std::string& address) {
         click(item("addressField"));
         for (const char key : address)
@@ -41,7 +46,8 @@ TEST_F(SetupWindowTest, OpensInTheDesktopsFrameWithItsTitleCloseAndMinimiseButNo
     auto& view = shown();
     settle();
     EXPECT_EQ(view.title(), "Set Up Velto");
-    EXPECT_EQ(view.size(), QSize(800, 560)) << "the pair step fits the least height";
+    EXPECT_EQ(view.width(), 800);
+    EXPECT_GE(view.height(), 560);
     // The same least and greatest size: the desktop offers neither resizing nor maximise.
     EXPECT_EQ(view.minimumSize(), view.size());
     EXPECT_EQ(view.maximumSize(), view.size());
@@ -64,30 +70,74 @@ TEST(SetupWindowHeightTest, FollowsTheContentFromTheLeastHeightToTheScreens) {
     const Row rows[] = {
         {300, 1000, 560}, {560, 1000, 560}, {700, 1000, 700}, {1200, 1000, 1000}, {700, 500, 500}};
     for (const auto& row : rows)
-        EXPECT_EQ(SetupWindow::heightFor(row.wanted, row.available), row.height)
+        EXPECT_EQ(SetupWindowGeometry::heightFor(row.wanted, row.available), row.height)
             << row.wanted << " wanted, " << row.available << " available";
 }
 
-TEST_F(SetupWindowTest, GrowsToShowAStepWholeAndShrinksBackForAShorterOne) {
+// The window's own rectangle with the desktop's frame around it: the whole frame inside the available
+// area, centred at first, then kept where it is unless that leaves the area.
+TEST(SetupWindowGeometryTest, KeepsTheWholeFrameInsideTheAvailableArea) {
+    const QMargins titled(4, 30, 4, 4);
+    const QRect fullHd(0, 0, 1920, 1080);
+    // 1920 × 1080 at a scale of 2 under a 28-point top panel.
+    const QRect doubled(0, 14, 960, 526);
+    struct Row {
+        const char* what;
+        int wanted;
+        QRect available;
+        QMargins frame;
+        std::optional<QPoint> placed;
+        QRect geometry;
+    };
+    const Row rows[] = {
+        {"fits: centred with its frame", 700, fullHd, titled, std::nullopt, QRect(560, 203, 800, 700)},
+        {"without a frame", 700, fullHd, {}, std::nullopt, QRect(560, 190, 800, 700)},
+        {"too tall at a scale of 2: as tall as the area less the frame, title bar at its top", 900, doubled,
+         titled, std::nullopt, QRect(80, 44, 800, 492)},
+        {"the least height is no reason to leave the area", 300, QRect(0, 0, 1024, 500), titled, std::nullopt,
+         QRect(112, 30, 800, 466)},
+        {"a shown window stays where it is", 700, fullHd, titled, QPoint(100, 100),
+         QRect(100, 100, 800, 700)},
+        {"one whose title bar went under the panel comes down", 700, doubled, titled, QPoint(80, 0),
+         QRect(80, 44, 800, 492)},
+        {"one off the bottom right comes back", 600, fullHd, titled, QPoint(1500, 900),
+         QRect(1116, 476, 800, 600)},
+        {"a narrow area: narrower too", 600, QRect(0, 0, 683, 384), titled, std::nullopt,
+         QRect(4, 30, 675, 350)},
+    };
+    for (const auto& row : rows) {
+        const auto geometry = SetupWindowGeometry::fit(row.wanted, row.available, row.frame, row.placed);
+        EXPECT_EQ(geometry, row.geometry) << row.what;
+        EXPECT_TRUE(row.available.contains(geometry.marginsAdded(row.frame))) << row.what;
+    }
+}
+
+TEST_F(SetupWindowTest, EveryStepIsShownAtTheTallestStepsHeight) {
     model.setEnrollments({sampleEnrollment("d1", "Acme")});
     model.harnessList = {installedHarness(HarnessKind::claudeCode), installedHarness(HarnessKind::codex)};
     auto& view = shown();
     settle();
-    window->flow()->advance();
-    settle();
-    loop.drain();
-    ASSERT_EQ(window->flow()->step(), SetupStep::federation);
-    const auto wanted = view.rootObject()->property("wantedHeight").toDouble();
-    EXPECT_GT(wanted, 560) << "the lend step's points, chips and kinds of work want more than 560";
-    EXPECT_EQ(view.height(), std::min(800, static_cast<int>(std::ceil(wanted))));
-    EXPECT_EQ(view.minimumSize(), view.size());
-    EXPECT_EQ(view.maximumSize(), view.size());
-
+    const int height = view.height();
+    ASSERT_EQ(window->flow()->steps().size(), 5u);
+    double tallest = 0;
+    for (std::size_t index = 0; index < window->flow()->steps().size(); ++index) {
+        if (index > 0)
+            window->flow()->advance();
+        settle();
+        SCOPED_TRACE(index);
+        ASSERT_EQ(window->flow()->step(), window->flow()->steps()[index]);
+        EXPECT_EQ(view.height(), height) << "one height for every step";
+        EXPECT_EQ(view.minimumSize(), view.size());
+        EXPECT_EQ(view.maximumSize(), view.size());
+        tallest = std::max(tallest, currentView()->property("wantedHeight").toDouble());
+    }
+    EXPECT_DOUBLE_EQ(view.rootObject()->property("tallestStep").toDouble(), tallest);
+    EXPECT_EQ(height, static_cast<int>(std::ceil(52 + 48 + tallest + 40 + 24)))
+        << "the tallest step's, with the header and the footer";
+    EXPECT_GT(height, 560) << "the lend step's points, chips and kinds of work want more than 560";
     window->flow()->goBack();
     settle();
-    loop.drain();
-    EXPECT_EQ(view.height(), 560);
-    EXPECT_EQ(view.minimumSize(), view.size());
+    EXPECT_EQ(view.height(), height);
 }
 
 /// The height of each window as it is shown.
@@ -203,18 +253,23 @@ TEST_F(SetupWindowTest, APageTheDesktopsOpenerRefusesIsShownNotWaitedFor) {
     window.reset(); // before the opener it uses
 }
 
-TEST_F(SetupWindowTest, AScopeSwitchedOnScrollsToTheTopOfTheListWithItsConsent) {
+TEST_F(SetupWindowTest, AScopeSwitchedOnBringsItsWholeConsentIntoTheStepsView) {
+    // A short screen, so that the lend step scrolls.
+    screenName = QStringLiteral("scale-2");
     model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    model.harnessList = {installedHarness(HarnessKind::claudeCode)};
     shown();
     window->flow()->advance();
     settle();
     ASSERT_EQ(window->flow()->step(), SetupStep::federation);
-    auto* scroller = item("scopeScroller");
+    auto* scroller = qvariant_cast<QQuickItem*>(item("stepArea")->property("currentScroller"));
     ASSERT_TRUE(scroller);
     const auto viewport = [&] {
         return scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
     };
-    const auto top = [&](const char* name) { return item(name)->mapToScene(QPointF(0, 0)).y(); };
+    const auto sceneRect = [](QQuickItem* shown) {
+        return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+    };
 
     quint64 wheelTime = 10'000;
     for (const auto* scope : {"sre-questions", "sre-investigations", "sre-reach"}) {
@@ -222,11 +277,8 @@ TEST_F(SetupWindowTest, AScopeSwitchedOnScrollsToTheTopOfTheListWithItsConsent) 
         const auto consentName = std::string("consent-") + scope;
         auto* toggle = item(switchName.c_str());
         ASSERT_TRUE(toggle) << scope;
-        const auto inView = [&] {
-            return viewport().contains(
-                toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height())));
-        };
-        // The user scrolls down to the switch first, with the wheel.
+        const auto inView = [&] { return viewport().contains(sceneRect(toggle)); };
+        // The user scrolls the step down to the switch first, with the wheel.
         for (int turn = 0; turn < 20 && !inView(); ++turn) {
             const auto centre = viewport().center();
             QWheelEvent wheel(centre, window->window()->mapToGlobal(centre), QPoint(), QPoint(0, -40),
@@ -239,17 +291,12 @@ TEST_F(SetupWindowTest, AScopeSwitchedOnScrollsToTheTopOfTheListWithItsConsent) 
         click(toggle);
         auto* consent = item(consentName.c_str());
         ASSERT_TRUE(consent && consent->isVisible()) << scope;
-        const auto row = toggle->parentItem()->parentItem(); // the row's title line, then its column
-        const bool clamped = scroller->property("contentY").toReal() >=
-                             scroller->property("contentHeight").toReal() - scroller->height() - 0.5;
-        if (!clamped) {
-            EXPECT_NEAR(row->mapToScene(QPointF(0, 0)).y() - 5, viewport().top(), 1.5)
-                << scope << ": the row is at the top of the list";
-        }
-        EXPECT_LT(top(consentName.c_str()) + 12, viewport().bottom())
-            << scope << ": its consent comes into view";
-        EXPECT_GE(top(consentName.c_str()), viewport().top() - 0.5) << scope;
+        EXPECT_DOUBLE_EQ(consent->height(), consent->property("implicitHeight").toDouble()) << "whole";
+        EXPECT_TRUE(viewport().adjusted(0, -0.5, 0, 0.5).contains(sceneRect(consent)))
+            << scope << ": its consent comes into view whole";
+        EXPECT_TRUE(viewport().contains(sceneRect(toggle))) << scope << ": with its switch";
     }
+    EXPECT_GT(scroller->property("contentHeight").toReal(), scroller->height()) << "the step scrolls";
 }
 
 TEST_F(SetupWindowTest, TabReachesAScopeSwitchWithItsRingAndSpaceSwitchesItOn) {
@@ -453,6 +500,106 @@ TEST_F(SetupWindowTest, TheFramesCloseLeavesSetupUnfinishedAndDropsAWaitingLink)
     shown();
     settle();
     EXPECT_EQ(window->flow()->step(), SetupStep::pair) << "a new window starts again";
+}
+
+// A switch that cannot be used looks apart from one that is off and says why: the kind of work that
+// widens others under its title, a harness that is not installed when the pointer is over its row; a
+// harness chip's orange mark says what it means; and a failed add-on shows under its harness's row.
+TEST_F(SetupWindowTest, DisabledControlsLookDisabledAndSayWhy) {
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    model.harnessList = {installedHarness(HarnessKind::claudeCode),
+                         installedHarness(HarnessKind::codex, LoginState::signedOut),
+                         HarnessStatus::notInstalled(HarnessKind::muse)};
+    auto& view = shown();
+    window->flow()->advance();
+    settle();
+    const auto trackOf = [&](const char* name) {
+        auto* control = item(name);
+        return control ? control->findChild<QQuickItem*>("switchTrack") : nullptr;
+    };
+    const auto hoverOver = [&](QQuickItem* target) {
+        const auto centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseMove(&view, centre);
+        settle();
+    };
+    // The tooltip of the item of that name, set to show without the pointer's wait.
+    const auto tooltip = [&](const char* owner, const char* name) -> QObject* {
+        auto* found = item(owner);
+        auto* tip = found ? found->findChild<QObject*>(name) : nullptr;
+        if (tip)
+            tip->setProperty("delay", 0);
+        return tip;
+    };
+
+    auto* reach = item("scope-sre-reach");
+    auto* questions = item("scope-sre-questions");
+    ASSERT_TRUE(reach && questions);
+    EXPECT_FALSE(reach->isEnabled());
+    const auto disabledFill = trackOf("scope-sre-reach")->property("color").value<QColor>();
+    const auto offFill = trackOf("scope-sre-questions")->property("color").value<QColor>();
+    EXPECT_NE(disabledFill, offFill) << "disabled is not off";
+    EXPECT_EQ(disabledFill, views->palette().disabledFill());
+    auto* reason = item("reason-sre-reach");
+    ASSERT_TRUE(reason && reason->isVisible());
+    EXPECT_EQ(reason->property("text").toString(),
+              "Turn on Production Questions or Background Investigations first.");
+    click(questions);
+    EXPECT_TRUE(reach->isEnabled());
+    EXPECT_FALSE(reason->isVisible());
+
+    auto* mark = tooltip("chip-codex", "signedOutTip");
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->property("visible").toBool());
+    hoverOver(item("chip-claude-code"));
+    EXPECT_FALSE(mark->property("visible").toBool()) << "a signed-in harness's chip";
+    EXPECT_FALSE(tooltip("chip-claude-code", "signedOutTip")->property("visible").toBool());
+    hoverOver(item("chip-codex"));
+    EXPECT_TRUE(mark->property("visible").toBool());
+    EXPECT_EQ(mark->property("text").toString(), "Signed out: sign in to lend it");
+    QTest::mouseMove(&view, QPoint(2, 2));
+    settle();
+
+    window->flow()->advance();
+    settle();
+    ASSERT_EQ(window->flow()->step(), SetupStep::monitoring);
+    auto* museSwitch = item("agent-muse");
+    ASSERT_TRUE(museSwitch);
+    EXPECT_FALSE(museSwitch->isEnabled());
+    EXPECT_EQ(trackOf("agent-muse")->property("color").value<QColor>(), views->palette().disabledFill());
+    auto* why = tooltip("agentRow-muse", "agentReason-muse");
+    ASSERT_TRUE(why);
+    hoverOver(museSwitch);
+    EXPECT_TRUE(why->property("visible").toBool()) << "over the disabled switch";
+    EXPECT_EQ(why->property("text").toString(),
+              "Muse is not installed on this computer. Install it, then turn it on here.");
+    QTest::mouseMove(&view, QPoint(2, 2));
+    settle();
+    EXPECT_FALSE(why->property("visible").toBool());
+
+    // Continue, and Claude Code's plugin fails: the step stays and says so under the row. While the
+    // add-ons are added the footer's buttons are disabled, each still reading at 3:1.
+    model.outcomesAfterPass = std::map<HarnessKind, AgentIntegrationOutcome>{
+        {HarnessKind::claudeCode, AgentIntegrationOutcome::failed("claude exited with status 1.")},
+        {HarnessKind::codex, AgentIntegrationOutcome::installed()}};
+    model.holdsPasses = true;
+    clickFooter("footerPrimary", "Continue");
+    for (const char* name : {"footerBack", "footerSecondary", "footerPrimary"}) {
+        auto* button = item(name);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->isEnabled()) << name;
+        EXPECT_DOUBLE_EQ(button->opacity(), 1.0) << name;
+        EXPECT_GE(ColorContrast::against(button->property("ink").value<QColor>(), views->palette().window()),
+                  ColorContrast::symbol)
+            << name;
+    }
+    model.release();
+    settle();
+    EXPECT_EQ(window->flow()->step(), SetupStep::monitoring);
+    auto* failure = item("agentFailure-claude-code");
+    ASSERT_TRUE(failure && failure->isVisible());
+    EXPECT_EQ(failure->property("text").toString(),
+              "Velto could not be added to Claude Code. claude exited with status 1.");
+    EXPECT_FALSE(item("agentFailure-codex")->isVisible());
 }
 
 } // namespace

@@ -1,21 +1,31 @@
 import QtQuick
 import Velto.Views
 
-// One harness kind: its logo, name and what Velto adds to it, and its switch. A harness that is not
-// installed has its texts a step softer and its switch disabled, each still readable.
+// One harness kind: its logo, name and what Velto adds to it, and its switch, with why its add-on
+// failed under it. A harness that is not installed has its texts a step softer and its switch
+// disabled, each still readable, and says why over the row.
 GlassSurface {
     id: agentRow
     property var row: ({})
     signal toggled(bool isOn)
 
+    objectName: "agentRow-" + (row.kind || "")
     cornerRadius: 16
     isOverWindow: true
-    height: Math.max(32, labels.height) + 18
+    height: Math.max(32, labels.height) + 18 + (failure.visible ? failure.height + 4 : 0)
+
+    HoverHandler { id: rowHover }
+    PanelToolTip {
+        objectName: "agentReason-" + (agentRow.row.kind || "")
+        wanted: rowHover.hovered && (agentRow.row.disabledReason || "").length > 0
+        pointer: rowHover.point.position
+        text: agentRow.row.disabledReason || ""
+    }
 
     GlassSurface {
         id: logoTile
         x: 12
-        anchors.verticalCenter: parent.verticalCenter
+        y: 9 + Math.max(0, (labels.height - 32) / 2)
         width: 32
         height: 32
         cornerRadius: 10
@@ -31,7 +41,7 @@ GlassSurface {
         anchors.leftMargin: 12
         anchors.right: toggle.left
         anchors.rightMargin: 12
-        anchors.verticalCenter: parent.verticalCenter
+        y: 9 + Math.max(0, (32 - height) / 2)
         spacing: 2
         PlainText {
             width: parent.width
@@ -53,11 +63,23 @@ GlassSurface {
         objectName: "agent-" + (agentRow.row.kind || "")
         anchors.right: parent.right
         anchors.rightMargin: 12
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenter: logoTile.verticalCenter
         checked: agentRow.row.isOn || false
         enabled: agentRow.row.isInstalled || false
         Accessible.name: agentRow.row.name || ""
         accessibleDescription: agentRow.row.caption || ""
         onToggled: agentRow.toggled(checked)
+    }
+    PlainText {
+        id: failure
+        objectName: "agentFailure-" + (agentRow.row.kind || "")
+        x: 12
+        y: 9 + Math.max(32, labels.height) + 4
+        width: parent.width - 24
+        visible: (agentRow.row.failure || "").length > 0
+        text: agentRow.row.failure || ""
+        font.pixelSize: 11
+        color: theme.red
+        wrapMode: Text.Wrap
     }
 }

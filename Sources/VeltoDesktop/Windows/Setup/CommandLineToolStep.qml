@@ -30,8 +30,10 @@ SetupStepLayout {
         }
     }
 
-    illustration: TerminalIllustration {
-        anchors.fill: parent
-        clock: step.clock
+    illustration: Component {
+        TerminalIllustration {
+            anchors.fill: parent
+            clock: step.clock
+        }
     }
 }

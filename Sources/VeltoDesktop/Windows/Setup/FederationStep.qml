@@ -17,19 +17,16 @@ SetupStepLayout {
         spacing: 12
 
         SetupPoint {
-            id: firstPoint
             width: parent.width
             symbol: "shippingbox"
             text: userTexts.federationCheckout
         }
         SetupPoint {
-            id: secondPoint
             width: parent.width
             symbol: "pause-circle"
             text: userTexts.federationPause
         }
         SetupPoint {
-            id: thirdPoint
             width: parent.width
             symbol: "moon-zzz"
             text: userTexts.federationSleep
@@ -53,13 +50,8 @@ SetupStepLayout {
                 id: scopes
                 y: 4
                 width: parent.width
-                // What the points and chips leave of the step's room, from 60 (a row and a half) to
-                // its own 100.
-                maximumHeight: Math.max(60, Math.min(100, step.controlsRoom - 4 - 4 * controls.spacing
-                                                     - firstPoint.height - secondPoint.height
-                                                     - thirdPoint.height - chipsRow.height
-                                                     - (notice.visible ? notice.height + controls.spacing : 0)))
                 federation: step.presenter
+                onReveal: (row) => step.reveal(row)
             }
         }
         // Why the last choice did not go through.
@@ -70,9 +62,11 @@ SetupStepLayout {
         }
     }
 
-    illustration: OrbitingGlobe {
-        anchors.fill: parent
-        organization: step.presenter.firstEnrollment
-        clock: step.clock
+    illustration: Component {
+        OrbitingGlobe {
+            anchors.fill: parent
+            organization: step.presenter.firstEnrollment
+            clock: step.clock
+        }
     }
 }

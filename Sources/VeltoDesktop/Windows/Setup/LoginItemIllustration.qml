@@ -18,11 +18,12 @@ Item {
         period: 1.6
     }
 
-    // Each scene stands still while it scales and fades: drawn once, then moved as one picture.
+    // Each scene stands still while it scales and fades: drawn once, then moved as one picture (not at
+    // a pixel ratio other than 1, where Qt's software scene graph draws such a layer empty).
     LoginWindowScene {
         anchors.fill: parent
         enrollment: picture.enrollment
-        layer.enabled: true
+        layer.enabled: Screen.devicePixelRatio === 1
         layer.smooth: true
         opacity: picture.showsLoginWindow ? 1 : 0
         scale: picture.showsLoginWindow ? 1 : 0.94
@@ -37,7 +38,7 @@ Item {
     LoggedInDesktop {
         anchors.fill: parent
         enrollment: picture.enrollment
-        layer.enabled: true
+        layer.enabled: Screen.devicePixelRatio === 1
         layer.smooth: true
         opacity: picture.showsLoginWindow ? 0 : 1
         scale: picture.showsLoginWindow ? 1.04 : 1

@@ -23,10 +23,16 @@ SetupStepLayout {
                 onToggled: (isOn) => step.presenter.setAgent(row.kind, isOn)
             }
         }
+        SetupNoticeLine {
+            width: parent.width
+            notice: step.presenter.notice
+        }
     }
 
-    illustration: PushFeedIllustration {
-        anchors.fill: parent
-        clock: step.clock
+    illustration: Component {
+        PushFeedIllustration {
+            anchors.fill: parent
+            clock: step.clock
+        }
     }
 }

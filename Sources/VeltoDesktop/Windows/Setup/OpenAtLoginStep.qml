@@ -30,9 +30,11 @@ SetupStepLayout {
         }
     }
 
-    illustration: LoginItemIllustration {
-        anchors.fill: parent
-        enrollment: step.presenter.firstEnrollment
-        clock: step.clock
+    illustration: Component {
+        LoginItemIllustration {
+            anchors.fill: parent
+            enrollment: step.presenter.firstEnrollment
+            clock: step.clock
+        }
     }
 }

@@ -18,9 +18,11 @@ SetupStepLayout {
         announcement: step.announcement
     }
 
-    illustration: PairingIllustration {
-        anchors.fill: parent
-        stage: step.presenter.stage
-        clock: step.clock
+    illustration: Component {
+        PairingIllustration {
+            anchors.fill: parent
+            stage: step.presenter.stage
+            clock: step.clock
+        }
     }
 }

@@ -11,8 +11,9 @@ GlassSurface {
 
     height: 50
     cornerRadius: 16
-    // A card never changes once made: drawn once, then moved and faded as one picture.
-    layer.enabled: true
+    // A card never changes once made: drawn once, then moved and faded as one picture. Not at a pixel
+    // ratio other than 1, where Qt's software scene graph draws such a layer empty.
+    layer.enabled: Screen.devicePixelRatio === 1
     layer.smooth: true
 
     Rectangle {

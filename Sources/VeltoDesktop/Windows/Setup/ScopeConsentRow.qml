@@ -2,7 +2,7 @@ import QtQuick
 import Velto.Views
 
 // One kind of work: its title and switch, and its consent paragraph while it is on; one that cannot
-// be chosen has its title in the tertiary ink and its switch disabled.
+// be chosen has its title in the tertiary ink, its switch disabled and why under it.
 Item {
     id: scopeRow
     property var row: ({})
@@ -45,6 +45,15 @@ Item {
                 onToggled: scopeRow.toggled(checked)
                 Accessible.name: title.text
             }
+        }
+        PlainText {
+            objectName: "reason-" + (scopeRow.row.scope || "")
+            width: parent.width
+            visible: (scopeRow.row.disabledReason || "").length > 0
+            text: scopeRow.row.disabledReason || ""
+            font.pixelSize: 11
+            color: theme.secondary
+            wrapMode: Text.Wrap
         }
         PlainText {
             objectName: "consent-" + (scopeRow.row.scope || "")

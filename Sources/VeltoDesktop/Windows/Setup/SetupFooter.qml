@@ -19,7 +19,7 @@ Item {
         text: userTexts.back
         symbol: "chevron-left"
         enabled: footer.buttons.isEnabled
-        opacity: footer.buttons.showsBack ? (enabled ? 1 : 0.45) : 0
+        opacity: footer.buttons.showsBack ? 1 : 0
         visible: opacity > 0
         onClicked: footer.flow.pressBack()
         Behavior on opacity {

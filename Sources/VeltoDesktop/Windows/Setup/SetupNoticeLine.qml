@@ -1,28 +1,23 @@
 import QtQuick
 import Velto.Views
 
-// The line under a step's points telling what came of the last choice, in its tint.
+// The line under a step's points telling what came of the last choice, in its tint, shown whole
+// however long (the step scrolls).
 Item {
     id: line
     property var notice: ({})
     readonly property bool isShown: (notice.text || "").length > 0
 
     visible: isShown
-    height: isShown ? bounded.height + 4 : 0
+    height: isShown ? label.height + 4 : 0
 
-    // A refusal may be long: four lines of it at most, the rest scrolls.
-    BoundedScroll {
-        id: bounded
+    PlainText {
+        id: label
         y: 4
         width: parent.width
-        maximumHeight: 64
-        PlainText {
-            id: label
-            width: parent.width
-            text: line.notice.text || ""
-            font.pixelSize: 12
-            color: line.isShown ? theme.tint(line.notice.tint) : theme.red
-            wrapMode: Text.Wrap
-        }
+        text: line.notice.text || ""
+        font.pixelSize: 12
+        color: line.isShown ? theme.tint(line.notice.tint) : theme.red
+        wrapMode: Text.Wrap
     }
 }

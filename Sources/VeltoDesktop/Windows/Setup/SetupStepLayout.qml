@@ -2,11 +2,11 @@ import QtQuick
 import Velto.Views
 
 // Every step's arrangement: the title (after the user's picture, when there is one), the message and
-// the controls in a column 330 points wide, and the illustration in a 340-point glass square. The
-// window grows to the height the step wants (`wantedHeight`) as far as the screen lets it; past
-// that the column never grows past the step's height: a long title shrinks to a floor size and then
-// elides, and a long message scrolls in the room the title and the controls leave, so the controls
-// (the step's own buttons among them) always show.
+// the controls in a column 330 points wide, and the illustration in a 340-point glass square beside it
+// (under it in a narrow window), centred in the step's height. Everything shows at its own height: a step taller than the window scrolls as
+// a whole (the window's step area scrolls it). Only a long title shrinks to a floor size and then
+// elides, and a message longer than any step's paragraph (a list of refusals) scrolls in its own
+// room.
 Item {
     id: layout
     property string title
@@ -16,26 +16,24 @@ Item {
     /// The user's picture, as {address, initial}; none when empty.
     property var avatar: ({})
     default property alias controls: controlsHolder.data
-    property alias illustration: illustrationHolder.data
+    /// The picture, made only where the step is shown (not while it is measured).
+    property Component illustration
+    /// Made only to be measured: no picture.
+    property bool measuring: false
     /// The title's room (about three lines at the floor size) and its smallest size.
     readonly property real titleRoom: 96
     readonly property int titleFloor: 18
-    /// The message keeps at least about two lines, however tall the controls.
-    readonly property real messageFloor: 34
-    /// The column's height at most: the step's, less a margin from the header and the footer.
-    readonly property real room: height - 16
-    /// The room the controls have once the title and about three lines of the message are placed:
-    /// controls that can scroll (a list) shrink to it before the message does.
-    readonly property real controlsRoom: room - heading.height - 2 * column.spacing - 6
-                                         - Math.min(messageText.implicitHeight, 52)
     /// The most of the message that shows, about eleven lines: a message longer than any step's
     /// paragraph is a list (refusals), which scrolls in that room.
     readonly property real messageRoom: 180
-    /// The height that shows the whole title, paragraph and controls (lists at the height they take
-    /// now), with air above the title, so that nothing but a growing list needs to scroll.
-    readonly property real wantedHeight: Math.max(340, heading.height
-                                                       + Math.min(messageText.implicitHeight, messageRoom)
-                                                       + controlsArea.height + 2 * column.spacing) + 48
+    /// The height the step's content takes, whatever the height it is given.
+    readonly property real contentHeight: Math.max(340, row.height)
+    /// The height that shows the step whole with air above and below it.
+    readonly property real wantedHeight: contentHeight + 48
+
+    /// Asks the step's scroller to bring the item (a part of this step) into view.
+    signal revealRequested(Item target)
+    function reveal(target) { revealRequested(target) }
 
     // The title as it would lay out at full size: it keeps that size while it fits in its room.
     PlainText {
@@ -70,13 +68,19 @@ Item {
         wrapMode: Text.Wrap
     }
 
-    Row {
+    // Side by side; in a window narrower than both, the picture goes under the column.
+    Grid {
+        id: row
+        objectName: "stepContent"
+        readonly property bool stacks: layout.width > 0 && layout.width < 330 + 36 + 340
         anchors.centerIn: parent
-        spacing: 36
+        columns: stacks ? 1 : 2
+        spacing: stacks ? 24 : 36
+        horizontalItemAlignment: Grid.AlignHCenter
+        verticalItemAlignment: Grid.AlignVCenter
 
         Column {
             id: column
-            anchors.verticalCenter: parent.verticalCenter
             width: 330
             spacing: 14
 
@@ -113,9 +117,7 @@ Item {
                 id: messageArea
                 width: parent.width
                 // A list in the message (refusals) scrolls in its own room, however tall the window.
-                maximumHeight: Math.min(layout.messageRoom,
-                                        Math.max(layout.messageFloor, layout.room - heading.height
-                                                                      - controlsArea.height - 2 * column.spacing))
+                maximumHeight: layout.messageRoom
                 PlainText {
                     id: messageText
                     width: parent.width
@@ -138,7 +140,6 @@ Item {
 
         GlassSurface {
             objectName: "illustration"
-            anchors.verticalCenter: parent.verticalCenter
             width: 340
             height: 340
             cornerRadius: 32
@@ -146,9 +147,10 @@ Item {
             clip: true
             Accessible.ignored: true
 
-            Item {
-                id: illustrationHolder
+            Loader {
                 anchors.fill: parent
+                active: !layout.measuring
+                sourceComponent: layout.illustration
             }
         }
     }

@@ -4,7 +4,8 @@ import Velto.Views
 
 // An on-off switch. On: a capsule in the accent with a knob in the window's colour; off: the
 // capsule's outline and its knob in the secondary ink. Disabled, the tertiary ink stands for the
-// accent and the secondary. Each state reads on the window, and the knob on the capsule.
+// accent and the secondary, and an off capsule is filled with a shade, so that it reads apart from
+// off. Each state reads on the window, and the knob on the capsule.
 T.Switch {
     id: control
     readonly property color ink: !enabled ? theme.tertiary : (checked ? theme.accent : theme.secondary)
@@ -27,7 +28,7 @@ T.Switch {
         width: 32
         height: 18
         radius: 9
-        color: control.checked ? control.ink : "transparent"
+        color: control.checked ? control.ink : (control.enabled ? "transparent" : theme.disabledFill)
         border.width: 1.5
         border.color: control.ink
 

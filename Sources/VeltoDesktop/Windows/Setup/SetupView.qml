@@ -9,8 +9,16 @@ FocusScope {
     id: root
     required property var flow
     required property var clock
-    /// The height that shows the current step whole; the window follows it as far as the screen lets.
-    readonly property real wantedHeight: 52 + 48 + stepArea.wantedHeight + 40 + 24
+    /// The height of the tallest step's view with its air, measured by the window; every step is
+    /// shown at the window's one height.
+    property real tallestStep: 396
+    /// The height that shows every step whole; the window takes it as far as the screen lets.
+    readonly property real wantedHeight: 52 + 48 + tallestStep + 40 + 24
+    /// What the window lacks of that height: the margins above the header and under the footer give
+    /// it first (down to 16 and 12), then the step scrolls.
+    readonly property real shortfall: Math.max(0, wantedHeight - height)
+    readonly property real topMargin: 52 - Math.min(36, shortfall)
+    readonly property real bottomMargin: 24 - Math.min(12, Math.max(0, shortfall - 36))
 
     width: 800
     height: 560
@@ -67,8 +75,8 @@ FocusScope {
         anchors.fill: parent
         anchors.leftMargin: 32
         anchors.rightMargin: 32
-        anchors.topMargin: 52
-        anchors.bottomMargin: 24
+        anchors.topMargin: root.topMargin
+        anchors.bottomMargin: root.bottomMargin
 
         SetupHeader {
             width: parent.width

@@ -13,6 +13,7 @@
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/SceneGraphWatch.hpp"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -81,6 +82,8 @@ SetupWindow::SetupWindow(Dependencies dependencies, QObject* parent)
 }
 
 SetupWindow::~SetupWindow() {
+    if (qGuiApp)
+        qGuiApp->removeEventFilter(this);
     if (window_) {
         // Nothing of this object may run while the window takes itself down.
         window_->removeEventFilter(this);
@@ -98,14 +101,14 @@ void SetupWindow::show() {
         make();
     if (!window_)
         return;
-    // At its content's height before it is mapped, so that its first frame is drawn whole; again once
-    // shown, when the frame's margins are known.
+    // At its height before it is mapped, so that its first frame is drawn whole; again once shown,
+    // and once more when the desktop's frame around it is known.
     if (!window_->isVisible() && window_->rootObject()) {
         layOut(*window_->rootObject());
-        followContent();
+        fit();
     }
     window_->showNormal();
-    followContent();
+    fit();
     // A platform without a window stack (offscreen) has nothing to raise into, and says so.
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         window_->raise();
@@ -158,15 +161,15 @@ void SetupWindow::make() {
     window->setTitle(UserTexts::setupWindowTitle());
     window->setResizeMode(QQuickView::SizeRootObjectToView);
     window->setContent(QUrl(), &component, root);
-    fitHeight(*window, size.height());
-    if (auto* screen = QGuiApplication::primaryScreen()) {
-        const auto area = screen->availableGeometry();
-        window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
+    QScreen* screen = dependencies_.screen ? dependencies_.screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        window->setScreen(screen);
     window->installEventFilter(this);
     FocusInView::follow(*window);
-    // Queued: the content's layout reads the height the window is given.
-    connect(root, SIGNAL(wantedHeightChanged()), this, SLOT(followContent()), Qt::QueuedConnection);
 
     // QQuickCloseEvent is not public: the signal is joined by name.
     connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(willClose()));
@@ -176,45 +179,86 @@ void SetupWindow::make() {
     window_ = window;
     flow_ = flow;
     clock_ = clock;
+    // The window's one height is its tallest step's, measured again when what the steps show may
+    // have grown or shrunk: the organizations' names, the harnesses, the font.
+    const auto remeasure = [this] {
+        QMetaObject::invokeMethod(this, &SetupWindow::measure, Qt::QueuedConnection);
+    };
+    connect(&dependencies_.flow.model, &SetupModel::organizationsChanged, window, remeasure);
+    connect(&dependencies_.flow.model, &SetupModel::harnessesChanged, window, remeasure);
+    qGuiApp->installEventFilter(this);
+    connect(window, &QWindow::screenChanged, this, &SetupWindow::followScreen);
+    followScreen(window->screen());
+    measure();
     appLog().info("the setup window opens");
     if (dependencies_.pictures)
         ArtworkPrefetch::load(*dependencies_.pictures, dependencies_.flow.model.enrollments());
 }
 
-int SetupWindow::heightFor(int wanted, int available) {
-    return std::min(std::max(wanted, static_cast<int>(size.height())), available);
-}
-
-void SetupWindow::fitHeight(QQuickView& window, int wanted) {
-    auto* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    const auto area = screen ? screen->availableGeometry() : QRect(0, 0, size.width(), size.height());
-    const auto frame = window.frameMargins();
-    const int height = heightFor(wanted, area.height() - frame.top() - frame.bottom());
-    // Fixed at each moment: the desktop offers no resizing and no maximise. Set only when they change:
-    // each setting is a round trip to the window manager.
-    const QSize fixed(size.width(), height);
-    if (window.minimumSize() != fixed || window.maximumSize() != fixed) {
-        window.setMinimumSize(fixed);
-        window.setMaximumSize(fixed);
+void SetupWindow::measure() {
+    auto* root = window_ ? window_->rootObject() : nullptr;
+    auto* area = root ? root->findChild<QQuickItem*>(QStringLiteral("stepArea")) : nullptr;
+    if (!area || !flow_)
+        return;
+    double tallest = 0;
+    for (const auto step : flow_->steps()) {
+        QVariant made;
+        QMetaObject::invokeMethod(area, "makeForMeasuring", Q_RETURN_ARG(QVariant, made),
+                                  Q_ARG(QVariant, QVariant(static_cast<int>(step))));
+        auto* view = qvariant_cast<QQuickItem*>(made);
+        if (!view)
+            continue;
+        layOut(*view);
+        tallest = std::max(tallest, view->property("wantedHeight").toDouble());
+        view->setParentItem(nullptr);
+        view->deleteLater();
     }
-    if (window.size() != fixed)
-        window.resize(fixed);
-    // A window that grew keeps within the screen's work area.
-    if (window.isVisible() && window.y() + height + frame.bottom() > area.bottom() + 1)
-        window.setY(std::max(area.top() + frame.top(), area.bottom() + 1 - height - frame.bottom()));
+    if (tallest > 0 && root->property("tallestStep").toDouble() != tallest) {
+        root->setProperty("tallestStep", tallest);
+        fit();
+    }
 }
 
-void SetupWindow::followContent() {
+void SetupWindow::followScreen(QScreen* screen) {
+    disconnect(screenArea_);
+    if (screen)
+        screenArea_ = connect(screen, &QScreen::availableGeometryChanged, this, &SetupWindow::fit);
+    fit();
+}
+
+void SetupWindow::fit() {
     if (!window_)
         return;
-    auto* root = window_->rootObject();
-    const double wanted = root ? root->property("wantedHeight").toDouble() : 0;
-    fitHeight(*window_, static_cast<int>(std::ceil(wanted)));
+    auto& window = *window_;
+    auto* root = window.rootObject();
+    const int wanted = root ? static_cast<int>(std::ceil(root->property("wantedHeight").toDouble())) : 0;
+    auto* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const auto area = screen ? screen->availableGeometry() : QRect(QPoint(), size);
+    const auto frame = window.frameMargins();
+    fittedFrame_ = frame;
+    // Centred until it is shown; then it stays where it is, moved only to keep it whole on the area.
+    const auto placed = window.isVisible() ? std::optional(window.position()) : std::nullopt;
+    const auto geometry = SetupWindowGeometry::fit(wanted, area, frame, placed);
+    // Fixed at each moment: the desktop offers no resizing and no maximise. Set only when they change:
+    // each setting is a round trip to the window manager.
+    if (window.minimumSize() != geometry.size() || window.maximumSize() != geometry.size()) {
+        window.setMinimumSize(geometry.size());
+        window.setMaximumSize(geometry.size());
+    }
+    if (window.geometry() != geometry)
+        window.setGeometry(geometry);
 }
 
 bool SetupWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Expose)
+    // The steps lay out again in a new font.
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationFontChange && window_)
+        QMetaObject::invokeMethod(this, &SetupWindow::measure, Qt::QueuedConnection);
+    if (watched == window_ && event->type() == QEvent::Expose) {
         updateRunning();
+        // The desktop's frame is known once the window is mapped.
+        if (window_->frameMargins() != fittedFrame_)
+            fit();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -233,6 +277,7 @@ void SetupWindow::willClose() {
     auto& model = dependencies_.flow.model;
     if (!model.isSpending())
         model.dismissPrompt();
+    qGuiApp->removeEventFilter(this);
     if (window_) {
         window_->removeEventFilter(this);
         window_->disconnect(this);

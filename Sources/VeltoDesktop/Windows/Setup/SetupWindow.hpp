@@ -2,7 +2,9 @@
 
 #include "VeltoDesktop/Setup/IllustrationClock.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
+#include "VeltoDesktop/Windows/Setup/SetupWindowGeometry.hpp"
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QQuickView>
@@ -10,6 +12,7 @@
 #include <functional>
 
 class QQmlEngine;
+class QScreen;
 
 namespace velto {
 
@@ -18,8 +21,9 @@ class RemoteImageCache;
 class SceneGraphWatch;
 
 /// The first-run setup window: made at the first `show()` with a fresh flow, in the desktop's frame
-/// (title, close and minimise), 800 wide and as high as its step wants (at least 560, at most the
-/// screen's work area), centred on the primary screen's work area.
+/// (title, close and minimise), 800 wide and as high as its tallest step wants (at least 560), the
+/// same for every step, at most what the screen's available area holds with the frame (a step taller
+/// than that scrolls), centred on the available area of the screen the pointer is on.
 /// Closing it in any way drops a prompt that waited for confirmation (unless codes are being spent)
 /// and deletes the window and its flow; the next `show()` starts again at the first step. Main thread
 /// only.
@@ -28,9 +32,7 @@ class SetupWindow final : public QObject {
 
 public:
     /// The width, and the least height.
-    static constexpr QSize size{800, 560};
-    /// The window's height for the height its content wants and the screen's available height.
-    static int heightFor(int wanted, int available);
+    static constexpr QSize size = SetupWindowGeometry::least;
 
     /// The engine the window is made in, or how to get it when the window is first made, so that an
     /// agent whose setup never shows makes no engine for it.
@@ -59,6 +61,8 @@ public:
         MotionPreference* motion = nullptr;
         IllustrationClock::Source time = &IllustrationClock::systemNow;
         SceneGraphWatch* sceneGraph = nullptr;
+        /// The screen the window opens on; the pointer's (else the primary) when not given.
+        std::function<QScreen*()> screen = {};
     };
 
     explicit SetupWindow(Dependencies dependencies, QObject* parent = nullptr);
@@ -82,17 +86,24 @@ protected:
 
 private Q_SLOTS:
     void willClose();
-    void followContent();
+    /// Measures every step again, then fits the window to the tallest.
+    void measure();
+    /// Sizes and places the window for the tallest step on its screen.
+    void fit();
 
 private:
     void make();
     void updateRunning();
-    static void fitHeight(QQuickView& window, int wanted);
+    void followScreen(QScreen* screen);
 
     Dependencies dependencies_;
     QPointer<QQuickView> window_;
     QPointer<SetupFlow> flow_;
     QPointer<IllustrationClock> clock_;
+    /// The frame the window was last fitted with: a frame known only once the window is mapped fits
+    /// it again.
+    QMargins fittedFrame_;
+    QMetaObject::Connection screenArea_;
 };
 
 } // namespace velto

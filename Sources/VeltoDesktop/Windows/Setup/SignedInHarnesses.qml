@@ -1,7 +1,8 @@
 import QtQuick
 import Velto.Views
 
-// A chip per installed harness; one that is not signed in carries an orange mark.
+// A chip per installed harness; one that is not signed in carries an orange mark, and says why
+// while the pointer is over it.
 Row {
     id: harnesses
     property var chips: []
@@ -13,6 +14,7 @@ Row {
         GlassSurface {
             id: chip
             required property var modelData
+            objectName: "chip-" + modelData.kind
             cornerRadius: 12
             width: content.width + 20
             height: content.height + 12
@@ -40,16 +42,16 @@ Row {
                     name: "exclamationmark-circle-fill"
                     color: theme.orange
                     Accessible.name: userTexts.signedOutLend
-                    HoverHandler { id: markHover }
                 }
             }
 
-            HelpTip {
-                anchors.bottom: parent.top
-                anchors.bottomMargin: 4
-                anchors.horizontalCenter: parent.horizontalCenter
+            // Over the whole chip: the mark alone is a small target.
+            HoverHandler { id: chipHover }
+            PanelToolTip {
+                objectName: "signedOutTip"
+                wanted: chipHover.hovered && !chip.modelData.isSignedIn
+                pointer: chipHover.point.position
                 text: userTexts.signedOutLend
-                shown: markHover.hovered
             }
         }
     }

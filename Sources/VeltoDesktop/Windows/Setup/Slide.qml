@@ -1,9 +1,18 @@
 import QtQuick
+import QtQuick.Templates as T
+import Velto.Views
 
 // One step's content as it slides in or out: 80 points along the direction of travel with a fade,
-// carried by the step spring. A slide that has left removes itself.
+// carried by the step spring. The step scrolls here when it is taller than the room the window gives
+// it, with its scroll bar at the room's edge, beside the content (a narrow room stacks the step's
+// parts). A slide that has left removes itself.
 Item {
     id: slide
+    /// The step's view, made into `content`.
+    property Item view: null
+    readonly property Item content: scroller.contentItem
+    readonly property alias scroller: scroller
+
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
 
@@ -16,6 +25,78 @@ Item {
         entering.stop()
         leaveX.to = toOffset
         leaving.start()
+    }
+    /// Scrolls as little as brings the item into view: its top when it is taller than the room.
+    function reveal(target) {
+        if (!target)
+            return
+        // What grew around the item moves at the next frame: place it now, inside out, so that the
+        // step's height and the item's place are the ones to scroll to.
+        for (let around = target.parent; around && around !== scroller.contentItem; around = around.parent) {
+            if (typeof around.forceLayout === "function")
+                around.forceLayout()
+        }
+        if (!scroller.scrolls)
+            return
+        const area = target.mapToItem(scroller.contentItem, 0, 0, target.width, target.height)
+        const margin = 8
+        const top = Math.max(0, area.y - margin)
+        const bottom = area.y + area.height + margin
+        let to = scroller.contentY
+        if (bottom > to + scroller.height)
+            to = Math.min(top, bottom - scroller.height)
+        if (top < to)
+            to = top
+        to = Math.max(0, Math.min(to, scroller.contentHeight - scroller.height))
+        if (Math.abs(to - scroller.contentY) < 0.5)
+            return
+        scrolling.to = to
+        scrolling.restart()
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "stepScroller"
+        readonly property bool scrolls: contentHeight > height + 0.5
+
+        anchors.fill: parent
+        contentWidth: width
+        // At least a little air above and below the step's content.
+        contentHeight: slide.view ? Math.max(height, slide.view.contentHeight + 16) : height
+        interactive: scrolls
+        clip: scrolls
+        boundsBehavior: Flickable.StopAtBounds
+
+        T.ScrollBar.vertical: T.ScrollBar {
+            objectName: "stepScrollBar"
+            policy: T.ScrollBar.AlwaysOn
+            width: 6
+            minimumSize: 0.1
+            visible: scroller.scrolls
+            background: Rectangle {
+                implicitWidth: 4
+                radius: 2
+                color: theme.quaternary
+            }
+            contentItem: Rectangle {
+                implicitWidth: 4
+                radius: 2
+                color: theme.tertiary
+            }
+        }
+    }
+
+    NumberAnimation {
+        id: scrolling
+        target: scroller
+        property: "contentY"
+        duration: 350
+        easing.type: Easing.InOutQuad
+    }
+    Connections {
+        target: slide.view
+        ignoreUnknownSignals: true
+        function onRevealRequested(target) { slide.reveal(target) }
     }
 
     ParallelAnimation {

@@ -1,8 +1,8 @@
 import QtQuick
 
 // A confirmation inside the organization card: the question, what it means, and Cancel beside the
-// confirming button (prominent, or destructive for a removal), which always fit in the card. It opens
-// with the keys on Cancel: neither the removal nor the consent is given by a Return meant for
+// confirming button (prominent, or destructive for a removal), or under it when they do not fit. It
+// opens with the keys on Cancel: neither the removal nor the consent is given by a Return meant for
 // something else.
 Column {
     id: confirmation
@@ -45,21 +45,21 @@ Column {
         color: theme.secondary
         wrapMode: Text.Wrap
     }
-    // The two buttons at their titles' widths, right-aligned, while they fit; else they share the
-    // width (Cancel keeps its title when half is enough for it) and the confirming title elides.
-    Row {
+    // The two buttons at their titles' widths, right-aligned, while they fit side by side; else the
+    // confirming one above Cancel, each as wide as the card, the confirming title on as many lines as
+    // it takes: it is never cut.
+    Item {
         id: buttons
-        readonly property real room: confirmation.width - 24 - spacing
-        readonly property bool fits: cancel.implicitWidth + confirm.implicitWidth <= room
-        readonly property real cancelWidth: fits ? cancel.implicitWidth
-                                                 : Math.min(cancel.implicitWidth, room / 2)
-        anchors.right: parent.right
-        anchors.rightMargin: 12
-        spacing: 8
+        readonly property real room: confirmation.width - 24
+        readonly property bool fits: cancel.implicitWidth + 8 + confirm.implicitWidth <= room
+        width: room
+        height: fits ? Math.max(cancel.height, confirm.height) : confirm.height + 8 + cancel.height
         GlassButton {
             id: cancel
             objectName: "confirmationCancel"
-            width: buttons.cancelWidth
+            x: buttons.fits ? buttons.width - confirm.width - 8 - width : 0
+            y: buttons.fits ? 0 : confirm.height + 8
+            width: buttons.fits ? implicitWidth : buttons.width
             text: userTexts.cancel
             accessibleDescription: confirmation.texts.announcement
             onClicked: confirmation.cancelled()
@@ -67,7 +67,9 @@ Column {
         GlassButton {
             id: confirm
             objectName: "confirmationConfirm"
-            width: buttons.fits ? implicitWidth : buttons.room - buttons.cancelWidth
+            x: buttons.fits ? buttons.width - width : 0
+            width: buttons.fits ? implicitWidth : buttons.width
+            wraps: !buttons.fits
             text: confirmation.texts.confirmTitle
             isProminent: !confirmation.texts.isDestructive
             isDestructive: confirmation.texts.isDestructive

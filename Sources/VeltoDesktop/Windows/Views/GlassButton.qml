@@ -4,7 +4,8 @@ import QtQuick.Templates as T
 // The application's buttons: plain on the glass surface, prominent in the accent colour, destructive
 // in red (which wins over prominent); with `symbol`, one of our drawings before the title. A
 // disabled button of any kind is plain with its title in the tertiary ink: a faded fill would not
-// read.
+// read. One that `wraps` (without a symbol) breaks its title over as many lines as its width needs
+// and grows to hold them, in place of eliding it.
 T.Button {
     id: button
     property bool isProminent: false
@@ -12,13 +13,16 @@ T.Button {
     property string symbol
     /// What a screen reader says after the title (a disabled button says it is unavailable instead).
     property string accessibleDescription
+    property bool wraps: false
+    /// A capsule while it holds one line; rounded corners when it grows.
+    readonly property real cornerRadius: Math.min(height / 2, 13)
     readonly property bool isFilled: enabled && (isProminent || isDestructive)
     readonly property color fill: !isFilled ? "transparent" : (isDestructive ? theme.redFill : theme.accentFill)
     readonly property color ink: !enabled ? theme.tertiary
                                           : (isDestructive ? "white" : (isProminent ? theme.accentInk : theme.ink))
 
     implicitWidth: Math.max(64, content.implicitWidth + leftPadding + rightPadding)
-    implicitHeight: 26
+    implicitHeight: wraps ? Math.max(26, label.implicitHeight + 10) : 26
     // A button narrower than its title elides it inside the capsule's ends.
     leftPadding: 14
     rightPadding: 14
@@ -48,7 +52,8 @@ T.Button {
             color: button.ink
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
+            wrapMode: button.wraps ? Text.Wrap : Text.NoWrap
+            elide: button.wraps ? Text.ElideNone : Text.ElideRight
             Accessible.ignored: true
         }
         Row {
@@ -76,11 +81,11 @@ T.Button {
     }
 
     FocusRing {
-        cornerRadius: button.height / 2
+        cornerRadius: button.cornerRadius
         ink: button.isFilled ? theme.focusRingOnFill : theme.accent
     }
     background: Rectangle {
-        radius: height / 2
+        radius: button.cornerRadius
         color: button.fill.a > 0 ? (button.down ? Qt.darker(button.fill, 1.15)
                                                 : (button.hovered ? Qt.darker(button.fill, 1.07) : button.fill))
                                  : (button.down ? theme.quaternary

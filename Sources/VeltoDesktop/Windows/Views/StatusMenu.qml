@@ -73,12 +73,14 @@ GlassSurface {
                 visible: card.menu.pendingUpdate.length > 0
                 text: card.menu.pendingUpdate
             }
+            // By count, so that a change of a command's state keeps its row (and the row under the
+            // pointer keeps its hover); rows are made anew only when commands come or go.
             Repeater {
-                model: card.menu.commands
+                model: card.menu.commands.length
                 delegate: Column {
                     id: command
-                    required property var modelData
                     required property int index
+                    readonly property var modelData: card.menu.commands[index]
                     width: commands.width
                     MenuItem {
                         objectName: "command-" + command.modelData.title
@@ -100,6 +102,31 @@ GlassSurface {
                         font.pixelSize: 11
                         color: theme.red
                         wrapMode: Text.Wrap
+                    }
+                    // What the user can run instead, to copy.
+                    Column {
+                        objectName: "byHand"
+                        visible: (command.modelData.byHand || "").length > 0
+                        width: parent.width
+                        leftPadding: 12
+                        rightPadding: 12
+                        bottomPadding: 4
+                        spacing: 2
+                        PlainText {
+                            width: parent.width - 24
+                            text: userTexts.installByHand
+                            font.pixelSize: 11
+                            color: theme.secondary
+                            wrapMode: Text.Wrap
+                        }
+                        SelectableText {
+                            objectName: "byHandCommand"
+                            width: parent.width - 24
+                            text: command.modelData.byHand || ""
+                            font.family: "DejaVu Sans Mono"
+                            font.pixelSize: 11
+                            wrapMode: TextEdit.Wrap
+                        }
                     }
                 }
             }

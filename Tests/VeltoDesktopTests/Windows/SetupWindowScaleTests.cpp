@@ -1,0 +1,135 @@
+// The setup window on screens of 1920 × 1080 pixels at scales of 1, 1.5 and 2, and on a small one at
+// 2: one height for every step, the window whole on the screen's available area, and a step that
+// is taller than the room it has scrolls as a whole, its scroll bar beside its content.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QScreen>
+#include <cmath>
+
+#include "SetupWindowFixture.hpp"
+
+namespace velto::testing {
+namespace {
+
+class SetupWindowScaleTest : public SetupWindowFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        screenName = QString::fromUtf8(GetParam());
+        model.setEnrollments(
+            {sampleEnrollment("d1", "Northwind Pharmaceuticals International", "ana", "Ana Lima"),
+             sampleEnrollment("d2", "Contoso Biomedical Research Laboratories")});
+        model.harnessList = {installedHarness(HarnessKind::claudeCode),
+                             installedHarness(HarnessKind::codex, LoginState::signedOut),
+                             HarnessStatus::notInstalled(HarnessKind::muse)};
+    }
+    QQuickItem* stepArea() { return item("stepArea"); }
+    QQuickItem* currentView() { return qvariant_cast<QQuickItem*>(stepArea()->property("currentView")); }
+    QQuickItem* currentScroller() {
+        return qvariant_cast<QQuickItem*>(stepArea()->property("currentScroller"));
+    }
+    static QRectF sceneRect(QQuickItem* shown) {
+        return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+    }
+
+    /// The step shown now: whole inside the window's width, reachable by scrolling when taller than
+    /// its room, its scroll bar beside its content; the header and the footer whole in the window.
+    void expectReachable(const std::string& name) {
+        SCOPED_TRACE(name);
+        auto& view = *window->window();
+        const QRectF inside(0, 0, view.width(), view.height());
+        for (const char* part : {"footerPrimary", "footerSecondary", "footerBack"}) {
+            auto* button = item(part);
+            if (button && button->isVisible() && button->opacity() > 0.01) {
+                EXPECT_TRUE(inside.contains(sceneRect(button))) << part;
+            }
+        }
+        auto* scroller = currentScroller();
+        auto* stepView = currentView();
+        ASSERT_TRUE(scroller && stepView);
+        const double room = scroller->height();
+        const double content = stepView->property("contentHeight").toDouble();
+        const double scrolled = scroller->property("contentHeight").toDouble();
+        EXPECT_DOUBLE_EQ(scrolled, std::max(room, content + 16))
+            << "all of the step can be scrolled to, with air";
+        auto* bar = scroller->findChild<QQuickItem*>("stepScrollBar");
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->isVisible(), content + 16 > room + 0.5)
+            << "a scroll bar exactly when the step scrolls";
+        auto* row = stepView->findChild<QQuickItem*>("stepContent");
+        ASSERT_TRUE(row);
+        if (bar->isVisible()) {
+            EXPECT_GE(sceneRect(bar).left(), sceneRect(row).right()) << "the bar is beside the content";
+        }
+        EXPECT_GE(sceneRect(row).left(), sceneRect(scroller).left() - 0.5);
+        EXPECT_LE(sceneRect(row).right(), sceneRect(scroller).right() + 0.5)
+            << "the content is as wide as its room";
+        // Scrolled to its end, its last part shows and the footer has not moved.
+        const auto footer = sceneRect(item("footerPrimary"));
+        scroller->setProperty("contentY", scrolled - room);
+        settle();
+        EXPECT_LE(sceneRect(row).bottom(), sceneRect(scroller).bottom() + 0.5);
+        EXPECT_EQ(sceneRect(item("footerPrimary")), footer);
+        scroller->setProperty("contentY", 0);
+        settle();
+    }
+};
+
+TEST_P(SetupWindowScaleTest, FitsTheScreensAvailableAreaAtOneHeightAndEachStepScrollsWhereItMust) {
+    auto& view = shown();
+    settle();
+    ASSERT_EQ(view.screen()->name(), screenName);
+    const auto area = view.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(view.frameGeometry()))
+        << "frame " << view.frameGeometry().x() << "," << view.frameGeometry().y() << " "
+        << view.frameGeometry().width() << "x" << view.frameGeometry().height() << " on " << area.width()
+        << "x" << area.height();
+    const auto frame = view.frameMargins();
+    EXPECT_EQ(view.width(), std::min(800, area.width() - frame.left() - frame.right()));
+    const int height = view.height();
+    const auto wanted = static_cast<int>(std::ceil(view.rootObject()->property("wantedHeight").toDouble()));
+    EXPECT_EQ(height, std::min(wanted, area.height() - frame.top() - frame.bottom()))
+        << "the tallest step's height, as far as the area goes";
+
+    const auto& steps = window->flow()->steps();
+    ASSERT_EQ(steps.size(), 5u);
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        if (index > 0)
+            window->flow()->advance();
+        settle();
+        ASSERT_EQ(window->flow()->step(), steps[index]);
+        EXPECT_EQ(view.height(), height) << index;
+        EXPECT_TRUE(area.contains(view.frameGeometry())) << index;
+        expectReachable("step " + std::to_string(index));
+        if (steps[index] == SetupStep::federation) {
+            // Every kind of work on: each consent shows whole, and nothing but the step scrolls.
+            for (auto scope :
+                 {DeviceScope::sreQuestions, DeviceScope::sreInvestigations, DeviceScope::sreReach})
+                window->flow()->federation()->setAgreement(scope, true);
+            settle();
+            for (const char* scope : {"sre-questions", "sre-investigations", "sre-reach"}) {
+                auto* consent = item((std::string("consent-") + scope).c_str());
+                ASSERT_TRUE(consent && consent->isVisible()) << scope;
+                EXPECT_DOUBLE_EQ(consent->height(), consent->property("implicitHeight").toDouble()) << scope;
+                EXPECT_FALSE(consent->property("truncated").toBool()) << scope;
+                for (auto* above = consent->parentItem(); above && above != currentScroller();
+                     above = above->parentItem())
+                    EXPECT_FALSE(above->clip()) << scope << ": a box inside the step clips it";
+            }
+            expectReachable("every kind of work");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SetupWindowScaleTest,
+                         ::testing::Values("scale-1", "scale-1.5", "scale-2", "small-2"),
+                         [](const auto& shown) {
+                             std::string name = shown.param;
+                             for (auto& c : name)
+                                 if (c == '-' || c == '.')
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace
+} // namespace velto::testing
