@@ -23,6 +23,7 @@ StatusMenuPresentation::StatusMenuPresentation(const Input& input) {
                             false,
                             true,
                             {},
+                            false,
                             {}});
         commands.push_back({Action::togglePause,
                             text(UserTexts::pauseReviews(input.isPaused)),
@@ -30,6 +31,7 @@ StatusMenuPresentation::StatusMenuPresentation(const Input& input) {
                             false,
                             true,
                             {},
+                            false,
                             {}});
     }
     if (input.loginItemState != LoginItemState::unavailable) {
@@ -50,7 +52,7 @@ StatusMenuPresentation::StatusMenuPresentation(const Input& input) {
                             input.commandLineToolRefusal, false,
                             byHand ? input.commandLineToolByHand : std::nullopt});
     }
-    commands.push_back({Action::quit, text(UserTexts::quit()), "Ctrl+Q", false, true, {}, {}});
+    commands.push_back({Action::quit, text(UserTexts::quit()), "Ctrl+Q", false, true, {}, false, {}});
     if (input.setupProgress != SetupProgress::finished) {
         const bool isPaired = input.setupProgress == SetupProgress::pairedWithChoicesLeft;
         setupCard = SetupCard{text(UserTexts::setupCardTitle(isPaired)),
