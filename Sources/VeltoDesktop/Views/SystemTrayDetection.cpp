@@ -114,8 +114,8 @@ void SystemTrayDetection::onChange(std::function<void()> changed) {
             bus_.connect(name, QString::fromLatin1(watcherPath), name, QString::fromLatin1(signal), listener,
                          SLOT(hostChanged()));
     }
-    auto* x11 = new X11TrayWatch(listener);
-    QObject::connect(x11, &X11TrayWatch::changed, listener, [this] { notify(); });
+    if (auto x11 = X11TrayWatch::ofApplication(listener))
+        QObject::connect(x11.release(), &X11TrayWatch::changed, listener, [this] { notify(); });
 }
 
 void SystemTrayDetection::notify() {

@@ -22,11 +22,16 @@ xcb_atom_t intern(xcb_connection_t* x, const std::string& name) {
 
 } // namespace
 
-X11TrayWatch::X11TrayWatch(QObject* parent) : QObject(parent) {
+std::unique_ptr<X11TrayWatch> X11TrayWatch::ofApplication(QObject* parent) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
+        return nullptr;
+    const char* display = std::getenv("DISPLAY");
+    return std::make_unique<X11TrayWatch>(display ? display : "", parent);
+}
+
+X11TrayWatch::X11TrayWatch(const std::string& display, QObject* parent) : QObject(parent) {
     int screenNumber = 0;
-    auto* x = xcb_connect(nullptr, &screenNumber);
+    auto* x = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
     if (xcb_connection_has_error(x)) {
         xcb_disconnect(x);
         return;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct xcb_connection_t;
 class QSocketNotifier;
@@ -11,13 +12,15 @@ namespace velto {
 
 /// Follows the X11 system tray of the default screen over a connection of its own (Qt's reads its own
 /// events): the tray manager's announcement on the root window when a tray comes, the owner's window
-/// going when it goes. Only where the application runs on X11; elsewhere it watches nothing. Main
-/// thread.
+/// going when it goes. Main thread.
 class X11TrayWatch final : public QObject {
     Q_OBJECT
 
 public:
-    explicit X11TrayWatch(QObject* parent = nullptr);
+    /// Watches the X server `display` names (":N"); nothing when it cannot be reached.
+    explicit X11TrayWatch(const std::string& display, QObject* parent = nullptr);
+    /// The application's X server where it runs on X11; nothing elsewhere.
+    static std::unique_ptr<X11TrayWatch> ofApplication(QObject* parent = nullptr);
     ~X11TrayWatch() override;
 
     X11TrayWatch(const X11TrayWatch&) = delete;

@@ -171,6 +171,13 @@ TEST_F(DesktopWindowsTest, WhatIsAskedForWhileTheModuleLoadsIsShownOnceItIsThere
     }
 }
 
+TEST_F(DesktopWindowsTest, ALaterStartBringsTheSetupWindowForwardWhileSetupIsUnfinished) {
+    ASSERT_NE(model->setupProgress(), SetupProgress::finished);
+    surfaces->bringForward();
+    load();
+    EXPECT_EQ(shown, (std::vector<std::string>{"setup idle"}));
+}
+
 TEST_F(DesktopWindowsTest, WithoutWindowsNothingIsShownAndNothingWaits) {
     fails = true;
     surfaces->showSetup();
