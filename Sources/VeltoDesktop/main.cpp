@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     // Widgets for the tray icon; the last window closing is not the application's end.
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    DisplayPlatform::releaseInThisProcess(display);
     // The windows' app id (X11's desktop file hint): the application's entry, whose name and icon the
     // desktop shows for them.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(ApplicationEntry::desktopFileName));

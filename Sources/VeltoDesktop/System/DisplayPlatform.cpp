@@ -145,6 +145,11 @@ DisplayPlatform::Decision DisplayPlatform::applyToThisProcess(const Environment&
     return decision;
 }
 
+void DisplayPlatform::releaseInThisProcess(const Decision& decision) {
+    if (!decision.platforms.empty())
+        ::unsetenv("QT_QPA_PLATFORM");
+}
+
 DisplayPlatform::Outcome DisplayPlatform::started(const Decision& decision, std::string_view platformName) {
     switch (decision.choice) {
     case Choice::asked:

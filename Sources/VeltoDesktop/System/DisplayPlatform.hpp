@@ -66,6 +66,9 @@ struct DisplayPlatform {
 
     /// Sets this process's QT_QPA_PLATFORM (and QT_IM_MODULE) for the decision, and answers it.
     static Decision applyToThisProcess(const Environment& environment);
+    /// Once Qt has started its platform: the QT_QPA_PLATFORM set for the decision goes again, so that
+    /// the programs the agent starts (the browser, the harness tools) choose their own.
+    static void releaseInThisProcess(const Decision& decision);
     /// What came of a decision once Qt started a platform.
     struct Outcome {
         bool showsWindows = false;

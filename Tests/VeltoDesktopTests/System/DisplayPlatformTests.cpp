@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "FakeCompositor.hpp"
+#include "ScopedEnvironmentVariable.hpp"
 #include "TemporaryFolder.hpp"
 
 namespace velto {
@@ -189,6 +190,20 @@ TEST(DisplayPlatformTest, APlatformThatDoesNotStartShowsNoWindowsAndSaysWhich) {
         EXPECT_EQ(outcome.showsWindows, row.shows);
         EXPECT_EQ(outcome.line, row.line);
     }
+}
+
+TEST(DisplayPlatformTest, ThePlatformIsSetForQtAloneAndTheProgramsTheAgentStartsChooseTheirOwn) {
+    testing::ScopedEnvironmentVariable platform("QT_QPA_PLATFORM", nullptr);
+    const auto decision = DisplayPlatform::applyToThisProcess({});
+    ASSERT_EQ(decision.choice, Choice::none);
+    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "offscreen");
+    DisplayPlatform::releaseInThisProcess(decision);
+    EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
+
+    // One asked for stays, for the agent's programs too.
+    testing::ScopedEnvironmentVariable asked("QT_QPA_PLATFORM", "xcb");
+    DisplayPlatform::releaseInThisProcess(DisplayPlatform::applyToThisProcess({{"QT_QPA_PLATFORM", "xcb"}}));
+    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
 }
 
 TEST(DisplayPlatformTest, TheCompositorIsAskedWhetherItFramesWindowsAndHasASeat) {
