@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the optimised benchmark program and the measurements (idle connections, update throughput,
-# processes, agent passes, the job runner, the whole agent, its threads' stalls, the menu panel, the
-# setup window) and runs them; each prints its figures against their goals, and the script exits with 1
+# processes, agent passes, the job runner, the whole agent, its start at login without a tray, its
+# threads' stalls, the menu panel, the setup window) and runs them; each prints its figures against their goals, and the script exits with 1
 # when one is missed. Extra
 # arguments go to the benchmark program (e.g. --benchmark_filter=DPoP).
 set -euo pipefail
@@ -11,8 +11,8 @@ cd "$root"
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target VeltoBenchmarks IdleConnectionsMeasurement UpdateThroughputMeasurement \
-    ProcessMeasurement AgentPassMeasurement JobRunnerMeasurement AgentMeasurement PanelMeasurement \
-    SetupMeasurement StallMeasurement
+    ProcessMeasurement AgentPassMeasurement JobRunnerMeasurement AgentMeasurement LoginStartMeasurement \
+    PanelMeasurement SetupMeasurement StallMeasurement
 status=0
 build/release/Benchmarks/VeltoBenchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@" ||
     status=1
@@ -33,6 +33,10 @@ VELTO_SOURCE_DIR="$root" dbus-run-session -- bash scripts/with-keyring.sh build/
     status=1
 # Under Xvfb as a desktop runs the windows: the platform is xcb, the scene graph the agent's own.
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb)
+# The agent started at login as the login item starts it (its entry through GIO's launcher), on an X
+# server without a tray, ten organizations: its resident memory, and no window made.
+VELTO_SOURCE_DIR="$root" xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash scripts/with-keyring.sh \
+    build/release/Benchmarks/LoginStartMeasurement || status=1
 # The GUI and device I/O threads' longest stalls through launch, panel, wake, logins and an update's
 # staging, then the idle figures after the panel's one opening; in a keyring of its own; offscreen,
 # then under Xvfb.

@@ -6,7 +6,8 @@
 #                                       agent in a scratch home with its own session bus and keyring,
 #                                       handed the peer's enrollment link as a browser would
 #
-# The agent has no options of its own: its arguments are enrollment links. Ctrl-C stops everything.
+# The agent's arguments are enrollment links (and "--at-login", which the login item's entry passes).
+# Ctrl-C stops everything.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -60,6 +61,11 @@ echo "run.sh: the peer serves https://127.0.0.1:$port/ and accepts the code ${co
 home="$scratch/home"
 mkdir -p "$home/runtime"
 chmod 0700 "$home/runtime"
+# The agent gets a runtime folder of its own: the session's Wayland display is named by its path.
+wayland_display="${WAYLAND_DISPLAY:-}"
+if [[ -n "$wayland_display" && "$wayland_display" != /* ]]; then
+  wayland_display="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$wayland_display"
+fi
 # The agent writes its id to agent.pid; a stop file asks it to end even before that is written. One of
 # the two sides always sees the other's file: run.sh makes the stop file before it reads the id, and
 # agent.sh writes the id before it looks for the stop file.
@@ -68,6 +74,7 @@ cat >"$scratch/agent.sh" <<INNER
 set -euo pipefail
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
   XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" SSL_CERT_FILE="$scratch/authority/ca.pem"
+if [[ -n "$wayland_display" ]]; then export WAYLAND_DISPLAY="$wayland_display"; fi
 "$agent" &
 agent_pid=\$!
 echo "\$agent_pid" >"$scratch/agent.pid.tmp"

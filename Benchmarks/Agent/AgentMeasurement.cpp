@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     // A tray on the session bus, so that the agent keeps to its status item as on a desktop with one
     // (a watcher with a host registered: without one, the panel's content would open as a window).
-    benchmarks::StandInTrayWatcher tray;
+    testing::StandInTrayWatcher tray;
     if (!tray.start()) {
         std::cerr << "AgentMeasurement: could not stand in for the tray's watcher\n";
         return 2;

@@ -1,16 +1,21 @@
 // The Velto agent: enrolls this machine into organizations and lends its coding agents to their jobs.
-// Its arguments are enrollment links, as the link handler's desktop entry passes them ("--" first).
+// Its arguments are enrollment links, as the application's desktop entry passes them ("--" first); the
+// login item's entry starts it with "--at-login".
 #include "VeltoDesktop/App/AppDelegate.hpp"
 #include "VeltoDesktop/App/DesktopRoot.hpp"
 #include "VeltoDesktop/App/SystemServices.hpp"
 #include "VeltoDesktop/Model/MainThreadContext.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
+#include "VeltoDesktop/System/ApplicationEntry.hpp"
 #include "VeltoDesktop/System/DisplayPlatform.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
 #include "VeltoDesktop/System/ShutdownWatchdog.hpp"
 #include "VeltoDesktop/System/SingleInstance.hpp"
 #include "VeltoDesktop/System/StandardErrorLogSink.hpp"
 #include "VeltoDesktop/System/TerminationSignals.hpp"
+#include "VeltoDesktop/Views/ApplicationIcon.hpp"
+#include "VeltoDesktop/Views/FixedSizeWindows.hpp"
+#include "VeltoDevice/LoginItem/SystemLoginItemService.hpp"
 #include "VeltoDevice/Support/DeviceThread.hpp"
 
 #include <QApplication>
@@ -30,16 +35,27 @@ int main(int argc, char** argv) {
     // Widgets for the tray icon; the last window closing is not the application's end.
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    DisplayPlatform::releaseInThisProcess(display);
+    // The windows' app id (X11's desktop file hint): the application's entry, whose name and icon the
+    // desktop shows for them.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(ApplicationEntry::desktopFileName));
     setLogSink(StandardErrorLogSink::forThisSystem());
-    // A platform asked for (offscreen in tests and measurements) is no missing display.
-    if (display == DisplayPlatform::Choice::none)
-        appLog().info("no display: no windows or tray will be shown");
+    const auto started = DisplayPlatform::started(display, QGuiApplication::platformName().toStdString());
+    if (!started.line.empty())
+        appLog().info(started.line);
 
     std::vector<std::string> arguments;
+    bool atLogin = false;
+    bool pastOptions = false;
     for (int index = 1; index < argc; ++index) {
         std::string argument(argv[index]);
-        if (argument != "--")
+        if (argument == "--") {
+            pastOptions = true;
+        } else if (!pastOptions && argument == SystemLoginItemService::loginArgument) {
+            atLogin = true;
+        } else {
             arguments.push_back(std::move(argument));
+        }
     }
 
     auto folder = SingleInstance::standardFolder();
@@ -48,8 +64,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     SingleInstance instance(*folder);
-    switch (instance.claim(arguments)) {
+    // A start at login finds the agent running only when it was started by hand first: it stays as it is.
+    switch (instance.claim(arguments, atLogin)) {
     case SingleInstance::Claim::forwarded:
+    case SingleInstance::Claim::running:
         return 0;
     case SingleInstance::Claim::failed:
         return 1;
@@ -62,8 +80,19 @@ int main(int argc, char** argv) {
     DeviceThread thread;
     MainThreadContext context;
     SystemServices services(thread, ProcessEnvironment::current());
-    services.registerLinkHandler();
-    DesktopRoot root(context.executor(), services, watchdog, display != DisplayPlatform::Choice::none);
+    services.registerApplicationEntry();
+    if (started.showsWindows) {
+        if (auto icon = services.applicationIcon())
+            QGuiApplication::setWindowIcon(
+                ApplicationIcon::fromDrawing(QString::fromStdString(icon->string())));
+    }
+    // Qt draws its own frame on Wayland where the compositor draws none, with a maximise button.
+    FixedSizeWindows fixedSize;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        application.installEventFilter(&fixedSize);
+    if (atLogin)
+        appLog().info("started at login");
+    DesktopRoot root(context.executor(), services, watchdog, started.showsWindows, atLogin);
     AppDelegate delegate(services.modelDependencies(context.executor()), services.powerEvents(),
                          [&root] { root.quit(); });
     root.attach(delegate, instance);

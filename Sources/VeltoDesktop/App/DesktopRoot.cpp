@@ -12,16 +12,19 @@
 namespace velto {
 
 DesktopRoot::DesktopRoot(boost::asio::any_io_executor main, SystemServices& services,
-                         ShutdownWatchdog& watchdog, bool hasDisplay)
-    : main_(std::move(main)), services_(services), watchdog_(watchdog), hasDisplay_(hasDisplay) {}
+                         ShutdownWatchdog& watchdog, bool hasDisplay, bool startedAtLogin)
+    : main_(std::move(main)), services_(services), watchdog_(watchdog), hasDisplay_(hasDisplay),
+      startedAtLogin_(startedAtLogin) {}
 
 DesktopRoot::~DesktopRoot() = default;
 
 void DesktopRoot::attach(AppDelegate& delegate, SingleInstance& instance) {
     delegate_ = &delegate;
-    if (hasDisplay_)
-        delegate.setSurfaces(
-            std::make_shared<DesktopWindows>(DesktopWindows::system(main_, services_, [this] { quit(); })));
+    if (hasDisplay_) {
+        auto dependencies = DesktopWindows::system(main_, services_, [this] { quit(); });
+        dependencies.startedAtLogin = startedAtLogin_;
+        delegate.setSurfaces(std::make_shared<DesktopWindows>(std::move(dependencies)));
+    }
 
     QObject::connect(&instance, &SingleInstance::linksReceived, &delegate,
                      [&delegate](std::vector<std::string> links) { delegate.forwarded(links); });

@@ -18,11 +18,12 @@ class TerminationSignals;
 /// The application's composition root: every window (panel, prompt, setup) over the delegate's model,
 /// and what the system asks of the application (a later start's links, termination signals, the
 /// quit) routed to the delegate. Without a display there are no windows and no tray at all: the
-/// delegate runs windowless and Qt Quick is never loaded. Main thread only.
+/// delegate runs windowless and Qt Quick is never loaded. A start at login opens no window of its own
+/// accord where there is no tray. Main thread only.
 class DesktopRoot {
 public:
     DesktopRoot(boost::asio::any_io_executor main, SystemServices& services, ShutdownWatchdog& watchdog,
-                bool hasDisplay = true);
+                bool hasDisplay = true, bool startedAtLogin = false);
     ~DesktopRoot();
 
     DesktopRoot(const DesktopRoot&) = delete;
@@ -42,6 +43,7 @@ private:
     SystemServices& services_;
     ShutdownWatchdog& watchdog_;
     bool hasDisplay_;
+    bool startedAtLogin_;
     QPointer<AppDelegate> delegate_;
     std::unique_ptr<TerminationSignals> signals_;
 };

@@ -181,11 +181,23 @@ void DesktopWindows::showStatusItem() {
         });
         return loadingPanel_.get();
     };
+    // Setup's own window opens at launch while setup is unfinished: nothing of ours covers it.
+    dependencies.opensWindowAtLaunch =
+        !dependencies_.startedAtLogin && model_->setupProgress() == SetupProgress::finished;
     statusItem_ = std::make_unique<StatusItemController>(model_->organizations(), *menu_, std::move(panel),
                                                          std::move(dependencies));
     QObject::connect(trayInk_.get(), &TrayInk::changed, statusItem_.get(), &StatusItemController::redrawIcon);
-    appLog().info(statusItem_->hasTray() ? "the status item is in the tray"
-                                         : "no tray: the menu opens as a window");
+    QObject::connect(statusItem_.get(), &StatusItemController::trayTaken, statusItem_.get(),
+                     [] { appLog().info("the status item is in the tray"); });
+    QObject::connect(statusItem_.get(), &StatusItemController::trayLeft, statusItem_.get(), [] {
+        appLog().info("the tray went away: the menu opens as a window when Velto is started again");
+    });
+    if (statusItem_->hasTray())
+        appLog().info("the status item is in the tray");
+    else if (statusItem_->isLookingForTray())
+        appLog().info("no tray: the menu opens as a window");
+    else
+        appLog().info("no tray: the menu opens as a window when Velto is started again");
 }
 
 void DesktopWindows::setReduceMotion(bool reduce) {
@@ -199,6 +211,11 @@ void DesktopWindows::closeMenu() {
 }
 
 void DesktopWindows::bringForward() {
+    // Until setup is finished, its window is the agent's: the menu would only point to it.
+    if (model_ && model_->setupProgress() != SetupProgress::finished) {
+        showSetup();
+        return;
+    }
     if (statusItem_)
         statusItem_->bringForward();
 }

@@ -31,7 +31,10 @@ class TrayInk;
 /// window, the setup window), from the windows module loaded off the GUI thread at the first of them.
 /// What is asked for while it loads is shown once it is there, each window once: the setup window
 /// first, so that a prompt shown with it opens over it. The presenters are built when attached to the
-/// model; the status item appears when launching has finished.
+/// model; the status item appears when launching has finished. Without a tray, the menu's window opens
+/// at launch only for a start by hand with setup finished (the setup window alone opens while setup is
+/// unfinished, and keeps the focus); a later start brings forward the setup window while setup is
+/// unfinished, else the panel or the menu's window.
 class DesktopWindows final : public AppSurfaces {
 public:
     struct Dependencies {
@@ -57,6 +60,8 @@ public:
         std::function<void()> quit;
         /// Shows where the desktop lists what opens at login (the menu's and the setup's).
         std::function<void()> openLoginItemSettings;
+        /// The login item started the agent: no window opens at launch unless something needs the user.
+        bool startedAtLogin = false;
     };
 
     /// The system's: the desktop's browser, the session bus's tray, the screens, a picture transport

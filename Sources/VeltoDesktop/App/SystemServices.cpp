@@ -2,8 +2,8 @@
 
 #include "VeltoDesktop/Model/DeviceJobRunnerControl.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
+#include "VeltoDesktop/System/ApplicationEntry.hpp"
 #include "VeltoDesktop/System/Hostname1Naming.hpp"
-#include "VeltoDesktop/System/LinkHandlerEntry.hpp"
 #include "VeltoDesktop/System/LogindPowerEvents.hpp"
 #include "VeltoDesktop/System/PreferencesDomain.hpp"
 #include "VeltoDevice/Agents/InstalledSkillRecordFile.hpp"
@@ -199,26 +199,37 @@ std::shared_ptr<PowerEventSource> SystemServices::powerEvents() {
     return std::make_shared<LogindPowerEvents>();
 }
 
-void SystemServices::registerLinkHandler() {
+std::optional<std::filesystem::path> SystemServices::applicationIcon() const {
+    if (!environment_.bundle)
+        return std::nullopt;
+    auto icon = AppBundle::resources(*environment_.bundle) / "velto.svg";
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(icon, missing))
+        return std::nullopt;
+    return icon;
+}
+
+void SystemServices::registerApplicationEntry() {
     if (!environment_.bundle)
         return;
     auto problem = InstallLocation::problem(*environment_.bundle);
-    auto folder = LinkHandlerEntry::standardFolder();
+    auto folders = ApplicationEntry::standardFolders(applicationIcon());
     auto name = AppBundle::executableName(*environment_.bundle);
-    if ((problem && *problem != InstallLocationProblem::notWritable) || !folder || !name)
+    if ((problem && *problem != InstallLocationProblem::notWritable) || !folders || !name)
         return;
-    LinkHandlerEntry entry(AppBundle::executable(*environment_.bundle, *name), *folder);
+    ApplicationEntry entry(AppBundle::executable(*environment_.bundle, *name), std::move(*folders));
     try {
         entry.writeIfDifferent();
     } catch (const std::exception& error) {
-        appLog().error(std::string("could not write the link handler's entry: ") + error.what());
+        appLog().error(std::string("could not write the application's entry: ") + error.what());
         return;
     }
     boost::asio::co_spawn(
         deviceExecutor(),
-        [](std::shared_ptr<ProcessRunning> runner, Environment environment) -> boost::asio::awaitable<void> {
-            co_await LinkHandlerEntry::claimScheme(*runner, std::move(environment));
-        }(processes(), processEnvironment_),
+        [](ApplicationEntry written, std::shared_ptr<ProcessRunning> runner,
+           Environment environment) -> boost::asio::awaitable<void> {
+            co_await written.claimScheme(*runner, std::move(environment));
+        }(std::move(entry), processes(), processEnvironment_),
         LoggedCompletion(appLog(), "claim the link scheme"));
 }
 
@@ -227,14 +238,11 @@ std::shared_ptr<LoginItem> SystemServices::makeLoginItem() {
     if (!name)
         return std::make_shared<LoginItem>(nullptr, false);
     auto service = madeOrLogged("the login item", [&]() -> std::shared_ptr<LoginItemService> {
-        std::optional<std::filesystem::path> icon = AppBundle::resources(*environment_.bundle) / "velto.svg";
-        std::error_code missing;
-        if (!std::filesystem::is_regular_file(*icon, missing))
-            icon.reset();
         auto system = std::make_shared<SystemLoginItemService>(
-            AppBundle::executable(*environment_.bundle, *name), std::move(icon));
-        // An entry written by an earlier version goes under the name the desktop lists it by.
-        system->renameEarlierEntry();
+            AppBundle::executable(*environment_.bundle, *name), applicationIcon());
+        // An entry written by an earlier version goes under the name the desktop lists it by, and marks
+        // the start at login.
+        system->rewriteEarlierEntry();
         return system;
     });
     // Without a service (no home folder) this copy cannot open at login.

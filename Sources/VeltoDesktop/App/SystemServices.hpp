@@ -8,7 +8,9 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace velto {
 
@@ -36,9 +38,12 @@ public:
     /// logind's sleep and wake.
     std::shared_ptr<PowerEventSource> powerEvents();
 
-    /// For an installable copy: writes the link handler's desktop entry when it differs and, in the
-    /// background, makes it the handler of enrollment links when none is set.
-    void registerLinkHandler();
+    /// For an installable copy: writes the application's desktop entry (with its icon) when it differs
+    /// and, in the background, makes it the handler of enrollment links when none is set, or when the
+    /// earlier entry was.
+    void registerApplicationEntry();
+    /// The bundle's drawing of the application's icon, when there is one.
+    std::optional<std::filesystem::path> applicationIcon() const;
 
 private:
     std::shared_ptr<ProcessRunning> processes();

@@ -90,7 +90,7 @@ std::optional<std::vector<std::string>> SingleInstance::decode(std::string_view 
     return decoded;
 }
 
-SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& links) {
+SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& links, bool quietly) {
     lock_ =
         std::make_unique<QLockFile>(QString::fromStdString((folder_ / "app.velto.desktop.lock").string()));
     lock_->setStaleLockTime(0);
@@ -100,6 +100,8 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& link
         appLog().error("cannot take the instance lock");
         return Claim::failed;
     }
+    if (quietly && links.empty())
+        return Claim::running;
     return forward(links);
 }
 

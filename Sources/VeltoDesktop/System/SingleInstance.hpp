@@ -35,6 +35,8 @@ public:
         primary,
         /// Another instance runs and took the links.
         forwarded,
+        /// Another instance runs, and was left alone: there was nothing to hand over.
+        running,
         /// Another instance runs but could not be reached, or the folder cannot be used.
         failed
     };
@@ -46,8 +48,9 @@ public:
     /// $XDG_RUNTIME_DIR, else the checked private folder under /tmp; nothing when neither can be used.
     static std::optional<std::filesystem::path> standardFolder();
 
-    /// Becomes the instance, or forwards `links` to the one that runs.
-    Claim claim(const std::vector<std::string>& links);
+    /// Becomes the instance, or forwards `links` to the one that runs. `quietly`, a later start without
+    /// links says nothing to the running instance, which then does not come forward.
+    Claim claim(const std::vector<std::string>& links, bool quietly = false);
 
     /// The line a later start sends.
     static std::string encode(const std::vector<std::string>& links);

@@ -26,7 +26,17 @@ StatusItemController::StatusItemController(OrganizationsModel& organizations, St
     });
     recheckTimer_.setInterval(recheckInterval);
     connect(&recheckTimer_, &QTimer::timeout, this, &StatusItemController::recheck);
-    recheck();
+    if (dependencies_.detection) {
+        dependencies_.detection->onChange([self = QPointer<StatusItemController>(this)] {
+            if (self)
+                self->trayChanged();
+        });
+    }
+    // The first overall state, before the rows change: one that needs the user opens the window below.
+    shown_ = organizations.overallConnection();
+    // Without a tray, the content opens as a normal window when asked to, or when it is needed.
+    if (!takeUpTray() && (dependencies_.opensWindowAtLaunch || needsUser()))
+        showWindow();
 }
 
 StatusItemController::~StatusItemController() = default;
@@ -45,33 +55,51 @@ bool StatusItemController::isShown(std::optional<StatusPanel::Mode> mode) const 
 }
 
 void StatusItemController::recheck() {
-    if (takeUpTray())
-        return;
-    if (!hasShownWindow_) {
-        hasShownWindow_ = true;
-        // No tray: the content opens as a normal window.
-        showWindow();
-    } else if (!isShown()) {
-        // Nothing ticks while no window is open; the window's next showing looks again.
+    // Nothing ticks while no window is open; the window's next showing looks again.
+    if (!takeUpTray() && !isShown())
         recheckTimer_.stop();
+}
+
+void StatusItemController::trayChanged() {
+    if (dependencies_.detection && dependencies_.detection->hasHost()) {
+        takeUpTray();
+        return;
     }
+    if (!host_ || trayLeft_)
+        return;
+    // The icon stays made: Qt puts it into a tray that comes back, and takeUpTray goes back with it.
+    trayLeft_ = true;
+    if (isShown(StatusPanel::Mode::panel))
+        close();
+    Q_EMIT trayLeft();
+    if (needsUser())
+        showWindow();
+}
+
+bool StatusItemController::needsUser() const {
+    return shown_ == OverallConnection::needsAttention;
 }
 
 bool StatusItemController::takeUpTray() {
-    if (host_)
+    if (host_ && !trayLeft_)
         return true;
-    if (dependencies_.detection && dependencies_.detection->hasHost() && dependencies_.makeHost) {
+    if (!dependencies_.detection || !dependencies_.detection->hasHost())
+        return false;
+    if (!host_) {
+        if (!dependencies_.makeHost)
+            return false;
         host_ = dependencies_.makeHost();
-        recheckTimer_.stop();
         connect(host_.get(), &StatusItemHost::activated, this, &StatusItemController::toggle);
-        iconShown_.reset();
-        updateIcon();
-        // The window stood in for the tray; the tray takes over.
-        if (isShown(StatusPanel::Mode::window))
-            close();
-        return true;
     }
-    return false;
+    trayLeft_ = false;
+    recheckTimer_.stop();
+    iconShown_.reset();
+    updateIcon();
+    // The window stood in for the tray; the tray takes over.
+    if (isShown(StatusPanel::Mode::window))
+        close();
+    Q_EMIT trayTaken();
+    return true;
 }
 
 void StatusItemController::showWindow() {
@@ -86,7 +114,11 @@ void StatusItemController::showWindow() {
 void StatusItemController::updateIcon() {
     if (!organizations_)
         return;
+    const auto previous = shown_;
     shown_ = organizations_->overallConnection();
+    // Without a tray, an organization that comes to need attention brings the window up by itself.
+    if (!hasTray() && needsUser() && previous != shown_ && !isShown())
+        showWindow();
     if (!host_ || iconShown_ == shown_)
         return;
     iconShown_ = shown_;

@@ -23,8 +23,12 @@ class StatusMenuPresenter;
 /// The tray item and its panel. The host is chosen by our own checks: with a tray, its icon follows
 /// the overall connection and a click opens the panel at the icon (or at the pointer, for trays that
 /// give no place), a click on the open panel's icon closes it; without one, the panel's content is a
-/// normal window, and a tray is looked for again every 2 s while that window is shown (nothing ticks
-/// once it is closed: its next showing looks first). The panel closes when focus leaves
+/// normal window, which opens at launch when asked to, when the agent is brought forward, and by
+/// itself when an organization comes to need attention. A tray that goes while the agent runs leaves
+/// it as without one (the icon stays made, for a tray that comes back to take up); a tray that comes
+/// takes over from the window. Besides what the detection reports, a tray is looked for again every
+/// 2 s while the window is shown (nothing ticks once it is closed: its next showing looks first). The
+/// panel closes when focus leaves
 /// the application (a click in any window of ours, the setup window's included, keeps it open), on
 /// Escape (one with no confirmation to cancel), when a screen goes, and through the model's
 /// `closeMenu`; a tray click within 300 ms of a focus close was that close's own click, not a reopen.
@@ -48,6 +52,9 @@ public:
         /// The tray's ink, asked each time the icon is drawn; nothing where it is unknown (the icon is
         /// outlined).
         std::function<std::optional<QColor>()> ink;
+        /// Whether the window opens at once where there is no tray at launch (not for a start at login,
+        /// nor while setup is unfinished and its own window opens).
+        bool opensWindowAtLaunch = true;
     };
 
     /// The panel is asked for at its first use (a click, or the window that stands in for the tray);
@@ -58,7 +65,7 @@ public:
     ~StatusItemController() override;
 
     /// Whether the status item is in the tray (else its content is a window).
-    bool hasTray() const { return host_ != nullptr; }
+    bool hasTray() const { return host_ != nullptr && !trayLeft_; }
     StatusItemHost* host() const { return host_.get(); }
 
     /// A click on the tray icon.
@@ -72,14 +79,23 @@ public:
     void bringForward();
     /// Looks for a tray again; the timer calls it every 2 s while the window stands in for one.
     void recheck();
+    /// What the detection reports: a tray came (taken up) or went (left).
+    void trayChanged();
     /// Whether the 2 s look for a tray runs.
     bool isLookingForTray() const { return recheckTimer_.isActive(); }
     /// Draws the icon again, in the tray's ink of now.
     void redrawIcon();
 
+Q_SIGNALS:
+    /// The status item went into a tray (at launch or later), or out of the one it was in.
+    void trayTaken();
+    void trayLeft();
+
 private:
-    /// Makes the tray's host when a tray is there now; true when there is one.
+    /// Makes the tray's host (or goes back into it) when a tray is there now; true when there is one.
     bool takeUpTray();
+    /// Whether something needs the user: an organization needs attention.
+    bool needsUser() const;
     void showWindow();
     void updateIcon();
     void focusChanged(QWindow* focused);
@@ -95,7 +111,8 @@ private:
     Dependencies dependencies_;
     std::unique_ptr<StatusItemHost> host_;
     QTimer recheckTimer_;
-    bool hasShownWindow_ = false;
+    /// The tray the host was made for has gone.
+    bool trayLeft_ = false;
     std::optional<OverallConnection> iconShown_;
     OverallConnection shown_ = OverallConnection::notEnrolled;
     std::optional<std::chrono::steady_clock::time_point> focusClosedAt_;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace velto {
@@ -31,6 +32,8 @@ class StatusItemHostDetecting {
 public:
     virtual ~StatusItemHostDetecting() = default;
     virtual bool hasHost() = 0;
+    /// Calls `changed` on the main thread whenever the answer may have changed (a tray came or went).
+    virtual void onChange(std::function<void()> changed) { (void)changed; }
 };
 
 } // namespace velto

@@ -1,14 +1,30 @@
 #include "VeltoDesktop/Views/SystemTrayDetection.hpp"
 
 #include "VeltoDesktop/Views/X11Selections.hpp"
+#include "VeltoDesktop/Views/X11TrayWatch.hpp"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <utility>
 
 namespace velto {
+
+/// The watcher's signals, which Qt's D-Bus delivers to a slot only.
+class TrayChangeListener final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TrayChangeListener(std::function<void()> heard) : heard_(std::move(heard)) {}
+
+public Q_SLOTS:
+    void hostChanged() { heard_(); }
+
+private:
+    std::function<void()> heard_;
+};
 
 namespace {
 
@@ -39,10 +55,14 @@ SystemTrayDetection::SystemTrayDetection(QDBusConnection bus) : bus_(std::move(b
     follower_ = std::make_unique<QDBusServiceWatcher>(name, bus_, QDBusServiceWatcher::WatchForOwnerChange);
     QObject::connect(follower_.get(), &QDBusServiceWatcher::serviceOwnerChanged, follower_.get(),
                      [this](const QString&, const QString&, const QString& newOwner) {
+                         const bool hadHost = watcherNamed_ && hostRegistered_;
                          watcherNamed_ = !newOwner.isEmpty();
                          hostRegistered_ = false;
                          // An answer of the previous owner no longer counts.
                          pending_.reset();
+                         asksAgain_ = false;
+                         if (hadHost)
+                             notify();
                          askForHost();
                      });
     // The first answer decides between the tray and the window at launch, so it is waited for (briefly);
@@ -61,16 +81,46 @@ SystemTrayDetection::SystemTrayDetection(QDBusConnection bus) : bus_(std::move(b
 SystemTrayDetection::~SystemTrayDetection() = default;
 
 void SystemTrayDetection::askForHost() {
-    if (!watcherNamed_ || pending_)
+    if (!watcherNamed_)
         return;
+    if (pending_) {
+        asksAgain_ = true;
+        return;
+    }
     pending_ = std::make_unique<QDBusPendingCallWatcher>(
         bus_.asyncCall(hostQuestion(), static_cast<int>(answerTimeout.count())));
     QObject::connect(pending_.get(), &QDBusPendingCallWatcher::finished, follower_.get(),
                      [this](QDBusPendingCallWatcher* answered) {
+                         const bool hadHost = hostRegistered_;
                          hostRegistered_ = watcherNamed_ && isHostRegistered(answered->reply());
                          // Not deleted inside its own signal.
                          pending_.release()->deleteLater();
+                         if (hadHost != hostRegistered_)
+                             notify();
+                         if (std::exchange(asksAgain_, false))
+                             askForHost();
                      });
+}
+
+void SystemTrayDetection::onChange(std::function<void()> changed) {
+    changed_ = std::move(changed);
+    if (listener_)
+        return;
+    auto* listener = new TrayChangeListener([this] { askForHost(); });
+    listener_.reset(listener);
+    if (bus_.isConnected()) {
+        const auto name = QString::fromLatin1(watcherName);
+        for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            bus_.connect(name, QString::fromLatin1(watcherPath), name, QString::fromLatin1(signal), listener,
+                         SLOT(hostChanged()));
+    }
+    if (auto x11 = X11TrayWatch::ofApplication(listener))
+        QObject::connect(x11.release(), &X11TrayWatch::changed, listener, [this] { notify(); });
+}
+
+void SystemTrayDetection::notify() {
+    if (changed_)
+        changed_();
 }
 
 bool SystemTrayDetection::hasWatcher() {
@@ -90,3 +140,5 @@ SystemTrayDetection::Kind SystemTrayDetection::kind() {
 }
 
 } // namespace velto
+
+#include "SystemTrayDetection.moc"

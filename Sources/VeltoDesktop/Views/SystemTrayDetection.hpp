@@ -4,10 +4,12 @@
 
 #include <QDBusConnection>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
+class QObject;
 
 namespace velto {
 
@@ -38,19 +40,25 @@ public:
     SystemTrayDetection& operator=(const SystemTrayDetection&) = delete;
 
     bool hasHost() override;
+    void onChange(std::function<void()> changed) override;
     Kind kind();
     /// Only the session bus's watcher, and only with a host registered.
     bool hasWatcher();
 
 private:
-    /// Asks the watcher whether a host is registered, unless a question is under way.
+    /// Asks the watcher whether a host is registered; a question under way is asked again once answered.
     void askForHost();
+    void notify();
 
     QDBusConnection bus_;
     std::unique_ptr<QDBusServiceWatcher> follower_;
     std::unique_ptr<QDBusPendingCallWatcher> pending_;
+    /// Receives the watcher's signals and the X11 tray's changes.
+    std::unique_ptr<QObject> listener_;
+    std::function<void()> changed_;
     bool watcherNamed_ = false;
     bool hostRegistered_ = false;
+    bool asksAgain_ = false;
 };
 
 } // namespace velto

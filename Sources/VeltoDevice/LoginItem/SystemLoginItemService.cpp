@@ -61,7 +61,7 @@ std::optional<DesktopEntry> SystemLoginItemService::entry() const {
     DesktopEntry made{{{"Type", "Application"},
                        {"Name", "Velto"},
                        {"Comment", "Lends this computer's coding agents to your Velto organizations"},
-                       {"Exec", std::move(*exec)}}};
+                       {"Exec", *exec + " " + loginArgument}}};
     if (folders_.iconSource)
         made.fields.emplace_back("Icon", iconName);
     return made;
@@ -92,19 +92,21 @@ LoginItemState SystemLoginItemService::state() const {
     return direct && program == executable_.string() ? LoginItemState::on : LoginItemState::off;
 }
 
-void SystemLoginItemService::installIcon() const {
-    if (!folders_.iconSource)
-        return;
+bool SystemLoginItemService::installIcon(const std::filesystem::path& drawing,
+                                         const std::filesystem::path& icons) {
     try {
-        auto drawing = files::readBounded(*folders_.iconSource, maximumIconSize);
-        if (!drawing)
+        auto read = files::readBounded(drawing, maximumIconSize);
+        if (!read)
             throw std::runtime_error("the application has no readable icon");
-        if (files::readBounded(iconFile(), maximumIconSize, false) == drawing)
-            return;
-        files::createFolders(iconFile().parent_path());
-        files::writeAtomically(iconFile(), *drawing);
+        const auto file = icons / iconPath;
+        if (files::readBounded(file, maximumIconSize, false) == read)
+            return true;
+        files::createFolders(file.parent_path());
+        files::writeAtomically(file, *read);
+        return true;
     } catch (const std::exception& error) {
         Logger("app").error(std::string("could not install the application's icon: ") + error.what());
+        return false;
     }
 }
 
@@ -112,7 +114,8 @@ void SystemLoginItemService::registerItem() {
     auto ours = entry();
     if (!ours)
         throw LoginItemError::unavailable();
-    installIcon();
+    if (folders_.iconSource)
+        installIcon(*folders_.iconSource, folders_.icons);
     files::createFolders(folders_.autostart);
     files::writeAtomically(entryFile(), ours->text());
     // The new entry decides from now on: one of the earlier name that stays is only listed twice.
@@ -128,14 +131,22 @@ void SystemLoginItemService::unregisterItem() {
     files::removeIfPresent(earlierEntryFile());
 }
 
-bool SystemLoginItemService::renameEarlierEntry() {
+bool SystemLoginItemService::rewriteEarlierEntry() {
     try {
-        if (readEntryFile() != earlierEntryFile() || state() != LoginItemState::on)
+        if (state() != LoginItemState::on)
             return false;
+        const auto file = readEntryFile();
+        if (file == entryFile()) {
+            auto text = files::readBounded(file, DesktopEntry::maximumFileSize);
+            auto found = text ? DesktopEntry::parse(*text) : std::nullopt;
+            auto ours = entry();
+            if (!found || !ours || found->value("Exec") == ours->value("Exec"))
+                return false;
+        }
         registerItem();
         return true;
     } catch (const std::exception& error) {
-        Logger("app").error(std::string("could not rename the login item's entry: ") + error.what());
+        Logger("app").error(std::string("could not rewrite the login item's entry: ") + error.what());
         return false;
     }
 }

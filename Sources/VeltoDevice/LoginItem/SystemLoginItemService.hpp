@@ -12,16 +12,18 @@
 
 namespace velto {
 
-/// The login item as an XDG autostart entry, "velto.desktop" in the autostart folder, that starts this
-/// copy's executable and carries the name, a description and the application's icon, which registering
-/// installs where the icon theme finds it, so that the desktop's startup settings list it as Velto. An
-/// entry of the earlier name, "app.velto.desktop.desktop", is read while no entry of the new name is
-/// there, and goes when the new one is written or the item is unregistered. needsApproval never
-/// occurs here.
+/// The login item as an XDG autostart entry, "velto.desktop" in the autostart folder (the name of the
+/// application's entry), that starts this copy's executable with `loginArgument` and carries the name, a
+/// description and the application's icon, which registering installs where the icon theme finds it,
+/// so that the desktop's startup settings list it as Velto. An entry of the earlier name,
+/// "app.velto.desktop.desktop", is read while no entry of the new name is there, and goes when the new
+/// one is written or the item is unregistered. needsApproval never occurs here.
 class SystemLoginItemService final : public LoginItemService {
 public:
     static constexpr const char* entryName = "velto.desktop";
     static constexpr const char* earlierEntryName = "app.velto.desktop.desktop";
+    /// The argument that tells the executable it was started at login.
+    static constexpr const char* loginArgument = "--at-login";
     /// The themed icon's name, and its file under an icons folder.
     static constexpr const char* iconName = "velto";
     static constexpr const char* iconPath = "hicolor/scalable/apps/velto.svg";
@@ -54,8 +56,8 @@ public:
 
     /// on when the entry (of the earlier name while the new one is missing) is there, is neither hidden
     /// nor switched off, and its Exec starts this executable (for a path holding "%", only through the
-    /// launcher of `DesktopEntry::execCommand`); unavailable when the executable cannot be named in an
-    /// entry; off otherwise.
+    /// launcher of `DesktopEntry::execCommand`), whatever its arguments; unavailable when the executable
+    /// cannot be named in an entry; off otherwise.
     LoginItemState state() const override;
     /// Installs the icon (a copy that fails is logged: the entry still starts the application), writes
     /// the entry atomically, making the folder, and removes an entry of the earlier name. Throws
@@ -63,9 +65,13 @@ public:
     void registerItem() override;
     /// Removes the entry, under either name. Throws FileError.
     void unregisterItem() override;
-    /// An entry of the earlier name that opens this copy at login is written again under the new name;
-    /// true when it was. Never throws: a failure is logged and the earlier entry stays.
-    bool renameEarlierEntry();
+    /// An entry that opens this copy at login as an earlier version wrote it (of the earlier name, or
+    /// starting it without `loginArgument`) is written again as this version writes it; true when it
+    /// was. Never throws: a failure is logged and the entry stays as it was.
+    bool rewriteEarlierEntry();
+    /// Copies the application's drawing to the icon theme's folder under `icons` ("hicolor"), unless the
+    /// same drawing is there; false, with an error log line, when it cannot.
+    static bool installIcon(const std::filesystem::path& drawing, const std::filesystem::path& icons);
 
     /// Opens the autostart folder (made first when missing) with `opener`, the desktop's way to show
     /// what opens at login; the opener is not waited for (it is reaped on `executor`). False, with an
@@ -78,7 +84,6 @@ public:
 private:
     /// The entry that decides the state: the new one, else the earlier one.
     std::filesystem::path readEntryFile() const;
-    void installIcon() const;
 
     std::filesystem::path executable_;
     Folders folders_;

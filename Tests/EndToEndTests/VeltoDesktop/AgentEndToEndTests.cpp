@@ -24,6 +24,7 @@
 #include "AgentProcess.hpp"
 #include "AsyncTestLoop.hpp"
 #include "EndToEndPeer.hpp"
+#include "LibraryEnrollment.hpp"
 #include "ScriptFixtures.hpp"
 
 namespace velto {
@@ -50,23 +51,7 @@ protected:
 
     /// Enrolls through the library as the agent would have, saving into the agent's home.
     Enrollment enrollInto(const std::string& code, const Json& organization) {
-        peer->control("POST", "/control/enrollment-codes",
-                      {{"codes", Json::array({{{"code", code}, {"organization", organization}}})}});
-        auto server = VeltoServer::fromBaseURL(boost::urls::url(peer->baseURL()));
-        auto transport = std::make_shared<BeastHTTPTransport>(
-            BeastHTTPTransport::Options{.extraTrustAnchor = peer->caFile()});
-        auto keyring = KeychainDeviceKeyring::standard();
-        auto key = std::make_shared<SoftwareDeviceKey>(KeyringKeyStore(keyring).makeKey());
-        DeviceIdentity identity(server, key, transport);
-        EnrollmentRequest request(ApprovedCode{server, EnrollmentCode::fromTyped(code)}, "Test Mac", "0.1.0",
-                                  {});
-        auto enrollment =
-            *loop.run([](EnrollmentClient client,
-                         EnrollmentRequest body) -> boost::asio::awaitable<std::optional<Enrollment>> {
-                co_return co_await client.enroll(std::move(body));
-            }(EnrollmentClient{server, identity.http}, request));
-        saved().add(enrollment, key->dataRepresentation());
-        return enrollment;
+        return testing::enrollThroughLibrary(*peer, loop, code, organization, listFile());
     }
 
     SavedEnrollments saved() const {
@@ -284,7 +269,8 @@ TEST_F(AgentEndToEndTest, ATerminationAtAnyMomentEndsWithStatusZeroAndLeavesNoth
          }},
         {"making its first window",
          [](testing::ChildProcess& process) {
-             return AgentProcess::waitForLine(process, "app info: no tray: the menu opens as a window");
+             // Setup is unfinished: its window is the first, and the menu's waits for a later start.
+             return AgentProcess::waitForLine(process, "app info: the setup window opens");
          }},
         {"connecting",
          [&](testing::ChildProcess& process) {

@@ -25,21 +25,12 @@ using namespace std::chrono_literals;
 
 const std::string enrollmentLink = "velto://enroll?server=https://velto.example&code=AAAA-1111";
 
-/// Whether the process has a file mapped whose path holds `name`.
 bool maps(pid_t pid, const std::string& name) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/maps");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str().find(name) != std::string::npos;
+    return AgentProcess::maps(pid, name);
 }
 
-/// Stops the agent and reads the rest of what it says.
 std::vector<std::string> stop(ChildProcess& process) {
-    kill(process.pid(), SIGTERM);
-    std::vector<std::string> lines;
-    while (auto line = process.readLine(std::chrono::seconds(20)))
-        lines.push_back(*line);
-    return lines;
+    return AgentProcess::stop(process);
 }
 
 class AgentProcessTest : public ::testing::Test {
@@ -55,8 +46,10 @@ TEST_F(AgentProcessTest, StartsWithTheSetupWindowForwardsLinksAndQuitsOnSigterm)
     auto first = agent.start({"--", "not a link"});
     ASSERT_TRUE(AgentProcess::waitForLine(*first, "app info: ignored an argument that is not a link"));
     ASSERT_TRUE(AgentProcess::waitForLine(*first, "app info: not enrolled"));
-    // The tests' offscreen platform has no tray: the menu opens as a window.
-    ASSERT_TRUE(AgentProcess::waitForLine(*first, "app info: no tray: the menu opens as a window"));
+    // The tests' offscreen platform has no tray: the menu opens as a window, but not over the setup
+    // window.
+    ASSERT_TRUE(AgentProcess::waitForLine(
+        *first, "app info: no tray: the menu opens as a window when Velto is started again"));
     ASSERT_TRUE(AgentProcess::waitForLine(*first, "app info: the setup window opens"))
         << "setup is not finished: its window opens at launch";
     ASSERT_TRUE(agent.waitForSystemLine("inhibited")) << "a sleep delay is taken at start";
@@ -117,7 +110,7 @@ TEST_F(AgentProcessTest, WithNoDisplayNoWindowIsMadeAndALaterStartWithOneShowsWh
     EXPECT_FALSE(maps(headless->pid(), "libQt6Quick")) << "Qt Quick is never loaded";
     for (const auto& line : stop(*headless)) {
         EXPECT_NE(line, "app info: the setup window opens");
-        EXPECT_NE(line, "app info: no tray: the menu opens as a window");
+        EXPECT_FALSE(line.starts_with("app info: no tray")) << line;
     }
     EXPECT_EQ(headless->wait(), 0);
 

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <signal.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -131,6 +133,37 @@ bool AgentProcess::waitUntilItHandlesTermination(const ChildProcess& process,
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+bool AgentProcess::maps(pid_t pid, const std::string& name) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str().find(name) != std::string::npos;
+}
+
+bool AgentProcess::waitUntilItMaps(pid_t pid, const std::string& name, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!maps(pid, name)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::vector<std::string> AgentProcess::stop(ChildProcess& process) {
+    ::kill(process.pid(), SIGTERM);
+    std::vector<std::string> lines;
+    while (auto line = process.readLine(std::chrono::seconds(20)))
+        lines.push_back(*line);
+    return lines;
+}
+
+void AgentProcess::finishSetup() {
+    const auto folder = folder_.path() / "config" / "Velto";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "app.velto.desktop.json") << R"({"hasFinishedSetup": true})";
 }
 
 bool AgentProcess::waitForSystemLine(const std::string& line, std::chrono::milliseconds timeout) {

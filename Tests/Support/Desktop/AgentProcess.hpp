@@ -41,6 +41,15 @@ public:
     /// then the signal still ends the starting shell or the agent itself by default.
     static bool waitUntilItHandlesTermination(const ChildProcess& process,
                                               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    /// Whether the process has a file mapped whose path holds `name`.
+    static bool maps(pid_t pid, const std::string& name);
+    /// Waits until the process maps a file whose path holds `name`; false when `timeout` passes first.
+    static bool waitUntilItMaps(pid_t pid, const std::string& name,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    /// Stops the agent (SIGTERM) and reads the rest of what it says.
+    static std::vector<std::string> stop(ChildProcess& process);
+    /// Setup is finished in the scratch home, as when an earlier run finished it.
+    void finishSetup();
     /// Reads lines of the fake system services until one equals `line`.
     bool waitForSystemLine(const std::string& line,
                            std::chrono::milliseconds timeout = std::chrono::seconds(20));

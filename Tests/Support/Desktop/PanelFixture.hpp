@@ -29,8 +29,16 @@ public:
         ++checks;
         return present;
     }
+    void onChange(std::function<void()> heard) override { changed = std::move(heard); }
+    /// A tray comes or goes, and says so.
+    void change(bool isPresent) {
+        present = isPresent;
+        if (changed)
+            changed();
+    }
     bool present = true;
     int checks = 0;
+    std::function<void()> changed;
 };
 
 class FakeTrayHost final : public StatusItemHost {
@@ -75,12 +83,15 @@ protected:
 
     /// The tray item, looking for a tray through `chosen` (else the fake detection); the model's
     /// request to close the menu closes its panel.
-    void makeStatusItem(std::shared_ptr<StatusItemHostDetecting> chosen = nullptr) {
+    void makeStatusItem(std::shared_ptr<StatusItemHostDetecting> chosen = nullptr,
+                        bool opensWindowAtLaunch = true) {
         StatusItemController::Dependencies dependencies;
+        dependencies.opensWindowAtLaunch = opensWindowAtLaunch;
         dependencies.detection = chosen ? std::move(chosen) : detection;
         dependencies.makeHost = [this] {
             auto made = std::make_unique<FakeTrayHost>();
             host = made.get();
+            ++hostsMade;
             return made;
         };
         dependencies.pointer = [] { return std::optional<QPoint>(QPoint(600, 10)); };
@@ -191,6 +202,7 @@ protected:
     std::unique_ptr<MenuPanel> panel;
     std::shared_ptr<FakeTrayDetection> detection = std::make_shared<FakeTrayDetection>();
     FakeTrayHost* host = nullptr;
+    int hostsMade = 0;
     std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
     std::unique_ptr<StatusItemController> statusItem;
     /// Screens the panel is placed on, in place of the offscreen ones.

@@ -45,6 +45,98 @@ bool XWindowProbe::waitUntilDrawn(const std::string& title, std::chrono::millise
     return false;
 }
 
+std::optional<std::uint32_t> XWindowProbe::waitUntilShown(const std::string& title,
+                                                          std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (isConnected()) {
+        if (auto window = find(root_, title))
+            return window;
+        if (std::chrono::steady_clock::now() >= until)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+bool XWindowProbe::waitUntilGone(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (isConnected()) {
+        if (!find(root_, title))
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::vector<std::string> XWindowProbe::states(std::uint32_t window) {
+    std::vector<std::string> names;
+    auto reply = owned(xcb_get_property_reply(
+        x_, xcb_get_property(x_, 0, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr));
+    if (!reply || reply->format != 32)
+        return names;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    for (int index = 0; index < xcb_get_property_value_length(reply.get()) / 4; ++index)
+        names.push_back(atomName(atoms[index]));
+    return names;
+}
+
+std::optional<XWindowProbe::SizeHints> XWindowProbe::sizeHints(std::uint32_t window) {
+    auto reply = owned(xcb_get_property_reply(
+        x_, xcb_get_property(x_, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+        nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 9 * 4)
+        return std::nullopt;
+    const auto* hints = static_cast<const std::int32_t*>(xcb_get_property_value(reply.get()));
+    // ICCCM's flags: PMinSize (16) and PMaxSize (32); the sizes follow the flags and four unused fields.
+    if ((hints[0] & 48) != 48)
+        return std::nullopt;
+    return SizeHints{hints[5], hints[6], hints[7], hints[8]};
+}
+
+std::vector<std::string> XWindowProbe::iconSizes(std::uint32_t window) {
+    std::vector<std::string> sizes;
+    auto reply = owned(xcb_get_property_reply(
+        x_, xcb_get_property(x_, 0, window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 1 << 20), nullptr));
+    if (!reply || reply->format != 32)
+        return sizes;
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
+    for (std::size_t at = 0; at + 2 <= count;) {
+        const auto width = values[at], height = values[at + 1];
+        sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
+        at += 2 + static_cast<std::size_t>(width) * height;
+    }
+    return sizes;
+}
+
+std::vector<std::string> XWindowProbe::windowClass(std::uint32_t window) {
+    std::vector<std::string> parts;
+    auto reply = owned(xcb_get_property_reply(
+        x_, xcb_get_property(x_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+    if (!reply || reply->format != 8)
+        return parts;
+    const std::string text(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    for (std::size_t start = 0; start < text.size();) {
+        auto end = text.find('\0', start);
+        if (end == std::string::npos)
+            end = text.size();
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string XWindowProbe::atomName(std::uint32_t atom) {
+    auto reply = owned(xcb_get_atom_name_reply(x_, xcb_get_atom_name(x_, atom), nullptr));
+    if (!reply)
+        return {};
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+}
+
 std::optional<std::uint32_t> XWindowProbe::find(std::uint32_t parent, const std::string& title) {
     auto tree = owned(xcb_query_tree_reply(x_, xcb_query_tree(x_, parent), nullptr));
     if (!tree)

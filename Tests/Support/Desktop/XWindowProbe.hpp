@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -23,12 +24,29 @@ public:
     bool isConnected() const;
     /// Waits until a viewable window titled `title` has drawn; false when `timeout` passes first.
     bool waitUntilDrawn(const std::string& title, std::chrono::milliseconds timeout);
+    /// Waits until a window titled `title` is viewable; its id, nothing when `timeout` passes first.
+    std::optional<std::uint32_t> waitUntilShown(const std::string& title, std::chrono::milliseconds timeout);
+    /// Waits until no window titled `title` is viewable.
+    bool waitUntilGone(const std::string& title, std::chrono::milliseconds timeout);
+
+    /// The names of the window's _NET_WM_STATE atoms.
+    std::vector<std::string> states(std::uint32_t window);
+    /// The least and largest size the window's WM_NORMAL_HINTS give, when they give both.
+    struct SizeHints {
+        int minimumWidth, minimumHeight, maximumWidth, maximumHeight;
+    };
+    std::optional<SizeHints> sizeHints(std::uint32_t window);
+    /// The sizes of the icons in the window's _NET_WM_ICON, as "WxH".
+    std::vector<std::string> iconSizes(std::uint32_t window);
+    /// The window's WM_CLASS: its instance and its class.
+    std::vector<std::string> windowClass(std::uint32_t window);
 
 private:
     /// The viewable window titled `title` among the root's descendants.
     std::optional<std::uint32_t> find(std::uint32_t parent, const std::string& title);
     std::string title(std::uint32_t window);
     std::uint32_t atom(const std::string& name);
+    std::string atomName(std::uint32_t atom);
     bool isDrawn(std::uint32_t window);
 
     xcb_connection_t* x_;

@@ -181,6 +181,14 @@ TEST_F(DesktopWindowsTest, WhatIsAskedForWhileTheModuleLoadsIsShownOnceItIsThere
     }
 }
 
+TEST_F(DesktopWindowsTest, ALaterStartBringsTheSetupWindowForwardWhileSetupIsUnfinished) {
+    launch();
+    ASSERT_NE(delegate->model().setupProgress(), SetupProgress::finished);
+    surfaces->bringForward();
+    load();
+    EXPECT_EQ(shown, (std::vector<std::string>{"setup idle"}));
+}
+
 TEST_F(DesktopWindowsTest, WhatWasAskedForWhenNoWindowsCameIsDroppedAndTheNextAskTriesAgain) {
     services->save({enrollment("dev-a", "org-a", "Acme")});
     launch();

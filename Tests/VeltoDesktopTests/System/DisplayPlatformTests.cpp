@@ -1,21 +1,28 @@
 #include "VeltoDesktop/System/DisplayPlatform.hpp"
+#include "VeltoDesktop/System/WaylandGlobals.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "FakeCompositor.hpp"
+#include "ScopedEnvironmentVariable.hpp"
 #include "TemporaryFolder.hpp"
 
 namespace velto {
 namespace {
 
+using namespace std::chrono_literals;
 using Choice = DisplayPlatform::Choice;
+using Survey = DisplayPlatform::Survey;
 
-/// A listening Unix socket at `path`, as a compositor's display socket is.
+/// A listening Unix socket at `path` that never speaks, as a compositor's display socket is before it
+/// answers.
 class ListeningSocket {
 public:
     explicit ListeningSocket(const std::string& path) : socket_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
@@ -31,7 +38,9 @@ private:
     int socket_;
 };
 
+// Qt's Wayland platform is installed wherever these tests run (the install script brings it).
 TEST(DisplayPlatformTest, ChoosesOffscreenOnlyWhenNoDisplayAnswers) {
+    ASSERT_TRUE(DisplayPlatform::hasWaylandPlatform({})) << "qt6-wayland is not installed";
     testing::TemporaryFolder runtime;
     const auto folder = runtime.path().string();
     ListeningSocket compositor(folder + "/wayland-live");
@@ -64,8 +73,180 @@ TEST(DisplayPlatformTest, ChoosesOffscreenOnlyWhenNoDisplayAnswers) {
          {{"WAYLAND_DISPLAY", "/" + std::string(200, 'w')}},
          Choice::none},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(DisplayPlatform::choose(row.environment), row.expected) << row.what;
+    for (const auto& row : rows) {
+        // The listening socket never says what it offers: no time is given it to.
+        EXPECT_EQ(DisplayPlatform::decide(DisplayPlatform::survey(row.environment, 0ms)).choice, row.expected)
+            << row.what;
+    }
+}
+
+TEST(DisplayPlatformTest, WaylandUnlessTheCompositorDrawsNoFramesAndXwaylandAnswers) {
+    struct Row {
+        const char* what;
+        Survey survey;
+        Choice choice;
+        std::string platforms;
+        std::string line;
+        bool withoutInputMethod = false;
+    };
+    const std::string noWindows = ": no windows or tray will be shown";
+    const Row rows[] = {
+        {"asked", {.isAsked = true, .x11Answers = true}, Choice::asked, "", ""},
+        {"nothing", {}, Choice::none, "offscreen", "no display" + noWindows},
+        {"X alone", {.x11Answers = true}, Choice::x11, "xcb;offscreen", "windows on X11"},
+        {"Wayland alone",
+         {.waylandAnswers = true,
+          .compositorFramesWindows = false,
+          .compositorHasSeat = true,
+          .hasWaylandPlatform = true},
+         Choice::wayland,
+         "wayland;offscreen",
+         "windows on Wayland"},
+        {"Wayland alone, its answer not in",
+         {.waylandAnswers = true, .hasWaylandPlatform = true},
+         Choice::wayland,
+         "wayland;offscreen",
+         "windows on Wayland"},
+        {"Wayland alone, without a seat",
+         {.waylandAnswers = true,
+          .compositorFramesWindows = false,
+          .compositorHasSeat = false,
+          .hasWaylandPlatform = true},
+         Choice::wayland,
+         "wayland;offscreen",
+         "windows on Wayland",
+         true},
+        {"a compositor that frames windows, beside Xwayland",
+         {.x11Answers = true,
+          .waylandAnswers = true,
+          .compositorFramesWindows = true,
+          .compositorHasSeat = true,
+          .hasWaylandPlatform = true},
+         Choice::wayland,
+         "wayland;xcb;offscreen",
+         "windows on Wayland"},
+        {"a compositor that draws no frames, beside Xwayland",
+         {.x11Answers = true,
+          .waylandAnswers = true,
+          .compositorFramesWindows = false,
+          .compositorHasSeat = true,
+          .hasWaylandPlatform = true},
+         Choice::x11,
+         "xcb;offscreen",
+         "windows on X11 through Xwayland: the compositor draws no window frames"},
+        {"a compositor that did not say in time, beside Xwayland",
+         {.x11Answers = true, .waylandAnswers = true, .hasWaylandPlatform = true},
+         Choice::x11,
+         "xcb;offscreen",
+         "windows on X11 through Xwayland: the compositor did not say whether it draws window frames"},
+        {"without Qt's Wayland platform, beside Xwayland",
+         {.x11Answers = true, .waylandAnswers = true},
+         Choice::x11,
+         "xcb;offscreen",
+         "windows on X11 through Xwayland: Qt's Wayland platform is not installed (qt6-wayland)"},
+        {"without Qt's Wayland platform or Xwayland",
+         {.waylandAnswers = true},
+         Choice::none,
+         "offscreen",
+         "a Wayland display answers, but Qt's Wayland platform is not installed (qt6-wayland)" + noWindows},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto decision = DisplayPlatform::decide(row.survey);
+        EXPECT_EQ(decision.choice, row.choice);
+        EXPECT_EQ(decision.platforms, row.platforms);
+        EXPECT_EQ(decision.line, row.line);
+        EXPECT_EQ(decision.withoutInputMethod, row.withoutInputMethod);
+    }
+}
+
+TEST(DisplayPlatformTest, APlatformThatDoesNotStartShowsNoWindowsAndSaysWhich) {
+    DisplayPlatform::Decision wayland{Choice::wayland, "wayland;xcb;offscreen", "windows on Wayland"};
+    DisplayPlatform::Decision x11{Choice::x11, "xcb;offscreen", "windows on X11"};
+    DisplayPlatform::Decision none{Choice::none, "offscreen", "no display: no windows or tray will be shown"};
+    DisplayPlatform::Decision asked{Choice::asked, "", ""};
+    struct Row {
+        const char* what;
+        const DisplayPlatform::Decision& decision;
+        std::string started;
+        bool shows;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"Wayland as chosen", wayland, "wayland", true, "windows on Wayland"},
+        {"X11 in Wayland's place", wayland, "xcb", true,
+         "windows on X11: Qt's Wayland platform did not start"},
+        {"offscreen in Wayland's place", wayland, "offscreen", false,
+         "Qt's Wayland platform did not start: no windows or tray will be shown"},
+        {"X11 as chosen", x11, "xcb", true, "windows on X11"},
+        {"offscreen in X11's place", x11, "offscreen", false,
+         "Qt's X11 platform did not start: no windows or tray will be shown"},
+        {"no display", none, "offscreen", false, "no display: no windows or tray will be shown"},
+        {"offscreen asked for", asked, "offscreen", true, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto outcome = DisplayPlatform::started(row.decision, row.started);
+        EXPECT_EQ(outcome.showsWindows, row.shows);
+        EXPECT_EQ(outcome.line, row.line);
+    }
+}
+
+TEST(DisplayPlatformTest, ThePlatformIsSetForQtAloneAndTheProgramsTheAgentStartsChooseTheirOwn) {
+    testing::ScopedEnvironmentVariable platform("QT_QPA_PLATFORM", nullptr);
+    const auto decision = DisplayPlatform::applyToThisProcess({});
+    ASSERT_EQ(decision.choice, Choice::none);
+    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "offscreen");
+    DisplayPlatform::releaseInThisProcess(decision);
+    EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
+
+    // One asked for stays, for the agent's programs too.
+    testing::ScopedEnvironmentVariable asked("QT_QPA_PLATFORM", "xcb");
+    DisplayPlatform::releaseInThisProcess(DisplayPlatform::applyToThisProcess({{"QT_QPA_PLATFORM", "xcb"}}));
+    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
+}
+
+TEST(DisplayPlatformTest, TheCompositorIsAskedWhetherItFramesWindowsAndHasASeat) {
+    testing::TemporaryFolder runtime;
+    struct Row {
+        const char* what;
+        std::vector<std::string> globals;
+        bool frames;
+        bool hasSeat;
+    };
+    const Row rows[] = {
+        {"one that frames windows",
+         {"wl_compositor", "wl_seat", "xdg_wm_base", "zxdg_decoration_manager_v1"},
+         true,
+         true},
+        {"one that leaves frames to its clients", {"wl_compositor", "wl_seat", "xdg_wm_base"}, false, true},
+        {"a headless one", {"wl_compositor", "xdg_wm_base"}, false, false},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto socket = runtime.path() / ("wayland-" + std::to_string(index++));
+        testing::FakeCompositor compositor(socket, row.globals);
+        ASSERT_TRUE(compositor.isListening());
+        auto globals = WaylandGlobals::of(socket, 20s);
+        ASSERT_TRUE(globals);
+        for (const auto& name : row.globals)
+            EXPECT_NE(std::find(globals->begin(), globals->end(), name), globals->end()) << name;
+        const auto survey = DisplayPlatform::survey({{"WAYLAND_DISPLAY", socket.string()}}, 20s);
+        EXPECT_TRUE(survey.waylandAnswers);
+        EXPECT_EQ(survey.compositorFramesWindows, row.frames);
+        EXPECT_EQ(survey.compositorHasSeat, row.hasSeat);
+    }
+}
+
+TEST(DisplayPlatformTest, ACompositorThatIsGoneOrSilentSaysNothing) {
+    testing::TemporaryFolder runtime;
+    EXPECT_FALSE(WaylandGlobals::of(runtime.path() / "wayland-gone", 20s));
+    EXPECT_FALSE(WaylandGlobals::of("/" + std::string(200, 'w'), 20s)) << "too long for a socket";
+    const auto silent = runtime.path() / "wayland-silent";
+    ListeningSocket listening(silent.string());
+    // A compositor that has not answered by the deadline: nothing, and no wait past it.
+    EXPECT_FALSE(WaylandGlobals::of(silent, 0ms));
 }
 
 } // namespace

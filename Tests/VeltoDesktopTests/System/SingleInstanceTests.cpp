@@ -56,6 +56,14 @@ TEST_F(SingleInstanceTest, TheFirstClaimListensAndTakesAForwardedLineWhole) {
     EXPECT_EQ(received[0], (std::vector<std::string>{"velto://enroll?a", "velto://enroll?b"}));
 }
 
+TEST_F(SingleInstanceTest, AQuietLaterStartWithoutLinksLeavesTheRunningInstanceAlone) {
+    SingleInstance running(folder.path());
+    ASSERT_EQ(running.claim({}), SingleInstance::Claim::primary);
+    // Were it to forward, it would wait on this thread for an answer this thread cannot give, and fail.
+    SingleInstance atLogin(folder.path());
+    EXPECT_EQ(atLogin.claim({}, true), SingleInstance::Claim::running);
+}
+
 TEST_F(SingleInstanceTest, LinesThatAreTooLongOrNotLinksAreRefusedAndNothingIsApplied) {
     SingleInstance instance(folder.path());
     ASSERT_EQ(instance.claim({}), SingleInstance::Claim::primary);

@@ -210,6 +210,108 @@ TEST_F(PanelTest, WithoutATrayNothingTicksOnceTheWindowIsClosedAndItsNextShowing
     EXPECT_FALSE(statusItem->isLookingForTray());
 }
 
+TEST_F(PanelTest, WithoutATrayAStartAtLoginOpensNoWindowUntilAnOrganizationNeedsAttention) {
+    adopt("dev-1", "Acme");
+    detection->present = false;
+    makeStatusItem(nullptr, false);
+    settle();
+    EXPECT_FALSE(statusItem->hasTray());
+    EXPECT_FALSE(panel->exists()) << "no window, not even made";
+    EXPECT_FALSE(statusItem->isLookingForTray());
+
+    auto& organizations = model->organizations();
+    organizations.setConnectionState(ConnectionState::connected("dev-1"), "dev-1");
+    EXPECT_FALSE(panel->exists());
+    organizations.setConnectionState(ConnectionState::stopped("Revoked."), "dev-1");
+    settle();
+    ASSERT_TRUE(panel->isVisible()) << "an organization needs attention";
+    EXPECT_EQ(panel->mode(), MenuPanel::Mode::window);
+
+    statusItem->close();
+    organizations.setConnectionState(ConnectionState::stopped("Revoked again."), "dev-1");
+    settle();
+    EXPECT_FALSE(panel->isVisible()) << "closed while the same need lasts: it stays closed";
+    organizations.setConnectionState(ConnectionState::connected("dev-1"), "dev-1");
+    organizations.setConnectionState(ConnectionState::stopped("Revoked."), "dev-1");
+    settle();
+    EXPECT_TRUE(panel->isVisible()) << "a new need opens it again";
+}
+
+TEST_F(PanelTest, AStartWithoutATrayOpensTheWindowAtOnceWhenAnOrganizationNeedsAttention) {
+    adopt("dev-1", "Acme");
+    model->organizations().setConnectionState(ConnectionState::stopped("Revoked."), "dev-1");
+    detection->present = false;
+    makeStatusItem(nullptr, false);
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->mode(), MenuPanel::Mode::window);
+}
+
+TEST_F(PanelTest, ATrayThatGoesLeavesTheAgentAsWithoutOneAndATrayThatComesTakesItBack) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    QSignalSpy left(statusItem.get(), &StatusItemController::trayLeft);
+    QSignalSpy taken(statusItem.get(), &StatusItemController::trayTaken);
+    openPanel();
+
+    detection->change(false);
+    EXPECT_FALSE(statusItem->hasTray());
+    EXPECT_EQ(left.count(), 1);
+    EXPECT_FALSE(panel->isVisible()) << "the panel goes with its tray";
+    EXPECT_FALSE(statusItem->isLookingForTray()) << "nothing opens by itself, nothing ticks";
+    detection->change(false);
+    EXPECT_EQ(left.count(), 1) << "gone once";
+
+    // Reachable as without a tray: brought forward, the menu opens as a window.
+    statusItem->bringForward();
+    settle();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->mode(), MenuPanel::Mode::window);
+    const int shows = host->shows;
+    detection->change(true);
+    EXPECT_TRUE(statusItem->hasTray());
+    EXPECT_EQ(taken.count(), 1);
+    EXPECT_FALSE(panel->isVisible()) << "the tray takes over from the window";
+    EXPECT_EQ(hostsMade, 1) << "the icon made for the first tray goes back into the next";
+    EXPECT_EQ(host->shows, shows + 1) << "drawn again for the tray that came";
+
+    // A tray that goes while an organization needs attention leaves the window open.
+    model->organizations().setConnectionState(ConnectionState::stopped("Revoked."), "dev-1");
+    EXPECT_FALSE(panel->isVisible()) << "with a tray, the icon says it";
+    detection->change(false);
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->mode(), MenuPanel::Mode::window);
+}
+
+TEST_F(PanelTest, ThePanelAndTheWindowAreOfFixedSize) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    auto* window = panel->window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->minimumSize(), window->size());
+    EXPECT_EQ(window->maximumSize(), window->size());
+    EXPECT_TRUE(window->flags().testFlag(Qt::Tool));
+
+    // It grows with its content, still of fixed size.
+    const auto before = window->size();
+    adopt("dev-2", "Globex");
+    layOut(window);
+    EXPECT_GT(window->height(), before.height());
+    EXPECT_EQ(window->minimumSize(), window->size());
+    EXPECT_EQ(window->maximumSize(), window->size());
+
+    statusItem->close();
+    detection->change(false);
+    statusItem->bringForward();
+    settle();
+    ASSERT_EQ(panel->mode(), MenuPanel::Mode::window);
+    EXPECT_EQ(window->minimumSize(), window->size());
+    EXPECT_EQ(window->maximumSize(), window->size());
+    EXPECT_FALSE(window->flags().testFlag(Qt::WindowMaximizeButtonHint));
+}
+
 TEST_F(PanelTest, TheIconFollowsTheOverallConnection) {
     adopt("dev-1", "Acme");
     makeStatusItem();

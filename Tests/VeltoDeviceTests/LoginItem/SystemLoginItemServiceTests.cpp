@@ -39,14 +39,17 @@ protected:
     const fs::path entry = autostart / "velto.desktop";
     const fs::path earlierEntry = autostart / "app.velto.desktop.desktop";
     const std::string group = "[Desktop Entry]\nType=Application\nName=Velto\n";
+    /// As an earlier version wrote it.
     const std::string exec = "Exec=\"/opt/Velto.app/Contents/bin/velto-desktop\"\n";
+    /// As this version writes it.
+    const std::string written = "Exec=\"/opt/Velto.app/Contents/bin/velto-desktop\" --at-login\n";
+    const std::string comment = "Comment=Lends this computer's coding agents to your Velto organizations\n";
 };
 
 TEST_F(SystemLoginItemServiceTest, RegisterWritesTheEntryAndUnregisterRemovesIt) {
     EXPECT_EQ(service().state(), State::off);
     service().registerItem();
-    EXPECT_EQ(readText(entry),
-              group + "Comment=Lends this computer's coding agents to your Velto organizations\n" + exec);
+    EXPECT_EQ(readText(entry), group + comment + written);
     EXPECT_EQ(service().state(), State::on);
     service().registerItem();
     EXPECT_EQ(service().state(), State::on);
@@ -87,24 +90,29 @@ TEST_F(SystemLoginItemServiceTest, TheEntryNamesTheIconItInstallsWhereTheIconThe
     EXPECT_TRUE(sink->messages("app")[0].starts_with("could not install the application's icon: "));
 }
 
-TEST_F(SystemLoginItemServiceTest, AnEntryOfTheEarlierNameKeepsTheChoiceUntilTheNewOneIsWritten) {
+TEST_F(SystemLoginItemServiceTest, AnEarlierVersionsEntryKeepsTheChoiceUntilThisVersionWritesItsOwn) {
     struct Row {
         const char* name;
         std::optional<std::string> earlier;
         std::optional<std::string> current;
         State state;
-        /// Whether the launch writes the earlier entry again under the new name.
+        /// Whether the launch writes the entry again as this version writes it.
         bool renamed;
     };
     const Row rows[] = {
         {"the earlier entry opens this copy", group + exec, std::nullopt, State::on, true},
+        {"the new entry starts this copy without the login argument", std::nullopt, group + exec, State::on,
+         true},
+        {"the new entry switched off, without the login argument", std::nullopt,
+         group + exec + "Hidden=true\n", State::off, false},
+        {"the new entry as this version writes it", std::nullopt, group + comment + written, State::on,
+         false},
         {"the earlier entry switched off at the desktop", group + exec + "Hidden=true\n", std::nullopt,
          State::off, false},
         {"the earlier entry opens another copy", group + "Exec=/srv/Velto.app/Contents/bin/velto-desktop\n",
          std::nullopt, State::off, false},
         {"the new entry decides over the earlier one", group + exec, group + exec + "Hidden=true\n",
          State::off, false},
-        {"the new entry alone", std::nullopt, group + exec, State::on, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -115,11 +123,11 @@ TEST_F(SystemLoginItemServiceTest, AnEntryOfTheEarlierNameKeepsTheChoiceUntilThe
             writeFile(entry, *row.current);
         EXPECT_EQ(service().state(), row.state);
         auto launched = service();
-        EXPECT_EQ(launched.renameEarlierEntry(), row.renamed);
+        EXPECT_EQ(launched.rewriteEarlierEntry(), row.renamed);
         EXPECT_EQ(launched.state(), row.state) << "the choice is kept";
         if (row.renamed) {
             EXPECT_FALSE(fs::exists(earlierEntry));
-            EXPECT_TRUE(readText(entry)->starts_with(group + "Comment="));
+            EXPECT_EQ(readText(entry), group + comment + written);
         } else {
             EXPECT_EQ(readText(earlierEntry), row.earlier);
             EXPECT_EQ(readText(entry), row.current);
@@ -241,7 +249,7 @@ TEST_F(SystemLoginItemServiceTest, TheDesktopsLauncherStartsTheExecutableAtAnAwk
         while (!fs::exists(log) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(fs::exists(log));
-        EXPECT_EQ(lines(*readText(log)), (std::vector<std::string>{awkward.string(), "0"}));
+        EXPECT_EQ(lines(*readText(log)), (std::vector<std::string>{awkward.string(), "1", "--at-login"}));
     }
 }
 
@@ -251,10 +259,9 @@ TEST_F(SystemLoginItemServiceTest, APathWithPercentIsOnOnlyThroughTheLauncher) {
     EXPECT_EQ(percent.state(), State::off) << "named directly, the desktop cannot start it";
     LoginItem item(std::make_shared<SystemLoginItemService>(percent), true);
     EXPECT_EQ(item.change(true), std::nullopt);
-    EXPECT_EQ(readText(entry),
-              group + "Comment=Lends this computer's coding agents to your Velto organizations\n" +
-                  R"(Exec=/bin/sh -c "exec \\"\\$0\\" \\"\\$@\\"" )"
-                  "\"/opt/100%%/Velto.app/Contents/bin/velto-desktop\"\n");
+    EXPECT_EQ(readText(entry), group + comment +
+                                   R"(Exec=/bin/sh -c "exec \\"\\$0\\" \\"\\$@\\"" )"
+                                   "\"/opt/100%%/Velto.app/Contents/bin/velto-desktop\" --at-login\n");
     EXPECT_EQ(percent.state(), State::on);
 }
 

@@ -4,6 +4,7 @@
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 #include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Views/X11Selections.hpp"
+#include "VeltoDesktop/Views/X11TaskbarHint.hpp"
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
@@ -15,6 +16,26 @@
 #include <cmath>
 
 namespace velto {
+
+namespace {
+
+/// The window's least and largest size, both `size`: tiling window managers float such a window, and
+/// no frame offers to maximise it. Set only when they change: each is a round trip to the window
+/// manager.
+void fixSize(QWindow& window, QSize size) {
+    if (window.minimumSize() == size && window.maximumSize() == size)
+        return;
+    // Whichever bound the other would cross first.
+    if (size.width() > window.maximumSize().width() || size.height() > window.maximumSize().height()) {
+        window.setMaximumSize(size);
+        window.setMinimumSize(size);
+    } else {
+        window.setMinimumSize(size);
+        window.setMaximumSize(size);
+    }
+}
+
+} // namespace
 
 MenuPanel::Dependencies MenuPanel::system() {
     Dependencies dependencies;
@@ -157,8 +178,11 @@ void MenuPanel::present() {
     if (mode_ == Mode::panel)
         view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     else
-        view_->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::WindowMinimizeButtonHint);
+        view_->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    // A panel is no window of its own to the taskbar or the pager; the window that stands in for the
+    // tray is.
+    X11TaskbarHint::setSkipsTaskbar(*view_, mode_ == Mode::panel);
     view_->setColor(transparent ? QColor(Qt::transparent) : views_.palette().window());
     content_->setProperty("hasShadow", transparent);
     fit();
@@ -187,10 +211,13 @@ void MenuPanel::fit() {
                 break;
             }
         }
+        fixSize(*view_, placement_->frame.size());
         view_->setGeometry(placement_->frame);
     } else {
         content_->setProperty("heightCap", 100000);
-        view_->resize(360 + 2 * margin, cardHeight + 2 * margin);
+        const QSize size(360 + 2 * margin, cardHeight + 2 * margin);
+        fixSize(*view_, size);
+        view_->resize(size);
     }
 }
 

@@ -20,9 +20,11 @@ class ViewEngine;
 
 /// The window that holds the status menu: made on first use and kept, its content made in steps off
 /// the first `show`, which takes effect once the content is made (`isLoading` until then). As a panel it is a
-/// frameless tool window on top, placed at the anchor, transparent with the shadow's margin while a
-/// compositor runs and an opaque card without it, its content fading in over 0.12 s. Without a tray it is a
-/// normal window with the same content. It follows its content's height and is placed again.
+/// frameless tool window on top, kept out of taskbars and pagers, placed at the anchor, transparent with the
+/// shadow's margin while a compositor runs and an opaque card without it, its content fading in over
+/// 0.12 s. Without a tray it is a normal window with the same content (title, close, minimise). Either is
+/// of fixed size (its least size its largest, so that tiling window managers float it); it follows its
+/// content's height and is placed again.
 class MenuPanel final : public StatusPanel {
     Q_OBJECT
 

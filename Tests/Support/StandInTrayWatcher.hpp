@@ -12,15 +12,17 @@
 #include <memory>
 #include <string>
 
-namespace velto::benchmarks {
+namespace velto::testing {
 
 /// A StatusNotifierWatcher on the session bus with a host registered, so that an agent there keeps to
 /// its status item as on a desktop with a tray. It answers on a thread of its own, whatever the
-/// measurement's thread is doing: the host's property, and a registration of an item, which it accepts.
+/// caller's thread is doing: the host's property, and a registration of an item, which it accepts. It
+/// can go, as a tray's panel that quits does, and come again.
 class StandInTrayWatcher {
 public:
     /// False when the name could not be taken.
     bool start() {
+        stop();
         std::promise<bool> started;
         auto taken = started.get_future();
         thread_.reset(QThread::create([this, &started] { serve(started); }));
@@ -28,12 +30,16 @@ public:
         return taken.get();
     }
 
-    ~StandInTrayWatcher() {
+    /// The watcher's name and object go from the bus.
+    void stop() {
         if (!thread_)
             return;
         thread_->quit();
         thread_->wait();
+        thread_.reset();
     }
+
+    ~StandInTrayWatcher() { stop(); }
 
 private:
     class Watcher final : public QDBusVirtualObject {
@@ -69,4 +75,4 @@ private:
     std::unique_ptr<QThread> thread_;
 };
 
-} // namespace velto::benchmarks
+} // namespace velto::testing

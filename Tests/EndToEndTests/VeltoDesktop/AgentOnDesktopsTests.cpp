@@ -1,0 +1,295 @@
+// The executable on the desktops it supports, each run here without a GPU: X11 (Xvfb) with a tray
+// that goes and comes and without one, a start at login without a tray, and Wayland compositors on
+// their headless backends, with and without Xwayland: weston, which frames no windows, and sway, a
+// tiling compositor that does.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "AgentProcess.hpp"
+#include "AsyncTestLoop.hpp"
+#include "EndToEndPeer.hpp"
+#include "HeadlessCompositor.hpp"
+#include "LibraryEnrollment.hpp"
+#include "StandInTrayWatcher.hpp"
+#include "VirtualDisplay.hpp"
+#include "XWindowProbe.hpp"
+
+namespace velto {
+namespace {
+
+using testing::AgentProcess;
+using testing::ChildProcess;
+using testing::HeadlessCompositor;
+using namespace std::chrono_literals;
+
+const std::string setupTitle = "Set Up Velto";
+const std::string menuTitle = "Velto";
+
+bool holds(const std::vector<std::string>& values, const std::string& value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+/// Reads the agent's lines until one equals `line`, keeping those read on the way.
+bool waitFor(ChildProcess& process, const std::string& line, std::vector<std::string>& said) {
+    while (auto next = process.readLine(20s)) {
+        said.push_back(*next);
+        if (*next == line)
+            return true;
+    }
+    return false;
+}
+
+/// The windows of a sway tree (JSON), depth first.
+void windowsOf(const nlohmann::json& node, std::vector<nlohmann::json>& found) {
+    if (node.contains("app_id") || node.contains("window_properties"))
+        found.push_back(node);
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        if (node.contains(children))
+            for (const auto& child : node[children])
+                windowsOf(child, found);
+    }
+}
+
+/// Waits until sway's tree holds a window named `title`; the window, or null.
+nlohmann::json waitForSwayWindow(const HeadlessCompositor& sway, const std::string& title) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto tree = sway.tree()) {
+            std::vector<nlohmann::json> windows;
+            windowsOf(nlohmann::json::parse(*tree), windows);
+            for (const auto& window : windows) {
+                if (window.value("name", "") == title)
+                    return window;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return nullptr;
+}
+
+class AgentOnDesktopsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = AgentProcess::unavailableReason())
+            GTEST_SKIP() << *reason;
+    }
+
+    /// Setup finished in the agent's home, with one organization of the peer paired; false (the test
+    /// skips) without the private keyring the pairing needs.
+    bool pair(AgentProcess& agent) {
+        if (!std::getenv("VELTO_REQUIRE_SECRET_SERVICE"))
+            return false;
+        if (!peer)
+            peer = std::make_unique<testing::EndToEndPeer>();
+        agent.setVariable("SSL_CERT_FILE", peer->caFile().string());
+        testing::enrollThroughLibrary(*peer, loop, "ACME" + std::to_string(1000 + codes++),
+                                      {{"id", "org-acme"}, {"name", "Acme"}},
+                                      agent.home() / "data" / "Velto" / "enrollments.json");
+        agent.finishSetup();
+        return true;
+    }
+
+    testing::AsyncTestLoop loop;
+    std::unique_ptr<testing::EndToEndPeer> peer;
+    int codes = 0;
+};
+
+#define PAIR_OR_SKIP(agent)                                                                                  \
+    if (!pair(agent))                                                                                        \
+    GTEST_SKIP() << "needs the private keyring of scripts/with-keyring.sh"
+
+TEST_F(AgentOnDesktopsTest, AStartAtLoginWithoutATrayOpensNoWindowAndALaterStartShowsTheMenu) {
+    AgentProcess agent;
+    PAIR_OR_SKIP(agent);
+    // The tests' offscreen platform has no tray.
+    auto process = agent.start({"--at-login"});
+    std::vector<std::string> said;
+    ASSERT_TRUE(waitFor(*process, "app info: started at login", said));
+    ASSERT_TRUE(
+        waitFor(*process, "app info: no tray: the menu opens as a window when Velto is started again", said));
+    ASSERT_TRUE(agent.waitForSystemLine("inhibited")) << "the agent's work goes on";
+
+    // A second start at login finds it running and leaves it as it is.
+    auto again = agent.start({"--at-login"});
+    EXPECT_EQ(again->wait(), 0);
+    EXPECT_FALSE(AgentProcess::maps(process->pid(), "libQt6Quick")) << "no window was made: no Qt Quick";
+
+    // Its entry, started from the desktop's menu, brings it forward: the menu's window.
+    auto launcher = agent.start({"--"});
+    EXPECT_EQ(launcher->wait(), 0);
+    EXPECT_TRUE(AgentProcess::waitUntilItMaps(process->pid(), "libQt6Quick")) << "the menu's window is made";
+    for (const auto& line : AgentProcess::stop(*process))
+        EXPECT_NE(line, "app info: the setup window opens");
+    EXPECT_EQ(process->wait(), 0);
+}
+
+TEST_F(AgentOnDesktopsTest, WithoutATrayAndWithSetupUnfinishedOnlyTheSetupWindowOpens) {
+    for (const bool atLogin : {false, true}) {
+        SCOPED_TRACE(atLogin ? "at login" : "by hand");
+        AgentProcess agent;
+        auto process =
+            agent.start(atLogin ? std::vector<std::string>{"--at-login"} : std::vector<std::string>{});
+        std::vector<std::string> said;
+        ASSERT_TRUE(waitFor(
+            *process, "app info: no tray: the menu opens as a window when Velto is started again", said))
+            << "the menu's window would cover the setup window";
+        ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
+        AgentProcess::stop(*process);
+        EXPECT_EQ(process->wait(), 0);
+    }
+}
+
+TEST_F(AgentOnDesktopsTest, OnX11ThePanelStaysOutOfTaskbarsAndATrayThatGoesLeavesTheMenuAWindow) {
+    if (!testing::VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    testing::VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    AgentProcess agent;
+    PAIR_OR_SKIP(agent);
+    testing::StandInTrayWatcher tray;
+    ASSERT_TRUE(tray.start());
+    agent.removeVariable("QT_QPA_PLATFORM");
+    agent.setVariable("DISPLAY", display.name());
+    auto process = agent.start({});
+    std::vector<std::string> said;
+    ASSERT_TRUE(waitFor(*process, "app info: windows on X11", said));
+    ASSERT_TRUE(waitFor(*process, "app info: the status item is in the tray", said));
+
+    // The entry started again: the panel, as a click on the icon opens it.
+    EXPECT_EQ(agent.start({"--"})->wait(), 0);
+    testing::XWindowProbe screen(display.name());
+    ASSERT_TRUE(screen.isConnected());
+    auto panel = screen.waitUntilShown(menuTitle, 30s);
+    ASSERT_TRUE(panel) << "the panel does not show";
+    const auto states = screen.states(*panel);
+    EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_PAGER"));
+    EXPECT_TRUE(holds(states, "_NET_WM_STATE_ABOVE"));
+    auto hints = screen.sizeHints(*panel);
+    ASSERT_TRUE(hints);
+    EXPECT_EQ(hints->minimumWidth, hints->maximumWidth);
+    EXPECT_EQ(hints->minimumHeight, hints->maximumHeight);
+    EXPECT_EQ(screen.windowClass(*panel), (std::vector<std::string>{"Velto", "Velto"}))
+        << "the class the entry's StartupWMClass names";
+    EXPECT_TRUE(holds(screen.iconSizes(*panel), "32x32")) << "the application's icon";
+
+    // The tray's panel quits: the icon goes, and the panel with it.
+    tray.stop();
+    ASSERT_TRUE(waitFor(
+        *process, "app info: the tray went away: the menu opens as a window when Velto is started again",
+        said));
+    EXPECT_TRUE(screen.waitUntilGone(menuTitle, 30s));
+    // Reachable as without a tray: started again, the menu opens as a window of its own.
+    EXPECT_EQ(agent.start({"--"})->wait(), 0);
+    auto window = screen.waitUntilShown(menuTitle, 30s);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(holds(screen.states(*window), "_NET_WM_STATE_SKIP_TASKBAR"))
+        << "a window of its own is listed";
+    hints = screen.sizeHints(*window);
+    ASSERT_TRUE(hints);
+    EXPECT_EQ(hints->minimumHeight, hints->maximumHeight);
+
+    // A tray that comes takes the status item back, and the window goes.
+    ASSERT_TRUE(tray.start());
+    ASSERT_TRUE(waitFor(*process, "app info: the status item is in the tray", said));
+    EXPECT_TRUE(screen.waitUntilGone(menuTitle, 30s));
+    AgentProcess::stop(*process);
+    EXPECT_EQ(process->wait(), 0);
+}
+
+/// The agent in a scratch home on a compositor's display (and its Xwayland's, when it has one).
+std::unique_ptr<ChildProcess> startOn(AgentProcess& agent, const HeadlessCompositor& compositor,
+                                      const std::vector<std::string>& arguments = {}) {
+    agent.removeVariable("QT_QPA_PLATFORM");
+    agent.setVariable("WAYLAND_DISPLAY", compositor.waylandDisplay());
+    if (!compositor.x11Display().empty())
+        agent.setVariable("DISPLAY", compositor.x11Display());
+    return agent.start(arguments);
+}
+
+TEST_F(AgentOnDesktopsTest, UnderWestonWithoutXwaylandTheWindowsAreWaylandsOwn) {
+    if (!HeadlessCompositor::isAvailable(HeadlessCompositor::Kind::weston))
+        GTEST_SKIP() << "no weston here";
+    HeadlessCompositor weston(HeadlessCompositor::Kind::weston, false);
+    ASSERT_TRUE(weston.isRunning()) << weston.transcript();
+    AgentProcess agent;
+    auto process = startOn(agent, weston);
+    std::vector<std::string> said;
+    ASSERT_TRUE(waitFor(*process, "app info: windows on Wayland", said));
+    // A headless compositor has no seat: Qt's text input would end the process at the first text.
+    ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
+    EXPECT_TRUE(AgentProcess::waitUntilItMaps(process->pid(), "libqwayland-generic"));
+    ASSERT_TRUE(agent.waitForSystemLine("inhibited"));
+    EXPECT_EQ(agent.start({"--"})->wait(), 0) << "the entry started again";
+    AgentProcess::stop(*process);
+    EXPECT_EQ(process->wait(), 0) << "the windows drew and closed without a fault";
+}
+
+TEST_F(AgentOnDesktopsTest, UnderWestonWithXwaylandTheWindowsGoThroughX11ForTheDesktopsFrames) {
+    if (!HeadlessCompositor::isAvailable(HeadlessCompositor::Kind::weston))
+        GTEST_SKIP() << "no weston here";
+    HeadlessCompositor weston(HeadlessCompositor::Kind::weston, true);
+    ASSERT_TRUE(weston.isRunning()) << weston.transcript();
+    AgentProcess agent;
+    auto process = startOn(agent, weston);
+    std::vector<std::string> said;
+    ASSERT_TRUE(waitFor(
+        *process, "app info: windows on X11 through Xwayland: the compositor draws no window frames", said));
+    ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
+    testing::XWindowProbe screen(weston.x11Display());
+    ASSERT_TRUE(screen.isConnected());
+    auto setup = screen.waitUntilShown(setupTitle, 30s);
+    ASSERT_TRUE(setup) << "the setup window does not show on Xwayland";
+    EXPECT_EQ(screen.windowClass(*setup), (std::vector<std::string>{"Velto", "Velto"}));
+    EXPECT_TRUE(holds(screen.iconSizes(*setup), "32x32")) << "the application's icon";
+    EXPECT_FALSE(AgentProcess::maps(process->pid(), "libqwayland")) << "Qt's Wayland platform is not loaded";
+    AgentProcess::stop(*process);
+    EXPECT_EQ(process->wait(), 0);
+}
+
+TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntrysAppId) {
+    if (!HeadlessCompositor::isAvailable(HeadlessCompositor::Kind::sway))
+        GTEST_SKIP() << "no sway here";
+    HeadlessCompositor sway(HeadlessCompositor::Kind::sway, true);
+    ASSERT_TRUE(sway.isRunning()) << sway.transcript();
+
+    // Setup finished, no tray: the menu's window opens at launch, and floats.
+    {
+        AgentProcess agent;
+        PAIR_OR_SKIP(agent);
+        auto process = startOn(agent, sway);
+        std::vector<std::string> said;
+        ASSERT_TRUE(waitFor(*process, "app info: windows on Wayland", said)) << "sway frames windows itself";
+        ASSERT_TRUE(waitFor(*process, "app info: no tray: the menu opens as a window", said));
+        const auto menu = waitForSwayWindow(sway, menuTitle);
+        ASSERT_FALSE(menu.is_null()) << sway.tree().value_or("no tree");
+        EXPECT_EQ(menu.value("app_id", ""), "velto") << "the application's entry";
+        EXPECT_EQ(menu.value("type", ""), "floating_con") << "of fixed size, it is not tiled";
+        AgentProcess::stop(*process);
+        EXPECT_EQ(process->wait(), 0);
+    }
+    // Setup unfinished: its window alone opens, floats and has the focus.
+    {
+        AgentProcess agent;
+        auto process = startOn(agent, sway);
+        std::vector<std::string> said;
+        ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
+        const auto setup = waitForSwayWindow(sway, setupTitle);
+        ASSERT_FALSE(setup.is_null()) << sway.tree().value_or("no tree");
+        EXPECT_EQ(setup.value("app_id", ""), "velto");
+        EXPECT_EQ(setup.value("type", ""), "floating_con");
+        EXPECT_TRUE(setup.value("focused", false)) << "nothing of ours covers it";
+        std::vector<nlohmann::json> windows;
+        windowsOf(nlohmann::json::parse(sway.tree().value_or("{}")), windows);
+        EXPECT_EQ(windows.size(), 1u) << "the menu's window does not open";
+        AgentProcess::stop(*process);
+        EXPECT_EQ(process->wait(), 0);
+    }
+}
+
+} // namespace
+} // namespace velto

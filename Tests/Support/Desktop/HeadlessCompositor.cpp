@@ -1,0 +1,133 @@
+#include "HeadlessCompositor.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "VirtualDisplay.hpp"
+
+namespace velto::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto startLimit = 30s;
+
+/// The first word after `marker` in `line`, when it holds the marker.
+std::optional<std::string> after(const std::string& line, const std::string& marker) {
+    const auto at = line.find(marker);
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::istringstream rest(line.substr(at + marker.size()));
+    std::string word;
+    rest >> word;
+    return word;
+}
+
+} // namespace
+
+bool HeadlessCompositor::isAvailable(Kind kind) {
+    return isOnPath(kind == Kind::weston ? "weston" : "sway") &&
+           (kind == Kind::weston || isOnPath("swaymsg")) && isOnPath("Xwayland");
+}
+
+HeadlessCompositor::HeadlessCompositor(Kind kind, bool withXwayland)
+    : kind_(kind), withXwayland_(withXwayland) {
+    if (kind == Kind::weston)
+        startWeston();
+    else
+        startSway();
+}
+
+void HeadlessCompositor::startWeston() {
+    const auto runtime = folder_.path() / "runtime";
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    std::vector<std::string> command{"XDG_RUNTIME_DIR=" + runtime.string(),
+                                     "/bin/sh",
+                                     "-c",
+                                     "exec \"$@\" 2>&1",
+                                     "sh",
+                                     "weston",
+                                     "--backend=headless-backend.so",
+                                     "--socket=wayland-test",
+                                     "--idle-time=0",
+                                     "--no-config"};
+    if (withXwayland_)
+        command.push_back("--xwayland");
+    process_ = std::make_unique<ChildProcess>("env", command);
+    const auto socket = runtime / "wayland-test";
+    const auto deadline = std::chrono::steady_clock::now() + startLimit;
+    bool listens = false;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(listens && (!withXwayland_ || !x11Display_.empty()))) {
+        listens = std::filesystem::exists(socket);
+        auto line = process_->readLine(100ms);
+        if (line) {
+            if (auto display = after(*line, "xserver listening on display "))
+                x11Display_ = *display;
+        }
+    }
+    if (listens)
+        waylandDisplay_ = socket.string();
+}
+
+void HeadlessCompositor::startSway() {
+    const auto& folder = folder_.path();
+    const bool isRoot = ::geteuid() == 0;
+    // Its own folder, its runtime folder: nobody's where it runs as nobody.
+    ::chmod(folder.c_str(), 0700);
+    if (isRoot && ::chown(folder.c_str(), 65534, 65534) != 0)
+        return;
+    const auto config = folder / "config";
+    std::ofstream(config) << "xwayland " << (withXwayland_ ? "enable" : "disable") << "\n"
+                          << "exec printf 'ready %s %s %s\\n' \"$WAYLAND_DISPLAY\" \"${DISPLAY:--}\" "
+                             "\"$SWAYSOCK\"\n";
+    std::vector<std::string> command{"-i",
+                                     "HOME=" + folder.string(),
+                                     "XDG_RUNTIME_DIR=" + folder.string(),
+                                     "WLR_BACKENDS=headless",
+                                     "WLR_LIBINPUT_NO_DEVICES=1",
+                                     "WLR_RENDERER=pixman",
+                                     "PATH=/usr/bin:/bin",
+                                     "/bin/sh",
+                                     "-c",
+                                     "exec \"$@\" 2>&1",
+                                     "sh"};
+    if (isRoot)
+        command.insert(command.end(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    command.insert(command.end(), {"sway", "-c", config.string()});
+    process_ = std::make_unique<ChildProcess>("env", command);
+    const auto deadline = std::chrono::steady_clock::now() + startLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto line = process_->readLine(std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()));
+        if (!line)
+            return;
+        if (!line->starts_with("ready "))
+            continue;
+        std::istringstream words(line->substr(6));
+        std::string wayland, x11;
+        words >> wayland >> x11 >> swaySocket_;
+        waylandDisplay_ = (folder / wayland).string();
+        if (x11 != "-")
+            x11Display_ = x11;
+        return;
+    }
+}
+
+std::optional<std::string> HeadlessCompositor::tree() const {
+    if (kind_ != Kind::sway || swaySocket_.empty())
+        return std::nullopt;
+    ChildProcess message("swaymsg", {"-s", swaySocket_, "-t", "get_tree", "-r"});
+    std::string text;
+    while (auto line = message.readLine(20s))
+        text += *line + "\n";
+    if (message.wait() != 0)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace velto::testing

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ChildProcess.hpp"
+#include "TemporaryFolder.hpp"
+
+namespace velto::testing {
+
+/// A Wayland compositor of the test's own on a headless backend (no GPU, no screen, no input devices),
+/// with or without Xwayland, gone with the object: weston, which frames no windows (Qt would draw its
+/// own frame), or sway, a tiling compositor that frames them. Sway refuses to run as root: there it
+/// runs as "nobody", in a runtime folder of nobody's own.
+class HeadlessCompositor {
+public:
+    enum class Kind { weston, sway };
+
+    /// Whether the compositor is installed.
+    static bool isAvailable(Kind kind);
+
+    HeadlessCompositor(Kind kind, bool withXwayland);
+
+    /// Whether it started (and, with Xwayland, said its display).
+    bool isRunning() const { return !waylandDisplay_.empty() && (!withXwayland_ || !x11Display_.empty()); }
+    /// Its socket, by absolute path (the agent has a runtime folder of its own).
+    const std::string& waylandDisplay() const { return waylandDisplay_; }
+    /// Xwayland's display (":N"); empty without it.
+    const std::string& x11Display() const { return x11Display_; }
+    /// Sway's tree of windows as `swaymsg -t get_tree -r` prints it; nothing from weston or on failure.
+    std::optional<std::string> tree() const;
+    /// What the compositor said, for a failure's message.
+    std::string transcript() const { return process_ ? *process_->transcript() : std::string(); }
+
+private:
+    void startWeston();
+    void startSway();
+
+    Kind kind_;
+    bool withXwayland_;
+    TemporaryFolder folder_;
+    std::unique_ptr<ChildProcess> process_;
+    std::string waylandDisplay_;
+    std::string x11Display_;
+    std::string swaySocket_;
+};
+
+} // namespace velto::testing
