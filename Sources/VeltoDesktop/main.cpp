@@ -5,12 +5,14 @@
 #include "VeltoDesktop/App/SystemServices.hpp"
 #include "VeltoDesktop/Model/MainThreadContext.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
+#include "VeltoDesktop/System/ActivationToken.hpp"
 #include "VeltoDesktop/System/DisplayPlatform.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
 #include "VeltoDesktop/System/ShutdownWatchdog.hpp"
 #include "VeltoDesktop/System/SingleInstance.hpp"
 #include "VeltoDesktop/System/StandardErrorLogSink.hpp"
 #include "VeltoDesktop/System/TerminationSignals.hpp"
+#include "VeltoDesktop/Views/WindowActivation.hpp"
 #include "VeltoDevice/Support/DeviceThread.hpp"
 
 #include <QApplication>
@@ -24,6 +26,9 @@ int main(int argc, char** argv) {
     using namespace velto;
     // Before any thread exists, so that every thread inherits the mask and only the descriptor sees them.
     TerminationSignals::blockInThisThread();
+    // The desktop's token for the window this start brings up, taken before Qt (which would spend it on
+    // whichever window shows first) and before any thread or child could read the environment.
+    const auto activation = ActivationToken::takeFromThisProcess();
     // Qt aborts when its platform finds no display; the agent's work goes on without one, and without
     // any window.
     const auto display = DisplayPlatform::applyToThisProcess(ProcessEnvironment::current());
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SingleInstance instance(*folder);
-    switch (instance.claim(arguments)) {
+    switch (instance.claim(arguments, activation)) {
     case SingleInstance::Claim::forwarded:
         return 0;
     case SingleInstance::Claim::failed:
@@ -56,6 +61,7 @@ int main(int argc, char** argv) {
     case SingleInstance::Claim::primary:
         break;
     }
+    WindowActivation::offer(activation);
 
     // First made, last gone: it also covers the destruction of everything below.
     ShutdownWatchdog watchdog;

@@ -52,6 +52,9 @@ public:
         std::function<void()> quit;
         /// Shows where the desktop lists what opens at login (the menu's and the setup's).
         std::function<void()> openLoginItemSettings;
+        /// Installs the tray's symbolic icons in the desktop's icon theme; run on the blocking pool when
+        /// the status item appears.
+        std::function<void()> installTrayIcons;
     };
 
     /// The system's: the desktop's browser, the session bus's tray, the screens, a picture transport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VeltoDesktop/Views/BrandArtwork.hpp"
+#include "VeltoDesktop/Views/StatusIconPresentation.hpp"
 #include "VeltoDesktop/Views/StatusItemHost.hpp"
 #include "VeltoDesktop/Views/StatusPanel.hpp"
 #include "VeltoDevice/Connection/OverallConnection.hpp"
@@ -47,6 +48,8 @@ public:
         /// The tray's ink, asked each time the icon is drawn; nothing where it is unknown (the icon is
         /// outlined).
         std::function<std::optional<QColor>()> ink;
+        /// Whether the user paused reviews (the icon is drawn again through `redrawIcon` when it changes).
+        std::function<bool()> isPaused;
     };
 
     /// The panel is asked for at its first use (a click, or the window that stands in for the tray);
@@ -95,7 +98,7 @@ private:
     std::unique_ptr<StatusItemHost> host_;
     QTimer recheckTimer_;
     bool hasShownWindow_ = false;
-    std::optional<OverallConnection> iconShown_;
+    std::optional<StatusIconPresentation::State> iconShown_;
     OverallConnection shown_ = OverallConnection::notEnrolled;
     std::optional<std::chrono::steady_clock::time_point> focusClosedAt_;
 };
