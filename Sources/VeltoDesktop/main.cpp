@@ -6,6 +6,7 @@
 #include "VeltoDesktop/App/SystemServices.hpp"
 #include "VeltoDesktop/Model/MainThreadContext.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
+#include "VeltoDesktop/System/ActivationToken.hpp"
 #include "VeltoDesktop/System/ApplicationEntry.hpp"
 #include "VeltoDesktop/System/DisplayPlatform.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
@@ -15,6 +16,7 @@
 #include "VeltoDesktop/System/TerminationSignals.hpp"
 #include "VeltoDesktop/Views/ApplicationIcon.hpp"
 #include "VeltoDesktop/Views/FixedSizeWindows.hpp"
+#include "VeltoDesktop/Views/WindowActivation.hpp"
 #include "VeltoDevice/LoginItem/SystemLoginItemService.hpp"
 #include "VeltoDevice/Support/DeviceThread.hpp"
 
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
     using namespace velto;
     // Before any thread exists, so that every thread inherits the mask and only the descriptor sees them.
     TerminationSignals::blockInThisThread();
+    // The desktop's token for the window this start brings up, taken before Qt (which would spend it on
+    // whichever window shows first) and before any thread or child could read the environment.
+    const auto activation = ActivationToken::takeFromThisProcess();
     // Qt aborts when its platform finds no display; the agent's work goes on without one, and without
     // any window.
     const auto display = DisplayPlatform::applyToThisProcess(ProcessEnvironment::current());
@@ -65,7 +70,7 @@ int main(int argc, char** argv) {
     }
     SingleInstance instance(*folder);
     // A start at login finds the agent running only when it was started by hand first: it stays as it is.
-    switch (instance.claim(arguments, atLogin)) {
+    switch (instance.claim(arguments, activation, atLogin)) {
     case SingleInstance::Claim::forwarded:
     case SingleInstance::Claim::running:
         return 0;
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
     case SingleInstance::Claim::primary:
         break;
     }
+    WindowActivation::offer(activation);
 
     // First made, last gone: it also covers the destruction of everything below.
     ShutdownWatchdog watchdog;

@@ -5,6 +5,7 @@
 #include "VeltoDesktop/System/ShutdownWatchdog.hpp"
 #include "VeltoDesktop/System/SingleInstance.hpp"
 #include "VeltoDesktop/System/TerminationSignals.hpp"
+#include "VeltoDesktop/Views/WindowActivation.hpp"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -26,6 +27,9 @@ void DesktopRoot::attach(AppDelegate& delegate, SingleInstance& instance) {
         delegate.setSurfaces(std::make_shared<DesktopWindows>(std::move(dependencies)));
     }
 
+    // The window that a later start's links (or none) bring up comes forward with that start's token.
+    QObject::connect(&instance, &SingleInstance::activationReceived, &delegate,
+                     [](const ActivationToken& token) { WindowActivation::offer(token); });
     QObject::connect(&instance, &SingleInstance::linksReceived, &delegate,
                      [&delegate](std::vector<std::string> links) { delegate.forwarded(links); });
     signals_ = std::make_unique<TerminationSignals>();

@@ -11,7 +11,9 @@
 #include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 #include "VeltoDesktop/Views/RemoteImageCache.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
+#include "VeltoDesktop/Views/StatusNotifierItemHost.hpp"
 #include "VeltoDesktop/Views/SystemTrayDetection.hpp"
+#include "VeltoDesktop/Views/TrayIconInstallation.hpp"
 #include "VeltoDesktop/Views/TrayInk.hpp"
 #include "VeltoDesktop/Views/TrayStatusItemHost.hpp"
 #include "VeltoDevice/HTTP/BeastHTTPTransport.hpp"
@@ -41,7 +43,20 @@ DesktopWindows::Dependencies DesktopWindows::system(boost::asio::any_io_executor
     auto detection = std::make_shared<SystemTrayDetection>();
     dependencies.trayDetection = detection;
     dependencies.trayKind = [detection] { return detection->kind(); };
-    dependencies.makeTrayHost = [] { return std::make_unique<TrayStatusItemHost>(); };
+    // A StatusNotifier host gets an item of our own (its title and status say the state); an XEmbed tray
+    // Qt's icon.
+    dependencies.makeTrayHost = [detection]() -> std::unique_ptr<StatusItemHost> {
+        if (detection->kind() == SystemTrayDetection::Kind::statusNotifier) {
+            QString themes;
+            try {
+                themes = QString::fromStdString(SystemLoginItemService::iconsFolder().string());
+            } catch (const std::exception&) {
+                // Without a home, the host finds the icons by name where the theme has them, or not.
+            }
+            return std::make_unique<StatusNotifierItemHost>(QDBusConnection::sessionBus(), themes);
+        }
+        return std::make_unique<TrayStatusItemHost>();
+    };
     dependencies.placesWindows = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     dependencies.windows = std::make_shared<WindowsModule>();
     dependencies.quit = std::move(quit);
@@ -50,6 +65,7 @@ DesktopWindows::Dependencies DesktopWindows::system(boost::asio::any_io_executor
                                           environment = services.processEnvironment()] {
         SystemLoginItemService::openSystemSettings(device, environment);
     };
+    dependencies.installTrayIcons = [] { TrayIconInstallation::installForThisUser(); };
     return dependencies;
 }
 
@@ -162,6 +178,9 @@ void DesktopWindows::showDue(ViewWindows* made) {
 void DesktopWindows::showStatusItem() {
     if (!model_ || statusItem_)
         return;
+    // Before a host looks the icon's name up, where it can be; until then it draws our pixmaps.
+    if (dependencies_.installTrayIcons)
+        boost::asio::post(dependencies_.blocking, dependencies_.installTrayIcons);
     StatusItemController::Dependencies dependencies;
     dependencies.detection = dependencies_.trayDetection;
     dependencies.makeHost = dependencies_.makeTrayHost;
@@ -174,6 +193,7 @@ void DesktopWindows::showStatusItem() {
     dependencies.now = [] { return std::chrono::steady_clock::now(); };
     trayInk_ = std::make_unique<TrayInk>(dependencies_.trayKind);
     dependencies.ink = [ink = trayInk_.get()] { return ink->ink(); };
+    dependencies.isPaused = [model = model_] { return model->isPaused(); };
     auto panel = [this]() -> StatusPanel* {
         loadingPanel_ = std::make_unique<LoadingStatusPanel>([this](std::function<void(StatusPanel*)> take) {
             whenWindows(
@@ -187,6 +207,8 @@ void DesktopWindows::showStatusItem() {
     statusItem_ = std::make_unique<StatusItemController>(model_->organizations(), *menu_, std::move(panel),
                                                          std::move(dependencies));
     QObject::connect(trayInk_.get(), &TrayInk::changed, statusItem_.get(), &StatusItemController::redrawIcon);
+    QObject::connect(model_, &AppModel::isPausedChanged, statusItem_.get(),
+                     &StatusItemController::redrawIcon);
     QObject::connect(statusItem_.get(), &StatusItemController::trayTaken, statusItem_.get(),
                      [] { appLog().info("the status item is in the tray"); });
     QObject::connect(statusItem_.get(), &StatusItemController::trayLeft, statusItem_.get(), [] {

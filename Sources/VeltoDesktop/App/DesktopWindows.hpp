@@ -62,6 +62,9 @@ public:
         std::function<void()> openLoginItemSettings;
         /// The login item started the agent: no window opens at launch unless something needs the user.
         bool startedAtLogin = false;
+        /// Installs the tray's symbolic icons in the desktop's icon theme; run on the blocking pool when
+        /// the status item appears.
+        std::function<void()> installTrayIcons;
     };
 
     /// The system's: the desktop's browser, the session bus's tray, the screens, a picture transport

@@ -140,15 +140,31 @@ QString UserTexts::harnessesPlaceholder(bool isDetecting) {
 }
 
 QString UserTexts::statusIconLabel(StatusIcon icon) {
+    QString state;
     switch (icon) {
     case StatusIcon::connected:
-        return QStringLiteral("Velto, connected");
+        state = connectionTitle(ConnectionState::Case::connected, false);
+        break;
+    case StatusIcon::connecting:
+        state = connectionTitle(ConnectionState::Case::connecting, false);
+        break;
+    case StatusIcon::retrying:
+        state = connectionTitle(ConnectionState::Case::retrying, false);
+        break;
+    case StatusIcon::offline:
+        state = connectionTitle(ConnectionState::Case::offline, false);
+        break;
+    case StatusIcon::paused:
+        state = connectionTitle(ConnectionState::Case::offline, true);
+        break;
+    case StatusIcon::notEnrolled:
+        state = notEnrolled();
+        break;
     case StatusIcon::needsAttention:
         return QStringLiteral("Velto, needs attention");
-    case StatusIcon::offline:
-        break;
     }
-    return QStringLiteral("Velto, offline");
+    // The panel's words, within a sentence.
+    return "Velto, " + state.toLower();
 }
 
 // Connections, harnesses and organizations in the menu.
@@ -573,7 +589,9 @@ QStringList UserTexts::all() {
         pairConfirmingTypedMessage(),
         codeNeedsAddress(),
     };
-    for (auto icon : {StatusIcon::connected, StatusIcon::needsAttention, StatusIcon::offline})
+    for (auto icon :
+         {StatusIcon::connected, StatusIcon::connecting, StatusIcon::retrying, StatusIcon::offline,
+          StatusIcon::paused, StatusIcon::notEnrolled, StatusIcon::needsAttention})
         texts << statusIconLabel(icon);
     for (auto connection :
          {ConnectionState::Case::connected, ConnectionState::Case::retrying, ConnectionState::Case::stopped,

@@ -20,7 +20,7 @@ class UserTexts {
 public:
     /// Which case a text of several takes.
     enum class Harness { notInstalled, signedOut, signInUnknown, signedIn };
-    enum class StatusIcon { connected, needsAttention, offline };
+    enum class StatusIcon { connected, connecting, retrying, offline, paused, notEnrolled, needsAttention };
     enum class FooterButton { continueOn, notNow, lend, skip, finishSetup, install, openAtLogin };
 
     // The server's pages, named as the server labels them.
@@ -62,6 +62,7 @@ public:
     static QString harnessAddFailed(const QString& harness);
     static QString harnessSwitchTitle(const QString& harness, bool isMonitored);
     static QString harnessesPlaceholder(bool isDetecting);
+    /// "Velto, " and the state in the panel's own words ("Velto, paused"), or "Velto, needs attention".
     static QString statusIconLabel(StatusIcon icon);
 
     // Connections, harnesses and organizations in the menu.

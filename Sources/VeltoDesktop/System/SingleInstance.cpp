@@ -68,8 +68,39 @@ std::optional<std::filesystem::path> SingleInstance::standardFolder() {
     }
 }
 
-std::string SingleInstance::encode(const std::vector<std::string>& links) {
-    return encodeCompact(Json{{"links", links}}) + "\n";
+namespace {
+
+const char* const xdgActivationKey = "xdgActivationToken";
+const char* const startupIdKey = "desktopStartupId";
+
+} // namespace
+
+std::string SingleInstance::encode(const std::vector<std::string>& links, const ActivationToken& activation) {
+    Json line{{"links", links}};
+    if (ActivationToken::isToken(activation.xdgActivationToken))
+        line[xdgActivationKey] = activation.xdgActivationToken;
+    if (ActivationToken::isToken(activation.startupId))
+        line[startupIdKey] = activation.startupId;
+    return encodeCompact(line) + "\n";
+}
+
+ActivationToken SingleInstance::decodeActivation(std::string_view line) {
+    ActivationToken activation;
+    if (line.size() > maximumLine)
+        return activation;
+    auto value = parseJson(line);
+    if (!value || !value->is_object())
+        return activation;
+    const auto read = [&value](const char* key) {
+        auto found = value->find(key);
+        if (found == value->end() || !found->is_string() ||
+            !ActivationToken::isToken(found->get_ref<const std::string&>()))
+            return std::string();
+        return found->get<std::string>();
+    };
+    activation.xdgActivationToken = read(xdgActivationKey);
+    activation.startupId = read(startupIdKey);
+    return activation;
 }
 
 std::optional<std::vector<std::string>> SingleInstance::decode(std::string_view line) {
@@ -90,7 +121,8 @@ std::optional<std::vector<std::string>> SingleInstance::decode(std::string_view 
     return decoded;
 }
 
-SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& links, bool quietly) {
+SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& links,
+                                            const ActivationToken& activation, bool quietly) {
     lock_ =
         std::make_unique<QLockFile>(QString::fromStdString((folder_ / "app.velto.desktop.lock").string()));
     lock_->setStaleLockTime(0);
@@ -102,7 +134,7 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& link
     }
     if (quietly && links.empty())
         return Claim::running;
-    return forward(links);
+    return forward(links, activation);
 }
 
 bool SingleInstance::listen() {
@@ -149,18 +181,27 @@ void SingleInstance::read(const std::shared_ptr<ForwardedLine>& line) {
         }
         return;
     }
-    auto links = decode(std::string_view(line->buffer).substr(0, end));
+    const auto received = std::string_view(line->buffer).substr(0, end);
+    auto links = decode(received);
     if (!links) {
         appLog().error("refused a forwarded line that is not a list of links");
         line->answer(errorLine("the line is not a list of links"));
         return;
     }
+    auto activation = decodeActivation(received);
     line->answer(okLine);
+    // First, so that the window the links bring up comes forward with it.
+    if (!activation.empty())
+        Q_EMIT activationReceived(std::move(activation));
     Q_EMIT linksReceived(std::move(*links));
 }
 
-SingleInstance::Claim SingleInstance::forward(const std::vector<std::string>& links) {
-    const auto line = encode(links);
+SingleInstance::Claim SingleInstance::forward(const std::vector<std::string>& links,
+                                              const ActivationToken& activation) {
+    auto line = encode(links, activation);
+    // The links matter more than the focus.
+    if (line.size() > maximumLine + 1)
+        line = encode(links);
     if (line.size() > maximumLine + 1) {
         appLog().error("the links are too long to hand to the running instance");
         return Claim::failed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VeltoDesktop/System/ActivationToken.hpp"
 #include "VeltoDevice/Support/FileDescriptor.hpp"
 
 #include <QLockFile>
@@ -20,8 +21,10 @@ namespace velto {
 
 /// One running instance per user: the first start holds a lock file and listens on a local socket in
 /// the private runtime folder; a later start hands its links to it as one JSON line,
-/// {"links": [...]}, waits for the answer {"ok": true} and exits. A line longer than `maximumLine`, or
-/// one that is not such an object, is answered {"error": ...} and dropped whole. Main thread only.
+/// {"links": [...]}, with the activation token of its own start where it has one ("xdgActivationToken",
+/// "desktopStartupId": keys that an instance of an earlier version passes over), waits for the answer
+/// {"ok": true} and exits. A line longer than `maximumLine`, or one that is not such an object, is
+/// answered {"error": ...} and dropped whole; a token that is no token is dropped alone. Main thread only.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -48,19 +51,25 @@ public:
     /// $XDG_RUNTIME_DIR, else the checked private folder under /tmp; nothing when neither can be used.
     static std::optional<std::filesystem::path> standardFolder();
 
-    /// Becomes the instance, or forwards `links` to the one that runs. `quietly`, a later start without
-    /// links says nothing to the running instance, which then does not come forward.
-    Claim claim(const std::vector<std::string>& links, bool quietly = false);
+    /// Becomes the instance, or forwards `links` (and `activation`) to the one that runs. `quietly`, a
+    /// later start without links says nothing to the running instance, which then does not come
+    /// forward.
+    Claim claim(const std::vector<std::string>& links, const ActivationToken& activation = {},
+                bool quietly = false);
 
     /// The line a later start sends.
-    static std::string encode(const std::vector<std::string>& links);
+    static std::string encode(const std::vector<std::string>& links, const ActivationToken& activation = {});
     /// The links of a received line (without its line feed); nothing when it is not a links object of
     /// strings no longer than `maximumLine` each.
     static std::optional<std::vector<std::string>> decode(std::string_view line);
+    /// The activation token a received line carries (empty where it has none).
+    static ActivationToken decodeActivation(std::string_view line);
 
     const std::filesystem::path& socketPath() const { return socket_; }
 
 Q_SIGNALS:
+    /// A later start's activation token, just before its links (which may be none).
+    void activationReceived(velto::ActivationToken token);
     /// A later start's links, whole and in order.
     void linksReceived(std::vector<std::string> links);
 
@@ -70,7 +79,7 @@ private:
     /// A later start's connection while its line comes in.
     struct ForwardedLine;
     void read(const std::shared_ptr<ForwardedLine>& line);
-    Claim forward(const std::vector<std::string>& links);
+    Claim forward(const std::vector<std::string>& links, const ActivationToken& activation);
 
     std::filesystem::path folder_;
     std::filesystem::path socket_;

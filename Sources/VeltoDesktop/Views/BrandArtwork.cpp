@@ -91,6 +91,37 @@ std::optional<QImage> BrandArtwork::menuBarImage(int side, const QColor& ink, do
     return image;
 }
 
+namespace {
+
+/// `shape` drawn in white inside its own outline in black, `width` pixels wide.
+void drawOutlined(QPainter& painter, const QImage& outline, const QImage& glyph, double width) {
+    // The outline: the shape spread by `width` in every direction, under the shape itself.
+    constexpr int directions = 16;
+    for (double reach : {width, width / 2}) {
+        for (int step = 0; step < directions; ++step) {
+            const double angle = 2 * M_PI * step / directions;
+            painter.drawImage(QPointF(reach * std::cos(angle), reach * std::sin(angle)), outline);
+        }
+    }
+    painter.drawImage(QPointF(0, 0), glyph);
+}
+
+} // namespace
+
+std::optional<QImage> BrandArtwork::outlined(std::string_view name, int side) const {
+    auto outline = render(name, QSize(side, side), Qt::black);
+    auto glyph = render(name, QSize(side, side), Qt::white);
+    if (!outline || !glyph)
+        return std::nullopt;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawOutlined(painter, *outline, *glyph, std::max(1.0, side / 16.0));
+    return image;
+}
+
 std::optional<QImage> BrandArtwork::outlinedMenuBarImage(int side, double opacity, bool isBadged) const {
     auto outline = render("menu-bar-v", QSize(side, side), Qt::black);
     auto glyph = render("menu-bar-v", QSize(side, side), Qt::white);
@@ -102,18 +133,7 @@ std::optional<QImage> BrandArtwork::outlinedMenuBarImage(int side, double opacit
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // The outline: the glyph's shape spread by `width` in every direction, under the glyph itself.
-    const auto spread = [&painter, width](const QImage& shape, QPointF centre) {
-        constexpr int directions = 16;
-        for (double reach : {width, width / 2}) {
-            for (int step = 0; step < directions; ++step) {
-                const double angle = 2 * M_PI * step / directions;
-                painter.drawImage(centre + QPointF(reach * std::cos(angle), reach * std::sin(angle)), shape);
-            }
-        }
-    };
-    spread(*outline, QPointF(0, 0));
-    painter.drawImage(QPointF(0, 0), *glyph);
+    drawOutlined(painter, *outline, *glyph, width);
     if (opacity < 1) {
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         painter.fillRect(image.rect(), QColor(0, 0, 0, static_cast<int>(std::lround(255 * opacity))));

@@ -33,6 +33,9 @@ public:
     /// The status item's image, `side` pixels square: the "menu-bar-v" glyph at `opacity`, and with
     /// `isBadged` a dot of 0.4 × side touching the top and right edges, drawn at full strength.
     std::optional<QImage> menuBarImage(int side, const QColor& ink, double opacity, bool isBadged) const;
+    /// A drawing for a background of unknown colour, `side` pixels square: its shape in white inside a
+    /// black outline (side / 16 pixels, at least one), so that one of the two contrasts with any bar.
+    std::optional<QImage> outlined(std::string_view name, int side) const;
     /// The status item's image for a tray of unknown colour: the glyph in white inside a black outline
     /// (side / 16 pixels, at least one), so that one of the two contrasts with any bar; the whole at
     /// `opacity`, the dot (outlined too) at full strength.

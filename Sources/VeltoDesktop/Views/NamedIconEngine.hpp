@@ -2,57 +2,89 @@
 
 #include <QIcon>
 #include <QIconEngine>
+#include <QImage>
 #include <QList>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
+#include <functional>
+#include <map>
 
 namespace velto {
 
-/// An icon that carries a themed icon name while drawing its own pixmaps. The StatusNotifier item
-/// sends the name, so that a host whose theme has the symbolic icon draws it in the bar's own ink,
-/// and the pixmaps, which the other hosts (and the X11 tray) draw.
+/// An icon that carries a themed icon name while drawing its own pixmaps, each at the size asked for,
+/// in device pixels: a host that draws at a scale of 2 gets a drawing made for twice the size, never one
+/// scaled. The StatusNotifier item sends the name, so that a host whose theme has the symbolic icon
+/// draws it in its bar's own ink, and the pixmaps of `offered` sizes (those of 1× and 2× bars), which the
+/// other hosts draw; the X11 tray asks for its own size at its own scale.
 class NamedIconEngine final : public QIconEngine {
 public:
-    NamedIconEngine(QString name, QList<QPixmap> drawn) : name_(std::move(name)), drawn_(std::move(drawn)) {}
+    /// A square drawing `side` pixels wide.
+    using Draw = std::function<QImage(int side)>;
+
+    static constexpr int offered[] = {16, 22, 24, 32, 44, 48, 64};
+    /// Larger asks are drawn at this side and scaled.
+    static constexpr int largest = 512;
+
+    NamedIconEngine(QString name, Draw draw) : name_(std::move(name)), draw_(std::move(draw)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap((QSizeF(rect.size()) * scale).toSize(), mode, state, scale));
     }
-    /// The smallest drawing that covers the size, scaled down to it.
+    /// The drawing at the size's shorter side, centred in the size.
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        if (drawn_.isEmpty() || size.isEmpty())
+        if (size.isEmpty())
             return {};
-        const QPixmap* best = &drawn_.back();
-        for (const auto& each : drawn_) {
-            if (each.width() >= size.width() && each.height() >= size.height() &&
-                each.width() < best->width())
-                best = &each;
-        }
-        if (best->size() == size)
-            return *best;
-        return best->scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const int side = std::min(size.width(), size.height());
+        auto drawn = square(side);
+        if (drawn.isNull() || drawn.size() == size)
+            return drawn;
+        QPixmap placed(size);
+        placed.fill(Qt::transparent);
+        QPainter painter(&placed);
+        painter.drawPixmap((size.width() - side) / 2, (size.height() - side) / 2, drawn);
+        return placed;
     }
+    /// `size` in device pixels already (as QIcon asks in Qt 6.4), for a surface of `scale`.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        auto drawn = pixmap(size * scale, mode, state);
+        auto drawn = pixmap(size, mode, state);
         drawn.setDevicePixelRatio(scale);
         return drawn;
     }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (const auto& each : drawn_)
-            sizes.push_back(each.size());
+        for (int side : offered)
+            sizes.push_back(QSize(side, side));
         return sizes;
     }
     QString iconName() override { return name_; }
-    bool isNull() override { return drawn_.isEmpty(); }
-    QIconEngine* clone() const override { return new NamedIconEngine(name_, drawn_); }
+    bool isNull() override { return !draw_ || square(offered[0]).isNull(); }
+    QIconEngine* clone() const override { return new NamedIconEngine(name_, draw_); }
     QString key() const override { return QStringLiteral("velto-named"); }
 
 private:
+    QPixmap square(int side) {
+        if (side <= 0 || !draw_)
+            return {};
+        const int drawnSide = std::min(side, largest);
+        auto found = drawn_.find(drawnSide);
+        if (found == drawn_.end()) {
+            // The sizes a tray asks for are few; an odd ask does not make the cache grow without end.
+            if (drawn_.size() >= 16)
+                drawn_.clear();
+            found = drawn_.emplace(drawnSide, QPixmap::fromImage(draw_(drawnSide))).first;
+        }
+        if (drawnSide == side || found->second.isNull())
+            return found->second;
+        return found->second.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
     QString name_;
-    /// In growing sizes.
-    QList<QPixmap> drawn_;
+    Draw draw_;
+    std::map<int, QPixmap> drawn_;
 };
 
 } // namespace velto

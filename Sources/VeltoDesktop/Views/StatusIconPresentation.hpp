@@ -1,36 +1,45 @@
 #pragma once
 
 #include "VeltoDesktop/Views/BrandArtwork.hpp"
+#include "VeltoDevice/Connection/ConnectionState.hpp"
 #include "VeltoDevice/Connection/OverallConnection.hpp"
 
 #include <QIcon>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velto {
 
-/// The tray icon for the overall connection: the full glyph when connected, the glyph dimmed with
-/// the attention dot when an organization needs attention, the glyph dimmed otherwise; and its label,
-/// which is also the tooltip. Dimmed is 0.6, not less: below it a tray's own dark grey ink on a light
-/// bar (#2e3436 on #efefef) reads under 3:1. The icon carries a themed symbolic name for trays whose theme
-/// has it.
+/// The tray item for the organizations' connections: its state, its label (the tooltip, the item's
+/// title and what a screen reader says), in the panel's own words, and its icon. Each state has a
+/// drawing of its own, told apart by shape: the glyph alone when connected; else a smaller glyph with a
+/// mark (dots while connecting or retrying, a cross offline, bars paused, a plus not enrolled, a
+/// disc with "!" when an organization needs attention). The drawings are symbolic icons of the
+/// desktop's theme too, named `iconName`, which hosts of StatusNotifier items draw in their bar's ink.
 struct StatusIconPresentation {
-    static constexpr double dimmed = 0.6;
+    enum class State { connected, connecting, retrying, offline, paused, notEnrolled, needsAttention };
 
-    double opacity = 1.0;
-    bool isBadged = false;
+    /// In this order: no organization, not enrolled; any stopped, needs attention; all connected,
+    /// connected; any retrying, retrying; any connecting, connecting; otherwise paused or offline, as the
+    /// user paused reviews or not.
+    static State state(const std::vector<ConnectionState>& connections, bool isPaused);
+    /// Every state, for the icons that are installed.
+    static const std::vector<State>& states();
+
+    State shown;
     std::string label;
-    /// The themed icon's name, symbolic so that the tray draws it in its own ink.
+    /// The themed icon, and the drawing of our own that it is made of.
     std::string iconName;
+    /// Whether the item asks for attention (a StatusNotifier item's status).
+    bool needsAttention = false;
 
-    explicit StatusIconPresentation(OverallConnection overall);
+    explicit StatusIconPresentation(State state);
+    /// From the overall connection alone (which cannot say retrying or paused).
+    explicit StatusIconPresentation(OverallConnection overall, bool isPaused = false);
 
-    /// The pixel sides drawn into the icon.
-    static constexpr int sides[] = {16, 22, 24, 32, 48};
-
-    /// The glyph drawn in `ink` at every side, named `iconName`, or outlined where the tray's ink is
-    /// unknown; the "circle" symbol when the glyph is missing, and an empty icon when that is missing
-    /// too.
+    /// The drawing in `ink` at any size, named `iconName`, or outlined where the tray's ink is unknown; the
+    /// "circle" symbol when the drawing is missing, and an empty icon when that is missing too.
     QIcon icon(const BrandArtwork& artwork, const std::optional<QColor>& ink) const;
 };
 

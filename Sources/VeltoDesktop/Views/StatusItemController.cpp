@@ -1,7 +1,6 @@
 #include "VeltoDesktop/Views/StatusItemController.hpp"
 
 #include "VeltoDesktop/Model/OrganizationsModel.hpp"
-#include "VeltoDesktop/Views/StatusIconPresentation.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 
 #include <QGuiApplication>
@@ -119,11 +118,17 @@ void StatusItemController::updateIcon() {
     // Without a tray, an organization that comes to need attention brings the window up by itself.
     if (!hasTray() && needsUser() && previous != shown_ && !isShown())
         showWindow();
-    if (!host_ || iconShown_ == shown_)
+    std::vector<ConnectionState> connections;
+    for (const auto& row : organizations_->rows())
+        connections.push_back(row.state);
+    const auto state =
+        StatusIconPresentation::state(connections, dependencies_.isPaused && dependencies_.isPaused());
+    if (!host_ || iconShown_ == state)
         return;
-    iconShown_ = shown_;
-    StatusIconPresentation presentation(shown_);
+    iconShown_ = state;
+    StatusIconPresentation presentation(state);
     const auto ink = dependencies_.ink ? dependencies_.ink() : std::nullopt;
+    host_->setNeedsAttention(presentation.needsAttention);
     host_->show(presentation.icon(dependencies_.artwork, ink), QString::fromStdString(presentation.label));
 }
 

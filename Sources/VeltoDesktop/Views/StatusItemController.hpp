@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VeltoDesktop/Views/BrandArtwork.hpp"
+#include "VeltoDesktop/Views/StatusIconPresentation.hpp"
 #include "VeltoDesktop/Views/StatusItemHost.hpp"
 #include "VeltoDesktop/Views/StatusPanel.hpp"
 #include "VeltoDevice/Connection/OverallConnection.hpp"
@@ -55,6 +56,8 @@ public:
         /// Whether the window opens at once where there is no tray at launch (not for a start at login,
         /// nor while setup is unfinished and its own window opens).
         bool opensWindowAtLaunch = true;
+        /// Whether the user paused reviews (the icon is drawn again through `redrawIcon` when it changes).
+        std::function<bool()> isPaused;
     };
 
     /// The panel is asked for at its first use (a click, or the window that stands in for the tray);
@@ -113,7 +116,7 @@ private:
     QTimer recheckTimer_;
     /// The tray the host was made for has gone.
     bool trayLeft_ = false;
-    std::optional<OverallConnection> iconShown_;
+    std::optional<StatusIconPresentation::State> iconShown_;
     OverallConnection shown_ = OverallConnection::notEnrolled;
     std::optional<std::chrono::steady_clock::time_point> focusClosedAt_;
 };

@@ -19,6 +19,8 @@ public:
     ~StatusItemHost() override = default;
 
     virtual void show(const QIcon& icon, const QString& label) = 0;
+    /// Whether the item asks for the user's attention, where the tray can say so; before `show`.
+    virtual void setNeedsAttention(bool) {}
     /// The icon's rectangle on screen, when the tray gives a valid one.
     virtual std::optional<QRect> geometry() const = 0;
 

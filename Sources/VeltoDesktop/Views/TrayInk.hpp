@@ -2,37 +2,35 @@
 
 #include "VeltoDesktop/Views/SystemTrayDetection.hpp"
 
+#include <QAbstractNativeEventFilter>
 #include <QColor>
-#include <QDBusConnection>
 #include <QObject>
-#include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velto {
 
-/// The ink of the tray icon, taken from what the desktop says of the tray's colour, never from the
-/// application's palette (a dark bar under a light application theme hid the icon): for a
-/// StatusNotifier host, the settings portal's colour scheme ("org.freedesktop.appearance"
-/// "color-scheme": 1 dark, light ink; 2 light, dark ink), followed as the portal reports changes; for
-/// an XEmbed tray, the foreground of its `_NET_SYSTEM_TRAY_COLORS`. Where nothing says, no ink: the
-/// icon is drawn outlined, to read on any background. Main thread.
-class TrayInk final : public QObject {
+class X11TrayColors;
+
+/// The ink of the tray icon's pixmaps, taken from what the tray itself says of its colour, never from
+/// the application's palette or colour scheme (a dark bar under a light application theme hid the icon):
+/// for an XEmbed tray, the foreground of its `_NET_SYSTEM_TRAY_COLORS`, read again when the tray says its
+/// colours changed, or another tray comes. A StatusNotifier host gets the themed symbolic icon by name,
+/// which it draws in its bar's own ink; its pixmaps, for hosts that do not, are outlined, as they are
+/// where nothing is known: to read on any bar. Main thread.
+class TrayInk final : public QObject, private QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
     using Tray = SystemTrayDetection::Kind;
 
-    static inline const QColor lightInk{0xff, 0xff, 0xff};
-    static inline const QColor darkInk{0x00, 0x00, 0x00};
-
     /// The choice, from what is known of the tray.
-    static std::optional<QColor> choose(Tray tray, std::optional<unsigned> colorScheme,
-                                        std::optional<QColor> trayForeground);
+    static std::optional<QColor> choose(Tray tray, std::optional<QColor> trayForeground);
 
     /// `tray` tells which tray hosts the icon when it is drawn.
-    TrayInk(std::function<Tray()> tray, QDBusConnection bus = QDBusConnection::sessionBus(),
-            QObject* parent = nullptr);
+    explicit TrayInk(std::function<Tray()> tray, QObject* parent = nullptr);
+    ~TrayInk() override;
 
     std::optional<QColor> ink() const;
 
@@ -40,10 +38,11 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void take(const QVariant& value);
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
     std::function<Tray()> tray_;
-    std::optional<unsigned> scheme_;
+    /// On X11 only.
+    std::unique_ptr<X11TrayColors> colors_;
 };
 
 } // namespace velto

@@ -43,10 +43,6 @@ bool X11Selections::hasOwner(const std::string& selection) {
     return owner(connection(), selection) != XCB_WINDOW_NONE;
 }
 
-std::optional<QColor> X11Selections::trayForeground() {
-    return trayForeground(connection());
-}
-
 std::optional<QColor> X11Selections::trayForeground(xcb_connection_t* x) {
     const auto tray = owner(x, "_NET_SYSTEM_TRAY_S0");
     if (tray == XCB_WINDOW_NONE)

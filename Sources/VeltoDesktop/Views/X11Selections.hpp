@@ -15,11 +15,9 @@ struct X11Selections {
     static bool hasTray();
     static bool hasCompositor();
     static bool hasOwner(const std::string& selection);
-    /// The foreground colour the system tray asks its icons to draw in: the first of the
-    /// `_NET_SYSTEM_TRAY_COLORS` its selection owner carries (twelve 16-bit channels: foreground,
-    /// error, warning, success); nothing where the tray says none.
-    static std::optional<QColor> trayForeground();
-    /// The same, over a connection of the caller's own to the X server.
+    /// The foreground colour the system tray asks its icons to draw in, over a connection to the X
+    /// server: the first of the `_NET_SYSTEM_TRAY_COLORS` its selection owner carries (twelve 16-bit
+    /// channels: foreground, error, warning, success); nothing where the tray says none.
     static std::optional<QColor> trayForeground(xcb_connection_t* x);
 };
 

@@ -48,11 +48,13 @@ public:
         label = shownLabel;
         ++shows;
     }
+    void setNeedsAttention(bool asks) override { needsAttention = asks; }
     std::optional<QRect> geometry() const override { return place; }
     void click() { Q_EMIT activated(); }
 
     QIcon icon;
     QString label;
+    bool needsAttention = false;
     int shows = 0;
     std::optional<QRect> place = QRect(1000, 0, 24, 24);
 };
@@ -97,9 +99,12 @@ protected:
         dependencies.pointer = [] { return std::optional<QPoint>(QPoint(600, 10)); };
         dependencies.now = [this] { return now; };
         dependencies.ink = [] { return std::optional<QColor>(Qt::black); };
+        dependencies.isPaused = [this] { return model->isPaused(); };
         statusItem = std::make_unique<StatusItemController>(
             model->organizations(), *menu, [this]() -> StatusPanel* { return panel.get(); },
             std::move(dependencies));
+        QObject::connect(model.get(), &AppModel::isPausedChanged, statusItem.get(),
+                         &StatusItemController::redrawIcon);
         QObject::connect(model.get(), &AppModel::menuCloseRequested, statusItem.get(),
                          &StatusItemController::closeMenu);
     }

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <fstream>
+#include <future>
 #include <sys/stat.h>
+#include <thread>
 
 #include "CapturingLogSink.hpp"
 #include "TemporaryFolder.hpp"
@@ -89,6 +91,75 @@ TEST_F(SingleInstanceTest, DecodeAcceptsOnlyAnObjectOfLinkTexts) {
     EXPECT_FALSE(SingleInstance::decode("{\"links\":\"velto://x\"}"));
     EXPECT_FALSE(SingleInstance::decode("{}"));
     EXPECT_FALSE(SingleInstance::decode("not json"));
+}
+
+TEST_F(SingleInstanceTest,
+       TheActivationTokenGoesOnTheLineBesideTheLinksWhereAnEarlierInstanceReadsOnlyTheLinks) {
+    struct Case {
+        const char* what;
+        ActivationToken token;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no token: the line an earlier version sent", {}, "{\"links\":[\"velto://enroll?a\"]}\n"},
+        {"both",
+         {"wl-7f3a", "launcher-42-host-velto_TIME123"},
+         "{\"desktopStartupId\":\"launcher-42-host-velto_TIME123\",\"links\":[\"velto://enroll?a\"],"
+         "\"xdgActivationToken\":\"wl-7f3a\"}\n"},
+        {"an xdg-activation token alone",
+         {"wl-7f3a", ""},
+         "{\"links\":[\"velto://enroll?a\"],\"xdgActivationToken\":\"wl-7f3a\"}\n"},
+        {"no token is sent that is none",
+         {"with space", "bad\ncontrol"},
+         "{\"links\":[\"velto://enroll?a\"]}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto line = SingleInstance::encode({"velto://enroll?a"}, c.token);
+        EXPECT_EQ(line, c.line);
+        const auto received = std::string_view(line).substr(0, line.size() - 1);
+        // What an instance of an earlier version reads of it: the links, whatever else the line holds.
+        EXPECT_EQ(SingleInstance::decode(received), std::vector<std::string>{"velto://enroll?a"});
+        const auto token = SingleInstance::decodeActivation(received);
+        EXPECT_EQ(token.xdgActivationToken,
+                  ActivationToken::isToken(c.token.xdgActivationToken) ? c.token.xdgActivationToken : "");
+        EXPECT_EQ(token.startupId, ActivationToken::isToken(c.token.startupId) ? c.token.startupId : "");
+    }
+    // A received token that is not a token is dropped alone; the links still count.
+    const std::string foreign = "{\"links\":[],\"xdgActivationToken\":\"" +
+                                std::string(ActivationToken::maximumLength + 1, 'a') +
+                                "\",\"desktopStartupId\":7}";
+    EXPECT_EQ(SingleInstance::decode(foreign), std::vector<std::string>{});
+    EXPECT_TRUE(SingleInstance::decodeActivation(foreign).empty());
+    EXPECT_TRUE(SingleInstance::decodeActivation("not json").empty());
+}
+
+// The later start runs on a thread of its own: its claim blocks until the instance, served by this
+// thread's loop, answers.
+TEST_F(SingleInstanceTest, ALaterStartHandsItsTokenOverJustBeforeItsLinks) {
+    SingleInstance instance(folder.path());
+    ASSERT_EQ(instance.claim({}), SingleInstance::Claim::primary);
+    std::vector<std::string> events;
+    QObject::connect(&instance, &SingleInstance::activationReceived, [&](ActivationToken token) {
+        events.push_back("token " + token.xdgActivationToken + " " + token.startupId);
+    });
+    QObject::connect(&instance, &SingleInstance::linksReceived, [&](std::vector<std::string> links) {
+        events.push_back("links " + std::to_string(links.size()));
+    });
+    for (const auto& links : {std::vector<std::string>{"velto://enroll?a"}, std::vector<std::string>{}}) {
+        events.clear();
+        auto later = std::async(std::launch::async, [&] {
+            SingleInstance second(folder.path());
+            return second.claim(links, ActivationToken{"wl-1", "id_TIME9"});
+        });
+        while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(later.get(), SingleInstance::Claim::forwarded);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(events,
+                  (std::vector<std::string>{"token wl-1 id_TIME9", "links " + std::to_string(links.size())}))
+            << "a start without links (the entry launched again) brings its token too";
+    }
 }
 
 } // namespace

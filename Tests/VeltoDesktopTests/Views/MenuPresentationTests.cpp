@@ -6,6 +6,8 @@
 #include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 namespace velto {
 namespace {
 
@@ -187,35 +189,139 @@ TEST(HarnessPresentationTest, ValueToneAndCopyText) {
     }
 }
 
-TEST(StatusIconPresentationTest, GlyphAndLabelFollowTheOverallConnection) {
+TEST(StatusIconPresentationTest, TheTrayItemSaysTheStateInThePanelsWords) {
+    using State = StatusIconPresentation::State;
+    const auto connected = ConnectionState::connected("dev-1");
+    const auto retrying = ConnectionState::retrying(2500, "Velto could not be reached.");
+    const auto connecting = ConnectionState::connecting();
+    const auto offline = ConnectionState::offline();
+    const auto stopped = ConnectionState::stopped("Revoked.");
     struct Case {
-        OverallConnection overall;
-        double opacity;
-        bool isBadged;
+        const char* what;
+        std::vector<ConnectionState> connections;
+        bool isPaused;
+        State state;
         const char* label;
+        const char* iconName;
     };
-    const Case cases[] = {{OverallConnection::connected, 1.0, false, "Velto, connected"},
-                          {OverallConnection::needsAttention, 0.6, true, "Velto, needs attention"},
-                          {OverallConnection::notEnrolled, 0.6, false, "Velto, offline"},
-                          {OverallConnection::connecting, 0.6, false, "Velto, offline"},
-                          {OverallConnection::offline, 0.6, false, "Velto, offline"}};
+    const Case cases[] = {
+        {"no organization",
+         {},
+         false,
+         State::notEnrolled,
+         "Velto, not enrolled",
+         "velto-not-enrolled-symbolic"},
+        {"paused with none",
+         {},
+         true,
+         State::notEnrolled,
+         "Velto, not enrolled",
+         "velto-not-enrolled-symbolic"},
+        {"all connected",
+         {connected, connected},
+         false,
+         State::connected,
+         "Velto, connected",
+         "velto-connected-symbolic"},
+        {"connected, paused or not",
+         {connected},
+         true,
+         State::connected,
+         "Velto, connected",
+         "velto-connected-symbolic"},
+        {"one retrying",
+         {connected, retrying},
+         false,
+         State::retrying,
+         "Velto, retrying",
+         "velto-connecting-symbolic"},
+        {"retrying before connecting",
+         {connecting, retrying},
+         false,
+         State::retrying,
+         "Velto, retrying",
+         "velto-connecting-symbolic"},
+        {"connecting",
+         {connected, connecting},
+         false,
+         State::connecting,
+         "Velto, connecting\u2026",
+         "velto-connecting-symbolic"},
+        {"paused", {offline, offline}, true, State::paused, "Velto, paused", "velto-paused-symbolic"},
+        {"offline", {connected, offline}, false, State::offline, "Velto, offline", "velto-offline-symbolic"},
+        {"one stopped",
+         {connected, stopped, retrying},
+         true,
+         State::needsAttention,
+         "Velto, needs attention",
+         "velto-attention-symbolic"},
+    };
     for (const auto& c : cases) {
-        StatusIconPresentation icon(c.overall);
-        EXPECT_EQ(icon.opacity, c.opacity) << c.label;
-        EXPECT_EQ(icon.isBadged, c.isBadged) << c.label;
+        SCOPED_TRACE(c.what);
+        const auto state = StatusIconPresentation::state(c.connections, c.isPaused);
+        EXPECT_EQ(state, c.state);
+        StatusIconPresentation icon(state);
         EXPECT_EQ(icon.label, c.label);
+        EXPECT_EQ(icon.iconName, c.iconName);
+        EXPECT_EQ(icon.needsAttention, c.state == State::needsAttention);
     }
-    auto drawn = StatusIconPresentation(OverallConnection::connected).icon(BrandArtwork(), Qt::black);
-    EXPECT_EQ(drawn.availableSizes().size(), std::size(StatusIconPresentation::sides));
-    EXPECT_EQ(drawn.name(), "velto-connected-symbolic") << "the themed name goes with our pixmaps";
-    EXPECT_EQ(
-        StatusIconPresentation(OverallConnection::needsAttention).icon(BrandArtwork(), Qt::black).name(),
-        "velto-attention-symbolic");
-    EXPECT_EQ(drawn.pixmap(22).deviceIndependentSize(), QSizeF(22, 22));
-    auto fallback = StatusIconPresentation(OverallConnection::connected)
-                        .icon(BrandArtwork({QStringLiteral(":/Velto/Views/Symbols")}), Qt::black);
-    EXPECT_FALSE(fallback.isNull());
-    EXPECT_TRUE(StatusIconPresentation(OverallConnection::connected)
+    EXPECT_EQ(StatusIconPresentation(OverallConnection::offline, true).label, "Velto, paused");
+    EXPECT_EQ(StatusIconPresentation(OverallConnection::connecting).label, "Velto, connecting\u2026");
+}
+
+/// `drawn` and `expected` alike but for a rounding step of a channel.
+void expectSameImage(const QImage& drawn, const QImage& expected) {
+    ASSERT_EQ(drawn.size(), expected.size());
+    const auto a = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto b = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int far = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const auto p = a.pixel(x, y);
+            const auto q = b.pixel(x, y);
+            if (std::abs(qAlpha(p) - qAlpha(q)) > 2 || std::abs(qRed(p) - qRed(q)) > 2)
+                ++far;
+        }
+    }
+    EXPECT_EQ(far, 0);
+}
+
+TEST(StatusIconPresentationTest, TheIconIsDrawnForEverySizeAndScaleAskedAndCarriesItsThemedName) {
+    BrandArtwork artwork;
+    const StatusIconPresentation paused(StatusIconPresentation::State::paused);
+    auto icon = paused.icon(artwork, Qt::black);
+    EXPECT_EQ(icon.name(), "velto-paused-symbolic") << "the themed name goes with our pixmaps";
+    // What a StatusNotifier item hands its host: sizes of bars at a scale of 1 and of 2.
+    const auto sizes = icon.availableSizes();
+    for (int side : {16, 22, 24, 32, 44, 48})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    // Each drawn from the drawing at that size, not scaled from another.
+    for (int side : {22, 44, 37}) {
+        SCOPED_TRACE(side);
+        expectSameImage(icon.pixmap(QSize(side, side), 1.0).toImage(),
+                        *artwork.render("velto-paused-symbolic", QSize(side, side), Qt::black));
+    }
+    // An X11 tray at a scale of 2 asks for its 22 logical pixels.
+    auto sharp = icon.pixmap(QSize(22, 22), 2.0);
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(22, 22));
+    expectSameImage(sharp.toImage(), *artwork.render("velto-paused-symbolic", QSize(44, 44), Qt::black));
+    // Painted into a surface of a scale of 2, as the tray's own window paints it.
+    QImage surface(44, 44, QImage::Format_ARGB32_Premultiplied);
+    surface.setDevicePixelRatio(2.0);
+    surface.fill(Qt::transparent);
+    {
+        QPainter painter(&surface);
+        icon.paint(&painter, QRect(0, 0, 22, 22));
+    }
+    surface.setDevicePixelRatio(1.0);
+    expectSameImage(surface, *artwork.render("velto-paused-symbolic", QSize(44, 44), Qt::black));
+
+    EXPECT_FALSE(StatusIconPresentation(StatusIconPresentation::State::connected)
+                     .icon(BrandArtwork({QStringLiteral(":/Velto/Views/Symbols")}), Qt::black)
+                     .isNull())
+        << "the circle where the drawing is missing";
+    EXPECT_TRUE(StatusIconPresentation(StatusIconPresentation::State::connected)
                     .icon(BrandArtwork({QStringLiteral(":/nowhere")}), Qt::black)
                     .isNull());
 }

@@ -22,6 +22,8 @@ public:
     int protocolVersion() const { return 0; }
     QStringList items() const { return items_; }
 
+    void clear() { items_.clear(); }
+
 public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString& service) { items_.push_back(service); }
     void RegisterStatusNotifierHost(const QString&) {}
@@ -31,6 +33,17 @@ public:
 
 private:
     QStringList items_;
+};
+
+/// Hears a StatusNotifier item's NewStatus signal.
+class StatusSpy final : public QObject {
+    Q_OBJECT
+
+Q_SIGNALS:
+    void status(const QString& status);
+
+public Q_SLOTS:
+    void newStatus(const QString& value) { Q_EMIT status(value); }
 };
 
 } // namespace velto::testing

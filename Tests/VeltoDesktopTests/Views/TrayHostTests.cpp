@@ -1,6 +1,13 @@
+#include "VeltoDesktop/Views/StatusIconPresentation.hpp"
+#include "VeltoDesktop/Views/StatusNotifierItem.hpp"
+#include "VeltoDesktop/Views/StatusNotifierItemHost.hpp"
 #include "VeltoDesktop/Views/SystemTrayDetection.hpp"
+#include "VeltoDesktop/Views/WindowActivation.hpp"
 
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QThread>
 #include <cstdlib>
 #include <filesystem>
@@ -134,6 +141,117 @@ TEST_F(TrayHostTest, AWatcherThatAppearsLaterTakesTheWindowIntoTheTray) {
     ASSERT_TRUE(statusItem->hasTray());
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(host->shows, 1);
+}
+
+/// Asks the item over the bus as a host would, without blocking this thread, which serves the item.
+QDBusMessage askItem(QDBusConnection& bus, const QString& service, const QString& interface,
+                     const QString& method, const QVariantList& arguments) {
+    auto call = QDBusMessage::createMethodCall(service, StatusNotifierItem::path, interface, method);
+    call.setArguments(arguments);
+    auto pending = bus.asyncCall(call);
+    if (!QTest::qWaitFor([&pending] { return pending.isFinished(); }, 20000))
+        return {};
+    return pending.reply();
+}
+
+QVariant itemProperty(QDBusConnection& bus, const QString& service, const char* name) {
+    auto reply =
+        askItem(bus, service, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                {QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(name)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        ADD_FAILURE() << name << ": " << reply.errorName().toStdString() << " "
+                      << reply.errorMessage().toStdString();
+        return {};
+    }
+    return reply.arguments().front().value<QDBusVariant>().variant();
+}
+
+template <typename T> T demarshalled(const QVariant& value) {
+    T out{};
+    value.value<QDBusArgument>() >> out;
+    return out;
+}
+
+// What a host reads of the item, over the bus as a host reads it: the state in the panel's words as its
+// title and tooltip, the status that asks for attention, the themed name and the pictures of 1x and 2x
+// bars; and what it hands back: clicks, the activation token of the window a click opens.
+TEST_F(TrayHostTest, TheItemSaysItsStateToTheHostInThePanelsWords) {
+    using State = StatusIconPresentation::State;
+    ServedWatcher served(watcher);
+    ASSERT_TRUE(served.serve(true));
+    StatusNotifierItemHost item(application, QStringLiteral("/home/ana/.local/share/icons"));
+    int clicks = 0;
+    QObject::connect(&item, &StatusItemHost::activated, [&clicks] { ++clicks; });
+    auto reader = QDBusConnection::connectToBus(QString::fromStdString(address), "velto-tray-reader");
+    QStringList statuses;
+    StatusSpy spy;
+    QObject::connect(&spy, &StatusSpy::status, [&statuses](const QString& status) { statuses << status; });
+    ASSERT_TRUE(reader.connect(item.serviceName(), StatusNotifierItem::path, "org.kde.StatusNotifierItem",
+                               "NewStatus", &spy, SLOT(newStatus(QString))));
+
+    BrandArtwork artwork;
+    const StatusIconPresentation paused(State::paused);
+    item.setNeedsAttention(paused.needsAttention);
+    item.show(paused.icon(artwork, std::nullopt), QString::fromStdString(paused.label));
+    QTRY_VERIFY_WITH_TIMEOUT(served.stand->items().contains(item.serviceName()), 10000);
+
+    const auto service = item.serviceName();
+    EXPECT_EQ(itemProperty(reader, service, "Title").toString(), "Velto, paused");
+    EXPECT_EQ(itemProperty(reader, service, "Status").toString(), "Active");
+    EXPECT_EQ(itemProperty(reader, service, "Category").toString(), "ApplicationStatus");
+    EXPECT_EQ(itemProperty(reader, service, "IconName").toString(), "velto-paused-symbolic");
+    EXPECT_EQ(itemProperty(reader, service, "IconThemePath").toString(), "/home/ana/.local/share/icons");
+    EXPECT_EQ(itemProperty(reader, service, "ItemIsMenu").toBool(), false);
+    const auto toolTip = demarshalled<StatusNotifierToolTip>(itemProperty(reader, service, "ToolTip"));
+    EXPECT_EQ(toolTip.title, "Velto, paused");
+    const auto pictures = demarshalled<StatusNotifierPixmaps>(itemProperty(reader, service, "IconPixmap"));
+    std::vector<int> sides;
+    for (const auto& picture : pictures) {
+        EXPECT_EQ(picture.width, picture.height);
+        ASSERT_EQ(picture.argb.size(), picture.width * picture.height * 4);
+        sides.push_back(picture.width);
+        if (picture.width != 22)
+            continue;
+        // ARGB in network byte order: alpha first.
+        const auto drawn = paused.icon(artwork, std::nullopt)
+                               .pixmap(QSize(22, 22), 1.0)
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
+        for (int pixel = 0; pixel < 22 * 22; ++pixel) {
+            const auto expected = drawn.pixel(pixel % 22, pixel / 22);
+            const auto* bytes = reinterpret_cast<const uchar*>(picture.argb.constData()) + 4 * pixel;
+            ASSERT_EQ(bytes[0], qAlpha(expected)) << pixel;
+            ASSERT_EQ(bytes[1], qRed(expected)) << pixel;
+            ASSERT_EQ(bytes[3], qBlue(expected)) << pixel;
+        }
+    }
+    EXPECT_EQ(sides, (std::vector<int>{16, 22, 24, 32, 44, 48, 64}))
+        << "the sizes of bars at a scale of 1 and 2";
+
+    const StatusIconPresentation attention(State::needsAttention);
+    item.setNeedsAttention(attention.needsAttention);
+    item.show(attention.icon(artwork, std::nullopt), QString::fromStdString(attention.label));
+    EXPECT_EQ(itemProperty(reader, service, "Status").toString(), "NeedsAttention");
+    EXPECT_EQ(itemProperty(reader, service, "Title").toString(), "Velto, needs attention");
+    EXPECT_EQ(itemProperty(reader, service, "AttentionIconName").toString(), "velto-attention-symbolic");
+    QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{"NeedsAttention"}, 10000);
+
+    // A Wayland host hands the token of its click first; the panel the click opens takes it.
+    WindowActivation::reset();
+    askItem(reader, service, "org.kde.StatusNotifierItem", "ProvideXdgActivationToken",
+            {QStringLiteral("sni-token")});
+    askItem(reader, service, "org.kde.StatusNotifierItem", "Activate", {12, 34});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(WindowActivation::take(), (ActivationToken{"sni-token", ""}));
+    askItem(reader, service, "org.kde.StatusNotifierItem", "ContextMenu", {12, 34});
+    EXPECT_EQ(clicks, 2) << "either button";
+
+    // The watcher restarts (the bar was restarted): the item registers again.
+    served.unserve();
+    served.stand->clear();
+    ASSERT_TRUE(served.serve(true));
+    QTRY_VERIFY_WITH_TIMEOUT(served.stand->items().contains(service), 10000);
+    QDBusConnection::disconnectFromBus("velto-tray-reader");
 }
 
 TEST_F(TrayHostTest, NoBusOrAnotherNameIsNoTray) {

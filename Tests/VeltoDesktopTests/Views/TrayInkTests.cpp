@@ -3,13 +3,17 @@
 #include "VeltoDesktop/Views/StatusIconPresentation.hpp"
 #include "VeltoDesktop/Views/TrayInk.hpp"
 #include "VeltoDesktop/Views/X11Selections.hpp"
+#include "VeltoDesktop/Views/X11TrayColors.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -23,14 +27,15 @@ using Tray = TrayInk::Tray;
 
 const QColor darkTray(0x1f, 0x1f, 0x1f);
 const QColor lightTray(0xef, 0xef, 0xef);
-const OverallConnection states[] = {OverallConnection::connected, OverallConnection::needsAttention,
-                                    OverallConnection::offline};
+/// The inks XEmbed trays ask for on a dark and on a light bar.
+const QColor lightInk(0xee, 0xee, 0xec);
+const QColor darkInk(0x2e, 0x34, 0x36);
 
 QImage onTray(const QIcon& icon, const QColor& tray, int side) {
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(tray);
     QPainter painter(&image);
-    painter.drawPixmap(0, 0, icon.pixmap(side));
+    painter.drawPixmap(0, 0, icon.pixmap(QSize(side, side), 1.0));
     return image;
 }
 
@@ -50,26 +55,16 @@ double readingContrast(const QImage& drawn, const QColor& tray) {
     return ratios[ratios.size() / 5];
 }
 
-/// How strongly the icon stands against the bar on average over its drawn pixels.
-double meanContrast(const QImage& drawn, const QColor& tray) {
-    double sum = 0;
-    int count = 0;
-    for (int y = 0; y < drawn.height(); ++y) {
-        for (int x = 0; x < drawn.width(); ++x) {
-            if (drawn.pixelColor(x, y) != tray) {
-                sum += ColorContrast::ratio(drawn.pixelColor(x, y), tray);
-                ++count;
-            }
-        }
-    }
-    return count ? sum / count : 1;
-}
+using State = StatusIconPresentation::State;
+
+/// Each state's drawing (retrying is drawn as connecting).
+const State drawnStates[] = {State::connected, State::connecting,  State::offline,
+                             State::paused,    State::notEnrolled, State::needsAttention};
 
 TEST(TrayInkTest, EachWayTheTraysColourIsKnownOrNotGivesAnIconThatReadsOnIt) {
     struct Row {
         const char* what;
         Tray tray;
-        std::optional<unsigned> scheme;
         std::optional<QColor> foreground;
         /// The ink chosen; nothing for the outlined icon.
         std::optional<QColor> ink;
@@ -77,50 +72,31 @@ TEST(TrayInkTest, EachWayTheTraysColourIsKnownOrNotGivesAnIconThatReadsOnIt) {
         std::vector<QColor> bars;
     };
     const Row rows[] = {
-        {"a host with a dark scheme", Tray::statusNotifier, 1u, std::nullopt, TrayInk::lightInk, {darkTray}},
-        {"a host with a light scheme", Tray::statusNotifier, 2u, std::nullopt, TrayInk::darkInk, {lightTray}},
-        {"a host with no preference",
+        // The application's colour scheme says nothing of a host's bar (GNOME's is dark in both): the
+        // host draws the themed icon in its own ink, and the pixmaps read on any bar.
+        {"a StatusNotifier host", Tray::statusNotifier, std::nullopt, std::nullopt, {darkTray, lightTray}},
+        {"a StatusNotifier host, whatever an X11 tray says",
          Tray::statusNotifier,
-         0u,
-         std::nullopt,
-         std::nullopt,
-         {darkTray, lightTray}},
-        {"a host and no portal",
-         Tray::statusNotifier,
-         std::nullopt,
-         std::nullopt,
-         std::nullopt,
-         {darkTray, lightTray}},
-        {"a host and a scheme the portal does not define",
-         Tray::statusNotifier,
-         7u,
-         std::nullopt,
+         QColor(0xee, 0xee, 0xec),
          std::nullopt,
          {darkTray, lightTray}},
         {"an XEmbed tray that asks for light icons",
          Tray::xembed,
-         std::nullopt,
          QColor(0xee, 0xee, 0xec),
          QColor(0xee, 0xee, 0xec),
          {darkTray}},
         {"an XEmbed tray that asks for dark icons",
          Tray::xembed,
-         1u,
          QColor(0x2e, 0x34, 0x36),
          QColor(0x2e, 0x34, 0x36),
          {lightTray}},
-        {"an XEmbed tray that says nothing, whatever the portal",
-         Tray::xembed,
-         1u,
-         std::nullopt,
-         std::nullopt,
-         {darkTray, lightTray}},
-        {"no tray", Tray::none, 2u, std::nullopt, std::nullopt, {darkTray, lightTray}},
+        {"an XEmbed tray that says nothing", Tray::xembed, std::nullopt, std::nullopt, {darkTray, lightTray}},
+        {"no tray", Tray::none, std::nullopt, std::nullopt, {darkTray, lightTray}},
     };
     BrandArtwork artwork;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const auto ink = TrayInk::choose(row.tray, row.scheme, row.foreground);
+        const auto ink = TrayInk::choose(row.tray, row.foreground);
         ASSERT_EQ(ink.has_value(), row.ink.has_value());
         if (ink) {
             EXPECT_EQ(ink->rgb(), row.ink->rgb());
@@ -128,19 +104,75 @@ TEST(TrayInkTest, EachWayTheTraysColourIsKnownOrNotGivesAnIconThatReadsOnIt) {
         for (const auto& bar : row.bars) {
             for (int side : {16, 24}) {
                 SCOPED_TRACE(bar.name().toStdString() + " at " + std::to_string(side));
-                for (auto overall : states) {
-                    StatusIconPresentation presentation(overall);
+                for (auto state : drawnStates) {
+                    StatusIconPresentation presentation(state);
                     EXPECT_GE(readingContrast(onTray(presentation.icon(artwork, ink), bar, side), bar),
                               ColorContrast::symbol)
                         << presentation.label;
                 }
-                // Connected and paused (offline) told apart at a glance: the one stands out far more.
-                const auto connected = onTray(
-                    StatusIconPresentation(OverallConnection::connected).icon(artwork, ink), bar, side);
-                const auto paused =
-                    onTray(StatusIconPresentation(OverallConnection::offline).icon(artwork, ink), bar, side);
-                EXPECT_GT(meanContrast(connected, bar), 1.5 * meanContrast(paused, bar));
             }
+        }
+    }
+}
+
+/// The pixels where the drawing stands out from the bar.
+std::vector<bool> inked(const QImage& drawn, const QColor& bar) {
+    std::vector<bool> marks;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            marks.push_back(ColorContrast::ratio(drawn.pixelColor(x, y), bar) >= 2.0);
+    }
+    return marks;
+}
+
+// Told apart at a glance: any two states differ by a mark of their own, at least a twenty-fourth of the
+// icon's pixels that read in one and not in the other (a glyph only dimmed, or only outlined in grey,
+// differs in none), on a light and on a dark tray, in the tray's ink and outlined, at the smallest sizes
+// trays use.
+TEST(TrayInkTest, EveryStateIsToldApartFromEveryOtherByItsShape) {
+    BrandArtwork artwork;
+    const std::pair<std::optional<QColor>, QColor> looks[] = {
+        {lightInk, darkTray}, {darkInk, lightTray}, {std::nullopt, darkTray}, {std::nullopt, lightTray}};
+    for (const auto& [ink, bar] : looks) {
+        for (int side : {16, 22}) {
+            SCOPED_TRACE(bar.name().toStdString() + (ink ? " in ink" : " outlined") + " at " +
+                         std::to_string(side));
+            std::vector<std::vector<bool>> drawn;
+            for (auto state : drawnStates)
+                drawn.push_back(
+                    inked(onTray(StatusIconPresentation(state).icon(artwork, ink), bar, side), bar));
+            for (std::size_t a = 0; a < drawn.size(); ++a) {
+                for (std::size_t b = a + 1; b < drawn.size(); ++b) {
+                    int differ = 0;
+                    for (std::size_t pixel = 0; pixel < drawn[a].size(); ++pixel)
+                        differ += drawn[a][pixel] != drawn[b][pixel];
+                    EXPECT_GE(differ, side * side / 24)
+                        << StatusIconPresentation(drawnStates[a]).label << " against "
+                        << StatusIconPresentation(drawnStates[b]).label;
+                }
+            }
+        }
+    }
+}
+
+// A host that draws the installed icon without recolouring it (as some look the name up and draw the
+// file) still shows it on a light and on a dark bar.
+TEST(TrayInkTest, TheThemedIconsReadAsTheyStandOnALightAndADarkBar) {
+    BrandArtwork artwork;
+    for (auto state : drawnStates) {
+        const auto name = StatusIconPresentation(state).iconName;
+        auto file = artwork.file(name);
+        ASSERT_TRUE(file) << name;
+        QImageReader reader(*file, "svg");
+        reader.setScaledSize(QSize(24, 24));
+        const auto drawing = reader.read();
+        ASSERT_FALSE(drawing.isNull()) << name;
+        for (const auto& bar : {darkTray, lightTray}) {
+            QImage shown(24, 24, QImage::Format_RGB32);
+            shown.fill(bar);
+            QPainter(&shown).drawImage(0, 0, drawing);
+            EXPECT_GE(readingContrast(shown, bar), ColorContrast::symbol)
+                << name << " on " << bar.name().toStdString();
         }
     }
 }
@@ -148,18 +180,17 @@ TEST(TrayInkTest, EachWayTheTraysColourIsKnownOrNotGivesAnIconThatReadsOnIt) {
 // Every state in a known ink on its bar, then outlined on both bars.
 TEST(TrayInkTest, TheIconsAsDrawn) {
     BrandArtwork artwork;
-    QImage strip(3 * 24, 4 * 24, QImage::Format_RGB32);
+    const int columns = static_cast<int>(std::size(drawnStates));
+    QImage strip(columns * 24, 4 * 24, QImage::Format_RGB32);
     QPainter painter(&strip);
-    const std::pair<std::optional<QColor>, QColor> rows[] = {{TrayInk::lightInk, darkTray},
-                                                             {TrayInk::darkInk, lightTray},
-                                                             {std::nullopt, darkTray},
-                                                             {std::nullopt, lightTray}};
+    const std::pair<std::optional<QColor>, QColor> rows[] = {
+        {lightInk, darkTray}, {darkInk, lightTray}, {std::nullopt, darkTray}, {std::nullopt, lightTray}};
     int row = 0;
     for (const auto& [ink, tray] : rows) {
         int column = 0;
-        for (auto overall : states) {
+        for (auto state : drawnStates) {
             painter.drawImage(column * 24, row * 24,
-                              onTray(StatusIconPresentation(overall).icon(artwork, ink), tray, 24));
+                              onTray(StatusIconPresentation(state).icon(artwork, ink), tray, 24));
             ++column;
         }
         ++row;
@@ -208,6 +239,112 @@ TEST(TrayInkTest, TheXEmbedTraysColoursAreReadFromItsSelectionOwner) {
     xcb_flush(x);
     EXPECT_EQ(X11Selections::trayForeground(x), std::nullopt) << "a property too short to hold a colour";
     xcb_disconnect(x);
+}
+
+/// Hands the follower the events of its connection until it says the colours changed (within ten
+/// seconds); whether it did.
+bool changeSeen(xcb_connection_t* x, X11TrayColors& colors) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool changed = false;
+    while (!changed && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{xcb_get_file_descriptor(x), POLLIN, 0};
+        ::poll(&ready, 1, 50);
+        while (auto* event = xcb_poll_for_event(x)) {
+            changed = colors.changedBy(event) || changed;
+            std::free(event);
+        }
+    }
+    return changed;
+}
+
+/// How many events the follower said changed the colours, up to and with the first property event of
+/// `window` (within ten seconds).
+int changesUntilPropertyOf(xcb_connection_t* x, X11TrayColors& colors, xcb_window_t window) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int changes = 0;
+    for (bool seen = false; !seen && std::chrono::steady_clock::now() < deadline;) {
+        pollfd ready{xcb_get_file_descriptor(x), POLLIN, 0};
+        ::poll(&ready, 1, 50);
+        while (auto* event = xcb_poll_for_event(x)) {
+            changes += colors.changedBy(event);
+            seen = seen || ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                            reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window);
+            std::free(event);
+        }
+    }
+    return changes;
+}
+
+/// A tray of the test's own: a window that takes the selection and says so, as XEmbed trays do.
+xcb_window_t startTray(xcb_connection_t* tray) {
+    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(tray)).data;
+    const auto window = xcb_generate_id(tray);
+    xcb_create_window(tray, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const auto selection = atom(tray, "_NET_SYSTEM_TRAY_S0");
+    xcb_set_selection_owner(tray, window, selection, XCB_CURRENT_TIME);
+    xcb_client_message_event_t manager{};
+    manager.response_type = XCB_CLIENT_MESSAGE;
+    manager.format = 32;
+    manager.window = screen->root;
+    manager.type = atom(tray, "MANAGER");
+    manager.data.data32[0] = XCB_CURRENT_TIME;
+    manager.data.data32[1] = selection;
+    manager.data.data32[2] = window;
+    xcb_send_event(tray, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&manager));
+    xcb_flush(tray);
+    return window;
+}
+
+void setColors(xcb_connection_t* tray, xcb_window_t window, uint32_t foreground) {
+    const uint32_t colors[12] = {foreground, foreground, foreground, 0xcccc, 0,      0,
+                                 0xf5f5,     0x7979,     0,          0x4e4e, 0x9a9a, 0x0606};
+    xcb_change_property(tray, XCB_PROP_MODE_REPLACE, window, atom(tray, "_NET_SYSTEM_TRAY_COLORS"),
+                        XCB_ATOM_CARDINAL, 32, 12, colors);
+    xcb_flush(tray);
+}
+
+// The tray says its colours changed (a theme switched), a new tray takes over, the tray goes: each is
+// heard, and the colours are read anew.
+TEST(TrayInkTest, TheXEmbedTraysColoursAreFollowedAsTheTrayChangesThem) {
+    if (!testing::VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    testing::VirtualDisplay display("640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto* ours = xcb_connect(display.name().c_str(), nullptr);
+    auto* tray = xcb_connect(display.name().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(ours), 0);
+    ASSERT_EQ(xcb_connection_has_error(tray), 0);
+
+    X11TrayColors colors(ours);
+    EXPECT_EQ(colors.foreground(), std::nullopt) << "no tray yet";
+    const auto first = startTray(tray);
+    EXPECT_TRUE(changeSeen(ours, colors)) << "a tray came";
+    EXPECT_EQ(colors.owner(), first);
+    setColors(tray, first, 0xeeee);
+    EXPECT_TRUE(changeSeen(ours, colors)) << "the tray set its colours";
+    EXPECT_EQ(colors.foreground(), QColor(0xee, 0xee, 0xee));
+    setColors(tray, first, 0x2e2e);
+    EXPECT_TRUE(changeSeen(ours, colors)) << "the tray's theme changed";
+    EXPECT_EQ(colors.foreground(), QColor(0x2e, 0x2e, 0x2e));
+
+    const auto second = startTray(tray);
+    EXPECT_TRUE(changeSeen(ours, colors)) << "another tray took over";
+    EXPECT_EQ(colors.owner(), second);
+    EXPECT_EQ(colors.foreground(), std::nullopt) << "the new tray says no colours yet";
+    setColors(tray, first, 0x1111);
+    setColors(tray, second, 0xeeee);
+    EXPECT_EQ(changesUntilPropertyOf(ours, colors, second), 1)
+        << "the old tray's window is no longer followed";
+    EXPECT_EQ(colors.foreground(), QColor(0xee, 0xee, 0xee));
+
+    xcb_destroy_window(tray, second);
+    xcb_flush(tray);
+    EXPECT_TRUE(changeSeen(ours, colors)) << "the tray went";
+    EXPECT_EQ(colors.foreground(), std::nullopt);
+    xcb_disconnect(tray);
+    xcb_disconnect(ours);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ using PanelTest = PanelFixture;
 TEST_F(PanelTest, ATrayClickOpensThePanelAtTheIconAndASecondClosesIt) {
     makeStatusItem();
     ASSERT_TRUE(statusItem->hasTray());
-    EXPECT_EQ(host->label, "Velto, offline");
+    EXPECT_EQ(host->label, "Velto, not enrolled");
     openPanel();
     const auto& placed = panel->placement();
     ASSERT_TRUE(placed);
@@ -312,14 +312,28 @@ TEST_F(PanelTest, ThePanelAndTheWindowAreOfFixedSize) {
     EXPECT_FALSE(window->flags().testFlag(Qt::WindowMaximizeButtonHint));
 }
 
-TEST_F(PanelTest, TheIconFollowsTheOverallConnection) {
+TEST_F(PanelTest, TheIconAndItsLabelFollowTheConnectionsInThePanelsWords) {
     adopt("dev-1", "Acme");
     makeStatusItem();
-    EXPECT_EQ(host->label, "Velto, offline");
+    EXPECT_EQ(host->label, "Velto, connecting\u2026");
+    EXPECT_EQ(host->icon.name(), "velto-connecting-symbolic");
     model->organizations().setConnectionState(ConnectionState::connected("dev-1"), "dev-1");
     EXPECT_EQ(host->label, "Velto, connected");
+    EXPECT_EQ(host->icon.name(), "velto-connected-symbolic");
+    model->organizations().setConnectionState(ConnectionState::retrying(2000, "Unreachable."), "dev-1");
+    EXPECT_EQ(host->label, "Velto, retrying");
+    model->organizations().setConnectionState(ConnectionState::offline(), "dev-1");
+    EXPECT_EQ(host->label, "Velto, offline");
+    EXPECT_EQ(host->icon.name(), "velto-offline-symbolic");
+    model->spawn("pause", model->setPaused(true));
+    settle();
+    ASSERT_TRUE(model->isPaused());
+    EXPECT_EQ(host->label, "Velto, paused") << "the pause alone draws the icon again";
+    EXPECT_EQ(host->icon.name(), "velto-paused-symbolic");
+    EXPECT_FALSE(host->needsAttention);
     model->organizations().setConnectionState(ConnectionState::stopped("Revoked."), "dev-1");
     EXPECT_EQ(host->label, "Velto, needs attention");
+    EXPECT_TRUE(host->needsAttention);
     const int shows = host->shows;
     model->organizations().setConnectionState(ConnectionState::stopped("Revoked again."), "dev-1");
     EXPECT_EQ(host->shows, shows) << "the same overall state draws nothing again";

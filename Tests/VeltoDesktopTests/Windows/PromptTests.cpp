@@ -53,12 +53,15 @@ protected:
     }
 };
 
-TEST_F(PromptTest, TheWindowIsTheFloatingEnrollThisMac) {
+TEST_F(PromptTest, TheWindowIsTheDialogEnrollThisComputerNotKeptAboveOtherApplications) {
     propose("server=https://velto.example&code=7KQ2-MX9D");
     ASSERT_TRUE(window->window());
     EXPECT_TRUE(window->window()->isVisible());
     EXPECT_EQ(window->window()->title(), "Enroll this computer");
-    EXPECT_TRUE(window->window()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window->window()->type(), Qt::Dialog);
+    EXPECT_FALSE(window->window()->flags() & Qt::WindowStaysOnTopHint)
+        << "a failure that comes a minute later does not stay above every application";
+    EXPECT_TRUE(window->window()->isActive()) << "it takes the focus when it opens";
     EXPECT_EQ(window->window()->width(), 420);
     EXPECT_EQ(window->window()->minimumSize(), window->window()->maximumSize()) << "not resizable";
 }
@@ -230,7 +233,7 @@ TEST_F(PromptTest, ClosingWhileSpendingKeepsTheProgress) {
     EXPECT_TRUE(window->window()->isVisible()) << "the finished spend shows the prompt again";
 }
 
-TEST_F(PromptTest, APromptThatOpensWhileSetupIsOpenIsKeptAboveItCentredOnItAndDrawnWhole) {
+TEST_F(PromptTest, APromptThatOpensWhileSetupIsOpenIsItsDialogCentredOnItAndDrawnWhole) {
     QObject::disconnect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(), nullptr);
     FakeSetupModel setupModel(loop.deviceExecutor());
     RecordingUrlOpening opener;
@@ -250,7 +253,6 @@ TEST_F(PromptTest, APromptThatOpensWhileSetupIsOpenIsKeptAboveItCentredOnItAndDr
     ASSERT_TRUE(prompt);
     ASSERT_TRUE(shownPrompt->isVisible());
     EXPECT_EQ(shownPrompt->transientParent(), &setupView);
-    EXPECT_TRUE(shownPrompt->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_LE(std::abs(shownPrompt->geometry().center().x() - setupView.geometry().center().x()), 1);
     EXPECT_LE(std::abs(shownPrompt->geometry().center().y() - setupView.geometry().center().y()), 1);
 
@@ -277,6 +279,40 @@ TEST_F(PromptTest, APromptThatOpensWhileSetupIsOpenIsKeptAboveItCentredOnItAndDr
     EXPECT_FALSE(contentSize.isEmpty());
     EXPECT_EQ(shownSize, contentSize) << "the window opens at its content's size";
     QObject::disconnect(watching);
+}
+
+// A window manager that hides the dialogs of a minimised window would never show a prompt made the
+// dialog of a minimised setup window, and the link would wait unseen.
+TEST_F(PromptTest, APromptThatOpensWhileSetupIsMinimisedStandsOnItsOwn) {
+    QObject::disconnect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(), nullptr);
+    FakeSetupModel setupModel(loop.deviceExecutor());
+    RecordingUrlOpening opener;
+    auto setup = std::make_unique<SetupWindow>(SetupWindow::Dependencies{
+        setupModel.flowDependencies(opener, loop.mainExecutor()), &views->engine(), &remote, nullptr});
+    auto& setupView = shownSetupWindow(*setup);
+    setupView.showMinimized();
+    settle();
+    ASSERT_TRUE(setupView.isVisible()) << "a minimised window still answers visible";
+    ASSERT_EQ(setupView.visibility(), QWindow::Minimized);
+
+    QObject::connect(&model->enrollment(), &EnrollmentModel::promptPresented, window.get(),
+                     [&] { window->show(&setupView); });
+    propose("server=https://velto.example&code=7KQ2-MX9D");
+    auto* shownPrompt = window->window();
+    ASSERT_TRUE(shownPrompt->isVisible());
+    EXPECT_EQ(shownPrompt->transientParent(), nullptr);
+    const auto area = shownPrompt->screen()->availableGeometry();
+    EXPECT_LE(std::abs(shownPrompt->geometry().center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(shownPrompt->geometry().center().y() - area.center().y()), 1);
+    EXPECT_EQ(setupView.visibility(), QWindow::Minimized) << "the setup window the user put away stays so";
+
+    // The setup window back: a prompt shown again becomes its dialog.
+    setupView.showNormal();
+    settle();
+    propose("server=https://velto.example&code=7KQ2-MX9D");
+    EXPECT_EQ(shownPrompt->transientParent(), &setupView);
+    window->close();
+    settle();
 }
 
 TEST_F(PromptTest, AnOpenPromptWhoseLinkMovesToAnotherWindowClosesAndLeavesIt) {

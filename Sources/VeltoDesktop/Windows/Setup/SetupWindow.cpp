@@ -8,6 +8,7 @@
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
+#include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Windows/Setup/GlobeWires.hpp"
 #include "VeltoDesktop/Windows/Setup/OrbitRings.hpp"
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
@@ -107,12 +108,8 @@ void SetupWindow::show() {
         layOut(*window_->rootObject());
         fit();
     }
-    window_->showNormal();
+    bringToFront(*window_, ShowAs::normal);
     fit();
-    // A platform without a window stack (offscreen) has nothing to raise into, and says so.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        window_->raise();
-    window_->requestActivate();
 }
 
 void SetupWindow::make() {

@@ -29,8 +29,10 @@ void EnrollmentWindow::show(QWindow* over) {
         return;
     if (!view_)
         make();
-    // Kept above the window it opens over; a window that went is no parent.
-    if (over && !over->isVisible())
+    // A dialog of the window it opens over, which keeps it above that window only. A window that went is
+    // no parent, and neither is a minimised one (which still answers visible): window managers that hide
+    // the dialogs of a minimised window would never show it.
+    if (over && (!over->isVisible() || over->visibility() == QWindow::Minimized))
         over = nullptr;
     view_->setTransientParent(over);
     // An open prompt stays where it is.
@@ -45,9 +47,9 @@ void EnrollmentWindow::make() {
     view_ = std::make_unique<QQuickView>(&views_.engine(), nullptr);
     views_.sceneGraph().watch(*view_);
     view_->setTitle(UserTexts::promptWindowTitle());
-    // Only the buttons named: a dialog of fixed size has nothing to maximise.
-    view_->setFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                    Qt::WindowStaysOnTopHint);
+    // Only the buttons named: a dialog of fixed size has nothing to maximise. Not kept above other
+    // applications' windows: it comes to the front and takes the focus when it opens, as any dialog.
+    view_->setFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
     // The first frame, drawn before the content's, is the window's own colour.
     view_->setColor(views_.palette().window());

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "VeltoDesktop/Views/StatusNotifierTypes.hpp"
+
+#include <QDBusObjectPath>
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+namespace velto {
+
+/// The object a StatusNotifier host reads ("org.kde.StatusNotifierItem" at "/StatusNotifierItem"): the
+/// icon by its themed name with its pictures, the title and the tooltip (the item's label: its state in
+/// the panel's words), and the status ("NeedsAttention" while the item asks for attention, else
+/// "Active"). The host's clicks come out as `activated`, and an activation token it provides for the
+/// window a click opens is offered to that window (WindowActivation). Main thread.
+class StatusNotifierItem final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(velto::StatusNotifierPixmaps IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ overlayIconName)
+    Q_PROPERTY(velto::StatusNotifierPixmaps OverlayIconPixmap READ overlayIconPixmap)
+    Q_PROPERTY(QString AttentionIconName READ attentionIconName)
+    Q_PROPERTY(velto::StatusNotifierPixmaps AttentionIconPixmap READ attentionIconPixmap)
+    Q_PROPERTY(QString AttentionMovieName READ attentionMovieName)
+    Q_PROPERTY(velto::StatusNotifierToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+
+public:
+    static constexpr const char* path = "/StatusNotifierItem";
+
+    /// `id` names the application to the host; `iconThemePath` is where the themed icons are installed
+    /// (a folder of icon themes), or empty.
+    StatusNotifierItem(QString id, QString iconThemePath, QObject* parent = nullptr);
+
+    /// Sets what the item shows, telling the host of each part that changed.
+    void show(const QIcon& icon, const QString& label, bool needsAttention);
+
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const { return id_; }
+    QString title() const { return label_; }
+    QString status() const;
+    int windowId() const { return 0; }
+    QString iconThemePath() const { return iconThemePath_; }
+    QString iconName() const { return icon_.name(); }
+    StatusNotifierPixmaps iconPixmap() const { return pixmaps_; }
+    QString overlayIconName() const { return {}; }
+    StatusNotifierPixmaps overlayIconPixmap() const { return {}; }
+    QString attentionIconName() const { return needsAttention_ ? iconName() : QString(); }
+    StatusNotifierPixmaps attentionIconPixmap() const {
+        return needsAttention_ ? pixmaps_ : StatusNotifierPixmaps();
+    }
+    QString attentionMovieName() const { return {}; }
+    StatusNotifierToolTip toolTip() const { return {iconName(), {}, label_, {}}; }
+    bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
+
+public Q_SLOTS:
+    void Activate(int x, int y);
+    void SecondaryActivate(int x, int y);
+    void ContextMenu(int x, int y);
+    void Scroll(int delta, const QString& orientation);
+    void ProvideXdgActivationToken(const QString& token);
+
+Q_SIGNALS:
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+    /// A click of the host's, on either button.
+    void activated();
+
+private:
+    QString id_;
+    QString iconThemePath_;
+    QIcon icon_;
+    StatusNotifierPixmaps pixmaps_;
+    QString label_;
+    bool needsAttention_ = false;
+};
+
+} // namespace velto

@@ -1,0 +1,78 @@
+#include "VeltoDesktop/Views/WindowFront.hpp"
+
+#include "VeltoDesktop/Views/WindowActivation.hpp"
+#include "VeltoDesktop/Views/X11StartupNotification.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <qpa/qplatformnativeinterface.h>
+
+namespace velto {
+
+namespace {
+
+xcb_connection_t* x11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+/// Makes the launch's time the application's time where it is later, so that Qt's user time on the
+/// window and its request for the focus carry it: a window manager that prevents focus stealing compares
+/// it with the focused window's last use.
+void advanceApplicationTime(QWindow& window, std::uint32_t launched) {
+    auto* native = QGuiApplication::platformNativeInterface();
+    auto* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!native || !screen)
+        return;
+    using SetTime = void (*)(QScreen*, xcb_timestamp_t);
+    // Qt hands its native functions out under one type; this one takes the time too.
+    auto setTime = reinterpret_cast<SetTime>(
+        reinterpret_cast<void (*)()>(native->nativeResourceFunctionForScreen("setapptime")));
+    if (!setTime)
+        return;
+    const auto now = static_cast<std::uint32_t>(
+        reinterpret_cast<quintptr>(native->nativeResourceForScreen("apptime", screen)));
+    // Server times wrap around: later is less than half the range ahead.
+    if (now == XCB_CURRENT_TIME || static_cast<std::int32_t>(launched - now) > 0)
+        setTime(screen, launched);
+}
+
+} // namespace
+
+void bringToFront(QWindow& window, ShowAs show) {
+    bringToFront(window, show, QGuiApplication::platformName());
+}
+
+void bringToFront(QWindow& window, ShowAs show, const QString& platform) {
+    const auto token = WindowActivation::take();
+    const bool onX11 = platform == QLatin1String("xcb");
+    const std::string startupId = token && onX11 ? token->startupId : std::string();
+    auto* x = startupId.empty() ? nullptr : x11Connection();
+    if (x) {
+        // Before the window is mapped, when the window manager reads it.
+        X11StartupNotification::tag(x, static_cast<xcb_window_t>(window.winId()), startupId);
+        if (auto launched = X11StartupNotification::launchTime(startupId))
+            advanceApplicationTime(window, *launched);
+    }
+    if (show == ShowAs::normal)
+        window.showNormal();
+    else
+        window.show();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window.raise();
+    if (token && platform.startsWith(QLatin1String("wayland")) && !token->xdgActivationToken.empty()) {
+        // Qt's Wayland platform takes the token from here at this activation, and unsets it (as Qt's own
+        // tray item does with the token a host provides).
+        qputenv(ActivationToken::xdgActivationVariable, QByteArray::fromStdString(token->xdgActivationToken));
+    }
+    window.requestActivate();
+    if (x) {
+        // The launcher listens on the default screen's root, where the launch began.
+        auto roots = xcb_setup_roots_iterator(xcb_get_setup(x));
+        if (roots.rem > 0)
+            X11StartupNotification::complete(x, roots.data->root, static_cast<xcb_window_t>(window.winId()),
+                                             startupId);
+    }
+}
+
+} // namespace velto

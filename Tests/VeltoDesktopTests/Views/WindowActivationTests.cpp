@@ -1,0 +1,193 @@
+#include "VeltoDesktop/Views/WindowActivation.hpp"
+#include "VeltoDesktop/Views/WindowFront.hpp"
+#include "VeltoDesktop/Views/X11StartupNotification.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <cstdlib>
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include "ChildProcess.hpp"
+#include "ScopedEnvironmentVariable.hpp"
+#include "VirtualDisplay.hpp"
+
+namespace velto {
+namespace {
+
+class WindowActivationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WindowActivation::reset([this] { return now; });
+    }
+    void TearDown() override { WindowActivation::reset(); }
+
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+};
+
+TEST_F(WindowActivationTest, TheNextWindowTakesTheNewestTokenOnceAndOnlyWhileItIsThisStartsOwn) {
+    EXPECT_EQ(WindowActivation::take(), std::nullopt);
+    WindowActivation::offer({"first", ""});
+    WindowActivation::offer({"", "second_TIME2"});
+    WindowActivation::offer({});
+    EXPECT_EQ(WindowActivation::take(), (ActivationToken{"", "second_TIME2"})) << "the newest start's";
+    EXPECT_EQ(WindowActivation::take(), std::nullopt) << "taken once";
+
+    WindowActivation::offer({"ignored-link", ""});
+    now += WindowActivation::lifetime;
+    WindowActivation::offer({"", ""});
+    EXPECT_EQ(WindowActivation::take(), (ActivationToken{"ignored-link", ""})) << "the last moment";
+    WindowActivation::offer({"ignored-link", ""});
+    now += WindowActivation::lifetime + std::chrono::milliseconds(1);
+    EXPECT_EQ(WindowActivation::take(), std::nullopt) << "a token no window took in time is gone";
+}
+
+// Qt 6.4's Wayland platform activates a window with the token it finds in XDG_ACTIVATION_TOKEN when the
+// window is asked to activate (and unsets it); the offscreen platform here leaves it where it was put.
+TEST_F(WindowActivationTest, OnWaylandTheTokenIsWhereQtActivatesWithIt) {
+    testing::ScopedEnvironmentVariable cleared(ActivationToken::xdgActivationVariable, nullptr);
+    struct Case {
+        const char* what;
+        const char* platform;
+        std::optional<ActivationToken> token;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Wayland with a token", "wayland", ActivationToken{"wl-token-1", "id_TIME5"}, "wl-token-1"},
+        {"Wayland through its EGL plugin", "wayland-egl", ActivationToken{"wl-token-2", ""}, "wl-token-2"},
+        {"Wayland without a token", "wayland", std::nullopt, nullptr},
+        {"Wayland with only an X11 startup id", "wayland", ActivationToken{"", "id_TIME5"}, nullptr},
+        {"X11 is not told through the variable", "xcb", ActivationToken{"wl-token-3", ""}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unsetenv(ActivationToken::xdgActivationVariable);
+        if (c.token)
+            WindowActivation::offer(*c.token);
+        QWindow window;
+        window.resize(40, 30);
+        bringToFront(window, ShowAs::asItIs, QString::fromLatin1(c.platform));
+        EXPECT_TRUE(window.isVisible());
+        const char* set = std::getenv(ActivationToken::xdgActivationVariable);
+        if (c.expected) {
+            ASSERT_NE(set, nullptr);
+            EXPECT_STREQ(set, c.expected);
+        } else {
+            EXPECT_EQ(set, nullptr);
+        }
+        EXPECT_EQ(WindowActivation::take(), std::nullopt) << "the window took it";
+    }
+}
+
+TEST(X11StartupNotificationTest, TheRemoveMessageQuotesWhatNeedsItAndTheLaunchTimeIsReadFromTheId) {
+    EXPECT_EQ(X11StartupNotification::removeMessage("panel-1-host-velto_TIME12"),
+              "remove: ID=panel-1-host-velto_TIME12");
+    EXPECT_EQ(X11StartupNotification::removeMessage("a b\"c\\d"), "remove: ID=\"a b\\\"c\\\\d\"");
+    struct Case {
+        const char* id;
+        std::optional<std::uint32_t> time;
+    };
+    for (const auto& c : std::vector<Case>{{"launcher-12-host-velto-0_TIME4242", 4242u},
+                                           {"a_TIME1_TIME77", 77u},
+                                           {"_TIME4294967295", 4294967295u},
+                                           {"_TIME4294967296", std::nullopt},
+                                           {"launcher-12-host-velto-0", std::nullopt},
+                                           {"a_TIME", std::nullopt},
+                                           {"a_TIME0", std::nullopt},
+                                           {"a_TIME12x", std::nullopt},
+                                           {"a_TIME-3", std::nullopt}}) {
+        EXPECT_EQ(X11StartupNotification::launchTime(c.id), c.time) << c.id;
+    }
+}
+
+xcb_atom_t atom(xcb_connection_t* x, const std::string& name) {
+    auto* reply = xcb_intern_atom_reply(
+        x, xcb_intern_atom(x, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
+std::string textProperty(xcb_connection_t* x, xcb_window_t window, const std::string& name) {
+    auto* reply = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, window, atom(x, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    std::string text;
+    if (reply && reply->format == 8)
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return text;
+}
+
+std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* x, xcb_window_t window,
+                                              const std::string& name) {
+    auto* reply = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, window, atom(x, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    std::optional<std::uint32_t> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+// A window of the probe's, shown on an X server of the test's own, as a window of the agent comes forward
+// with a launch's startup id; the test reads what the window carries and what the launcher is told.
+TEST(X11StartupNotificationTest, AWindowBroughtForwardCarriesTheLaunchAndCompletesIt) {
+    if (!testing::VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    testing::VirtualDisplay display("640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto* x = xcb_connect(display.name().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(x), 0);
+    const auto root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    // As a launcher listens for the messages of its launches.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x);
+
+    // Longer than one message's 20 bytes, so that it comes in parts; a launch later than anything the
+    // server has seen yet, so that it is the application's time.
+    const std::string id = "xfce4-panel/velto-1234-machine.example-velto-0_TIME2000000000";
+    testing::ChildProcess probe("env", {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
+                                        "ASAN_OPTIONS=detect_leaks=0", VELTO_ACTIVATION_PROBE, id});
+    const auto shown = probe.readLine(std::chrono::seconds(20));
+    ASSERT_TRUE(shown) << "the probe did not show its window";
+    const auto window = static_cast<xcb_window_t>(std::stoul(*shown));
+
+    EXPECT_EQ(textProperty(x, window, "_NET_STARTUP_ID"), id);
+    // Qt keeps the user time on a window of its own where it made one.
+    auto timeWindow = cardinalProperty(x, window, "_NET_WM_USER_TIME_WINDOW");
+    EXPECT_EQ(cardinalProperty(x, timeWindow ? *timeWindow : window, "_NET_WM_USER_TIME"), 2000000000u)
+        << "the launch's time is the window's last use";
+
+    std::string message;
+    std::vector<xcb_atom_t> types;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (message.find('\0') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{xcb_get_file_descriptor(x), POLLIN, 0};
+        ::poll(&ready, 1, 100);
+        while (auto* event = xcb_poll_for_event(x)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                auto* part = reinterpret_cast<xcb_client_message_event_t*>(event);
+                EXPECT_EQ(part->format, 8);
+                EXPECT_EQ(part->window, window) << "every part from the one sender";
+                types.push_back(part->type);
+                message.append(reinterpret_cast<const char*>(part->data.data8), 20);
+            }
+            std::free(event);
+        }
+    }
+    ASSERT_NE(message.find('\0'), std::string::npos) << "no complete message came";
+    EXPECT_EQ(message.substr(0, message.find('\0')), "remove: ID=" + id);
+    ASSERT_EQ(types.size(), (message.find('\0') + 1 + 19) / 20);
+    EXPECT_EQ(types.front(), atom(x, "_NET_STARTUP_INFO_BEGIN"));
+    for (std::size_t part = 1; part < types.size(); ++part)
+        EXPECT_EQ(types[part], atom(x, "_NET_STARTUP_INFO"));
+    probe.terminate();
+    xcb_disconnect(x);
+}
+
+} // namespace
+} // namespace velto
