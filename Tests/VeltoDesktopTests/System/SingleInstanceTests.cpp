@@ -63,7 +63,7 @@ TEST_F(SingleInstanceTest, AQuietLaterStartWithoutLinksLeavesTheRunningInstanceA
     ASSERT_EQ(running.claim({}), SingleInstance::Claim::primary);
     // Were it to forward, it would wait on this thread for an answer this thread cannot give, and fail.
     SingleInstance atLogin(folder.path());
-    EXPECT_EQ(atLogin.claim({}, true), SingleInstance::Claim::running);
+    EXPECT_EQ(atLogin.claim({}, {}, true), SingleInstance::Claim::running);
 }
 
 TEST_F(SingleInstanceTest, LinesThatAreTooLongOrNotLinksAreRefusedAndNothingIsApplied) {
