@@ -14,6 +14,8 @@
 #include "VeltoDevice/Support/Ascii.hpp"
 #include "VeltoDevice/Support/UnicodeText.hpp"
 
+#include <boost/url/parse.hpp>
+
 #include <QPointer>
 #include <QStringList>
 #include <exception>
@@ -51,6 +53,12 @@ std::string capped(std::string text) {
     if (shown.back().isHighSurrogate())
         shown.chop(1);
     return shown.toStdString();
+}
+
+/// Whether the code field holds a whole enrollment link rather than codes.
+bool isLinkText(std::string_view text) {
+    auto url = boost::urls::parse_uri(unicode::trimmingWhitespace(text));
+    return url && EnrollmentLink::hasScheme(*url);
 }
 
 } // namespace
@@ -167,9 +175,8 @@ void PairPresenter::submitCode() {
     auto& form = model_.enrollmentForm();
     codeErrorAboutAddress_.reset();
     // A code without an address: what is missing, rather than that "https://" is no address. A whole
-    // link pasted into the code field carries its own.
-    if (unicode::trimmingWhitespace(address_).empty() && !form.code().empty() &&
-        !EnrollmentLink::parse(form.code())) {
+    // link pasted into the code field carries its own, or says what is wrong with it.
+    if (unicode::trimmingWhitespace(address_).empty() && !form.code().empty() && !isLinkText(form.code())) {
         codeErrorAboutAddress_ = UserTexts::codeNeedsAddress().toStdString();
         form.setError(codeErrorAboutAddress_);
         return;

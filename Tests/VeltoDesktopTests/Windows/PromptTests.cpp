@@ -123,15 +123,22 @@ TEST_F(PromptTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoEnrollAtFirst) {
     EXPECT_FALSE(promptItem("promptEnroll")->isEnabled());
 
     clickPrompt("promptEnroll");
-    QTest::keyClick(window->window(), Qt::Key_Return);
+    QTest::keyClick(window->window(), Qt::Key_Tab);
     settle();
-    EXPECT_EQ(prompt->stage(), "confirming") << "held: neither the click nor Return enrolls";
+    EXPECT_FALSE(promptItem("promptEnroll")->hasActiveFocus()) << "held: the keys cannot reach Enroll";
+    EXPECT_EQ(prompt->stage(), "confirming") << "held: the click does not enroll";
     EXPECT_TRUE(services->transport->requests().empty());
 
     hold->fire();
     settle();
     EXPECT_TRUE(promptItem("promptEnroll")->isEnabled());
-    clickPrompt("promptEnroll");
+    // Now Tab reaches it from Cancel, where the prompt opened, and Return enrolls.
+    promptItem("promptCancel")->forceActiveFocus();
+    QTest::keyClick(window->window(), Qt::Key_Tab);
+    settle();
+    ASSERT_TRUE(promptItem("promptEnroll")->hasActiveFocus());
+    QTest::keyClick(window->window(), Qt::Key_Return);
+    settle();
     ASSERT_EQ(prompt->stage(), "joined");
     ASSERT_FALSE(services->transport->requests().empty());
     for (const auto& request : services->transport->requests())

@@ -51,11 +51,6 @@ GlassSurface {
         }
     }
 
-    // A control that takes the keys is scrolled into view: this scroll gives way to that one.
-    Connections {
-        target: list.Window.window
-        function onActiveFocusItemChanged() { scrolling.stop() }
-    }
     Connections {
         target: list.federation
         function onScopeAgreed(scope) {

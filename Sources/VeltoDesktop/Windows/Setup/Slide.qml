@@ -93,6 +93,11 @@ Item {
         duration: 350
         easing.type: Easing.InOutQuad
     }
+    // A control that takes the keys is scrolled into view: this scroll gives way to that one.
+    Connections {
+        target: slide.Window.window
+        function onActiveFocusItemChanged() { scrolling.stop() }
+    }
     Connections {
         target: slide.view
         ignoreUnknownSignals: true

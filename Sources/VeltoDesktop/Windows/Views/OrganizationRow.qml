@@ -81,30 +81,27 @@ Column {
             height: 18
             focusPolicy: Qt.TabFocus
             hoverEnabled: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
+            // From the keys (or a screen reader) the menu opens on its first entry; from the pointer on none.
+            function openMenu(byKeys) {
+                menu.open()
+                if (byKeys)
+                    menu.currentIndex = 0
+            }
+            Keys.onReturnPressed: openMenu(true)
+            Keys.onEnterPressed: openMenu(true)
             Keys.onUpPressed: row.arrowed(-1)
             Keys.onDownPressed: row.arrowed(1)
             Accessible.name: row.actionsLabel
             // The organization's connection, and that a menu opens.
             Accessible.description: row.actionsDescription
-            // From the keys or a screen reader the menu opens on its first entry.
-            Accessible.onPressAction: {
-                menu.open()
-                menu.currentIndex = 0
-            }
+            Accessible.onPressAction: openMenu(true)
             background: Rectangle {
                 radius: width / 2
                 color: actions.hovered || actions.down ? theme.quaternary : "transparent"
             }
             FocusRing { cornerRadius: 9 }
             contentItem: SymbolImage { name: "ellipsis"; color: theme.secondary }
-            onClicked: {
-                const byKeys = actions.visualFocus
-                menu.open()
-                if (byKeys)
-                    menu.currentIndex = 0
-            }
+            onClicked: openMenu(actions.visualFocus)
 
             PanelMenu {
                 id: menu
