@@ -13,7 +13,7 @@
 // Runs inside scripts/with-keyring.sh (a session bus with a keyring); needs VELTO_SOURCE_DIR and the
 // peer's packages (npm ci in Tests/EndToEnd).
 #include "VeltoDesktop/App/AppDelegate.hpp"
-#include "VeltoDesktop/App/DesktopWindows.hpp"
+#include "VeltoDesktop/App/DesktopAppWindows.hpp"
 #include "VeltoDesktop/App/SystemServices.hpp"
 #include "VeltoDesktop/App/WindowsModule.hpp"
 #include "VeltoDesktop/Model/MainThreadContext.hpp"
@@ -214,7 +214,7 @@ struct Figures {
 
 /// The script of the run, on a thread of its own while the GUI thread runs Qt's loop.
 Figures script(const testing::EndToEndPeer& peer, boost::asio::any_io_executor gui, DeviceThread& thread,
-               SystemServices& services, AppDelegate& delegate, DesktopWindows& surfaces,
+               SystemServices& services, AppDelegate& delegate, DesktopAppWindows& windows,
                const std::filesystem::path& work, int organizations, int seconds) {
     Figures figures;
     auto served = benchmarks::ServedUpdate::serve(peer, work, stagedFiles);
@@ -238,7 +238,7 @@ Figures script(const testing::EndToEndPeer& peer, boost::asio::any_io_executor g
     figures.residentBeforePanelMiB = benchmarks::statusMiB("VmRSS", "self");
 
     // The panel opened at the tray and closed again.
-    onGUI([&] { surfaces.bringForward(); });
+    onGUI([&] { windows.bringForward(); });
     std::this_thread::sleep_for(1s);
     bool panelShown = false;
     onGUI([&] {
@@ -247,7 +247,7 @@ Figures script(const testing::EndToEndPeer& peer, boost::asio::any_io_executor g
     });
     if (!panelShown)
         throw std::runtime_error("the panel did not open (is the windows module in the bundle?)");
-    onGUI([&] { surfaces.closeMenu(); });
+    onGUI([&] { windows.closeMenu(); });
     std::this_thread::sleep_for(500ms);
     phase("the panel opened and closed");
 
@@ -361,17 +361,17 @@ int main(int argc, char** argv) {
             SystemServices services(thread, ProcessEnvironment::current());
             AppDelegate delegate(services.modelDependencies(context.executor()), services.powerEvents(),
                                  [] {});
-            auto options = DesktopWindows::system(context.executor(), services, [] {});
+            auto options = DesktopAppWindows::system(context.executor(), services, [] {});
             options.trayDetection = std::make_shared<StandingTray>();
             options.windows =
                 std::make_shared<WindowsModule>(VELTO_BUNDLE "/Contents/lib/libVeltoWindows.so");
-            auto surfaces = std::make_shared<DesktopWindows>(std::move(options));
-            delegate.setSurfaces(surfaces);
+            auto windows = std::make_shared<DesktopAppWindows>(std::move(options));
+            delegate.setWindows(windows);
 
             std::exception_ptr failure;
             std::thread running([&] {
                 try {
-                    figures = script(peer, context.executor(), thread, services, delegate, *surfaces,
+                    figures = script(peer, context.executor(), thread, services, delegate, *windows,
                                      home.path() / "work", organizations, seconds);
                 } catch (...) {
                     failure = std::current_exception();

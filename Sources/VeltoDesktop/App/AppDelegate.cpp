@@ -37,17 +37,17 @@ std::optional<boost::urls::url> AppDelegate::link(std::string_view argument) {
     return boost::urls::url(*parsed);
 }
 
-void AppDelegate::setSurfaces(std::shared_ptr<AppSurfaces> surfaces) {
-    surfaces_ = std::move(surfaces);
-    if (surfaces_)
-        surfaces_->attach(*model_, *placement_);
+void AppDelegate::setWindows(std::shared_ptr<AppWindows> windows) {
+    windows_ = std::move(windows);
+    if (windows_)
+        windows_->attach(*model_, *placement_);
 }
 
 void AppDelegate::forwarded(const std::vector<std::string>& links) {
     assertOnMainThread();
     if (links.empty()) {
-        if (surfaces_ && hasFinishedLaunching_)
-            surfaces_->bringForward();
+        if (windows_ && hasFinishedLaunching_)
+            windows_->bringForward();
         return;
     }
     open(links);
@@ -82,25 +82,25 @@ void AppDelegate::presentPrompt(PromptPlacement::Window window) {
         showSetup();
         return;
     }
-    if (surfaces_)
+    if (windows_)
         appLog().info("the enrollment prompt opens in the enrollment window");
-    throughSurfaces(&AppSurfaces::showEnrollmentPrompt,
-                    "the enrollment prompt would open in the enrollment window: it waits for confirmation");
+    throughWindows(&AppWindows::showEnrollmentPrompt,
+                   "the enrollment prompt would open in the enrollment window: it waits for confirmation");
 }
 
 void AppDelegate::showSetup() {
     if (isReady_)
-        throughSurfaces(&AppSurfaces::showSetup, "the setup window would open");
+        throughWindows(&AppWindows::showSetup, "the setup window would open");
 }
 
 void AppDelegate::closeMenu() {
     if (hasFinishedLaunching_)
-        throughSurfaces(&AppSurfaces::closeMenu, "the menu would close");
+        throughWindows(&AppWindows::closeMenu, "the menu would close");
 }
 
-void AppDelegate::throughSurfaces(void (AppSurfaces::*call)(), std::string_view withoutThem) {
-    if (surfaces_)
-        (surfaces_.get()->*call)();
+void AppDelegate::throughWindows(void (AppWindows::*call)(), std::string_view withoutThem) {
+    if (windows_)
+        (windows_.get()->*call)();
     else
         appLog().info(std::string(withoutThem));
 }
@@ -117,8 +117,8 @@ void AppDelegate::finishLaunching() {
     if (hasFinishedLaunching_)
         return;
     hasFinishedLaunching_ = true;
-    if (surfaces_)
-        surfaces_->showStatusItem();
+    if (windows_)
+        windows_->showStatusItem();
     else
         appLog().info("no status item yet: the agent runs without windows");
     powerEvents_ = std::make_unique<PowerEvents>(main_, power_, QPointer<AppModel>(model_.get()));

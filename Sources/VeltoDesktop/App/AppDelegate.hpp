@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/App/AppSurfaces.hpp"
+#include "VeltoDesktop/App/AppWindows.hpp"
 #include "VeltoDesktop/App/PowerEvents.hpp"
 #include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/Model/AppModel.hpp"
@@ -21,8 +21,8 @@
 namespace velto {
 
 /// Owns the application model and runs the launch sequence; routes enrollment links to the model, and
-/// the model's requests for a window to the surfaces given: the prompt and the setup window once ready,
-/// the menu's closing once launched. Without surfaces, what would show a window writes a log line.
+/// the model's requests for a window to the windows given: the prompt and the setup window once ready,
+/// the menu's closing once launched. Without windows, what would show a window writes a log line.
 /// Main thread only.
 class AppDelegate final : public QObject {
     Q_OBJECT
@@ -46,7 +46,7 @@ public:
     PowerEvents* powerEvents() const { return powerEvents_.get(); }
 
     /// The windows to show (before `willFinishLaunching`); none by default.
-    void setSurfaces(std::shared_ptr<AppSurfaces> surfaces);
+    void setWindows(std::shared_ptr<AppWindows> windows);
     /// Links forwarded by a later start: none brings the application's window forward.
     void forwarded(const std::vector<std::string>& links);
 
@@ -79,8 +79,8 @@ private:
     /// Launch while setup is unfinished, the menu's setup, a first enrollment link.
     void showSetup();
     void closeMenu();
-    /// Calls the surfaces, or says in the log what they would have shown.
-    void throughSurfaces(void (AppSurfaces::*call)(), std::string_view withoutThem);
+    /// Calls the windows, or says in the log what they would have shown.
+    void throughWindows(void (AppWindows::*call)(), std::string_view withoutThem);
 
     boost::asio::any_io_executor main_;
     std::shared_ptr<PowerEventSource> power_;
@@ -88,7 +88,7 @@ private:
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<PromptPlacement> placement_;
     std::unique_ptr<PowerEvents> powerEvents_;
-    std::shared_ptr<AppSurfaces> surfaces_;
+    std::shared_ptr<AppWindows> windows_;
     /// Trims the heap once the organizations' connections have been still for a while.
     MemoryTrimmer trimmer_;
     bool isReady_ = false;

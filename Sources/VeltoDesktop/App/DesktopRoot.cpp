@@ -1,7 +1,7 @@
 #include "VeltoDesktop/App/DesktopRoot.hpp"
 
 #include "VeltoDesktop/App/AppDelegate.hpp"
-#include "VeltoDesktop/App/DesktopWindows.hpp"
+#include "VeltoDesktop/App/DesktopAppWindows.hpp"
 #include "VeltoDesktop/System/ShutdownWatchdog.hpp"
 #include "VeltoDesktop/System/SingleInstance.hpp"
 #include "VeltoDesktop/System/TerminationSignals.hpp"
@@ -22,9 +22,9 @@ DesktopRoot::~DesktopRoot() = default;
 void DesktopRoot::attach(AppDelegate& delegate, SingleInstance& instance) {
     delegate_ = &delegate;
     if (hasDisplay_) {
-        auto dependencies = DesktopWindows::system(main_, services_, [this] { quit(); });
+        auto dependencies = DesktopAppWindows::system(main_, services_, [this] { quit(); });
         dependencies.startedAtLogin = startedAtLogin_;
-        delegate.setSurfaces(std::make_shared<DesktopWindows>(std::move(dependencies)));
+        delegate.setWindows(std::make_shared<DesktopAppWindows>(std::move(dependencies)));
     }
 
     // The window that a later start's links (or none) bring up comes forward with that start's token.

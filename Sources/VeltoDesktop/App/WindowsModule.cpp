@@ -25,7 +25,7 @@ void WindowsModule::open() {
             return;
         // Every symbol bound now: a module that does not fit the executable fails here, not at a click.
         void* handle = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL);
-        void* factory = handle ? dlsym(handle, ViewWindows::factoryName) : nullptr;
+        void* factory = handle ? dlsym(handle, ModuleWindows::factoryName) : nullptr;
         if (!factory) {
             const char* reason = dlerror();
             failure_ = reason ? reason : "no reason given";
@@ -34,7 +34,7 @@ void WindowsModule::open() {
                 dlclose(handle);
             return;
         }
-        factory_ = reinterpret_cast<ViewWindows::Factory>(factory);
+        factory_ = reinterpret_cast<ModuleWindows::Factory>(factory);
         // The process's first text reads the desktop's font configuration and fills the font database,
         // some ten milliseconds of parsing that the panel's first making would otherwise do on the GUI
         // thread. The database is the process's, shared by every thread.
@@ -42,7 +42,7 @@ void WindowsModule::open() {
     });
 }
 
-std::unique_ptr<ViewWindows> WindowsModule::make(const ViewWindows::Context& context) {
+std::unique_ptr<ModuleWindows> WindowsModule::make(const ModuleWindows::Context& context) {
     open();
     if (!factory_) {
         if (!told_)
@@ -50,7 +50,7 @@ std::unique_ptr<ViewWindows> WindowsModule::make(const ViewWindows::Context& con
         told_ = true;
         return nullptr;
     }
-    return std::unique_ptr<ViewWindows>(factory_(context));
+    return std::unique_ptr<ModuleWindows>(factory_(context));
 }
 
 } // namespace velto

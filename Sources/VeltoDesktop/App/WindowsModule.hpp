@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Windows/ViewWindows.hpp"
+#include "VeltoDesktop/Windows/ModuleWindows.hpp"
 
 #include <QString>
 #include <functional>
@@ -21,7 +21,7 @@ public:
     static QString standardPath();
 
     /// What makes the windows: the module's factory, or a stand-in's.
-    using Make = std::function<ViewWindows*(const ViewWindows::Context&)>;
+    using Make = std::function<ModuleWindows*(const ModuleWindows::Context&)>;
 
     explicit WindowsModule(QString path = standardPath());
     /// Windows made without a module to open (a stand-in in tests).
@@ -30,7 +30,7 @@ public:
     /// Opens the module, once: later calls, from any thread, wait for the first and return.
     void open();
     /// The windows, from the module (opened now if it is not yet); nothing once it has failed to open.
-    std::unique_ptr<ViewWindows> make(const ViewWindows::Context& context);
+    std::unique_ptr<ModuleWindows> make(const ModuleWindows::Context& context);
     /// Why the module could not be opened, after a failed `make`.
     const std::optional<std::string>& failure() const { return failure_; }
 

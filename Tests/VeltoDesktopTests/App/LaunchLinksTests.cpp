@@ -13,7 +13,7 @@ using testing::ModelFixture;
 
 /// The windows the delegate shows, counted, with what each shows of the prompt: the setup window's
 /// pair step and the enrollment window, over the presenters the real windows bind to.
-class CountedSurfaces final : public AppSurfaces {
+class CountedWindows final : public AppWindows {
 public:
     void attach(AppModel& model, PromptPlacement& placement) override {
         setupModel = std::make_unique<AppSetupModel>(model, placement, [] {});
@@ -60,13 +60,13 @@ protected:
     }
 
     /// Launches with counted windows.
-    std::shared_ptr<CountedSurfaces> launchWithSurfaces() {
-        auto surfaces = std::make_shared<CountedSurfaces>();
-        delegate->setSurfaces(surfaces);
+    std::shared_ptr<CountedWindows> launchWithWindows() {
+        auto windows = std::make_shared<CountedWindows>();
+        delegate->setWindows(windows);
         delegate->willFinishLaunching();
         delegate->didFinishLaunching();
         loop.drain();
-        return surfaces;
+        return windows;
     }
 
     std::unique_ptr<AppDelegate> delegate;
@@ -101,16 +101,16 @@ TEST_F(LaunchLinksTest, LinksBeforeReadyLeaveTheLastOneProposedOnceAfterRestore)
 }
 
 TEST_F(LaunchLinksTest, WithoutOrganizationsThePromptOpensInTheSetupWindow) {
-    auto surfaces = launchWithSurfaces();
-    EXPECT_EQ(surfaces->setups, 1) << "setup is not finished: the window opens at launch";
+    auto windows = launchWithWindows();
+    EXPECT_EQ(windows->setups, 1) << "setup is not finished: the window opens at launch";
     delegate->open({"velto://enroll?server=https://velto.example&code=AAAA-1111"});
-    EXPECT_EQ(surfaces->setups, 2) << "the link is confirmed in the setup window";
-    EXPECT_EQ(surfaces->prompts, 0);
+    EXPECT_EQ(windows->setups, 2) << "the link is confirmed in the setup window";
+    EXPECT_EQ(windows->prompts, 0);
     auto lines = log->messages("app");
     EXPECT_EQ(lines.back(), "the enrollment prompt opens in the setup window");
 
     // Without a window to show, the delegate says so.
-    delegate->setSurfaces(nullptr);
+    delegate->setWindows(nullptr);
     delegate->model().presentSetup();
     EXPECT_EQ(log->messages("app").back(), "the setup window would open");
 }
@@ -118,7 +118,7 @@ TEST_F(LaunchLinksTest, WithoutOrganizationsThePromptOpensInTheSetupWindow) {
 TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTheEnrollmentWindow) {
     services->transport->route("POST", "/api/devices/enroll",
                                {joined("dev-a", "org-a", "Acme"), joined("dev-b", "org-b", "Bolt")});
-    auto surfaces = launchWithSurfaces();
+    auto windows = launchWithWindows();
     const auto promptLines = [this] {
         std::vector<std::string> found;
         for (const auto& line : log->messages("app")) {
@@ -131,15 +131,15 @@ TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTh
     delegate->open({"velto://enroll?server=https://velto.example&code=AAAA-1111"});
     loop.run(delegate->model().enrollment().confirm());
     ASSERT_TRUE(delegate->model().enrollment().prompt()->as<EnrollmentPrompt::Joined>());
-    EXPECT_EQ(surfaces->setups, 3) << "the launch, the proposal and its outcome";
-    EXPECT_EQ(surfaces->prompts, 0);
+    EXPECT_EQ(windows->setups, 3) << "the launch, the proposal and its outcome";
+    EXPECT_EQ(windows->prompts, 0);
     EXPECT_EQ(promptLines(), std::vector<std::string>(2, "the enrollment prompt opens in the setup window"))
         << "the joined organization is listed by the outcome, which still belongs to setup";
 
     delegate->open({"velto://enroll?server=https://velto.example&code=BBBB-2222"});
     loop.run(delegate->model().enrollment().confirm());
-    EXPECT_EQ(surfaces->setups, 3);
-    EXPECT_EQ(surfaces->prompts, 2) << "the proposal and its outcome";
+    EXPECT_EQ(windows->setups, 3);
+    EXPECT_EQ(windows->prompts, 2) << "the proposal and its outcome";
     const auto later = promptLines();
     ASSERT_EQ(later.size(), 4u);
     EXPECT_EQ(later[2], "the enrollment prompt opens in the enrollment window");
@@ -148,14 +148,14 @@ TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTh
 
 TEST_F(LaunchLinksTest, AfterARestartWithSetupUnfinishedALinkIsAskedAboutInTheEnrollmentWindowOnly) {
     services->save({enrollment("dev-a", "org-a", "Acme")});
-    auto surfaces = launchWithSurfaces();
-    ASSERT_EQ(surfaces->setups, 1) << "setup is not finished: the window opens at launch";
-    EXPECT_EQ(surfaces->pair->stage().kind(), PairStage::Case::paired);
+    auto windows = launchWithWindows();
+    ASSERT_EQ(windows->setups, 1) << "setup is not finished: the window opens at launch";
+    EXPECT_EQ(windows->pair->stage().kind(), PairStage::Case::paired);
 
     delegate->open({"velto://enroll?server=https://velto.example&code=BBBB-2222"});
-    EXPECT_EQ(surfaces->prompts, 1);
-    EXPECT_EQ(surfaces->asking().size(), 1u);
-    EXPECT_EQ(surfaces->pair->stage().kind(), PairStage::Case::paired)
+    EXPECT_EQ(windows->prompts, 1);
+    EXPECT_EQ(windows->asking().size(), 1u);
+    EXPECT_EQ(windows->pair->stage().kind(), PairStage::Case::paired)
         << "the setup window goes on showing the organization it is paired with";
 }
 
@@ -190,8 +190,8 @@ TEST_F(LaunchLinksTest, EachLinkIsAskedAboutInOneWindowWhateverTheOrder) {
         services->standard->set("hasFinishedSetup", c.hasFinishedSetup);
         delegate = std::make_unique<AppDelegate>(services->dependencies(loop.mainExecutor()), services->power,
                                                  [] {});
-        auto surfaces = std::make_shared<CountedSurfaces>();
-        delegate->setSurfaces(surfaces);
+        auto windows = std::make_shared<CountedWindows>();
+        delegate->setWindows(windows);
         for (const auto& link : c.before)
             delegate->open({link});
         delegate->willFinishLaunching();
@@ -201,11 +201,11 @@ TEST_F(LaunchLinksTest, EachLinkIsAskedAboutInOneWindowWhateverTheOrder) {
             delegate->open({link});
         loop.drain();
 
-        const auto asking = surfaces->asking();
+        const auto asking = windows->asking();
         ASSERT_EQ(asking.size(), 1u) << c.why;
         EXPECT_EQ(asking.front().first, c.window) << c.why;
         EXPECT_EQ(asking.front().second, std::vector<std::string>{c.code}) << c.why;
-        EXPECT_EQ(surfaces->prompts > 0, c.window == "enrollment") << c.why;
+        EXPECT_EQ(windows->prompts > 0, c.window == "enrollment") << c.why;
         delegate.reset();
         loop.drain();
     }
@@ -213,14 +213,14 @@ TEST_F(LaunchLinksTest, EachLinkIsAskedAboutInOneWindowWhateverTheOrder) {
 
 TEST_F(LaunchLinksTest, ALinkProposedAgainAfterEveryOrganizationWentMovesToSetup) {
     services->save({enrollment("dev-a", "org-a", "Acme")});
-    auto surfaces = launchWithSurfaces();
+    auto windows = launchWithWindows();
     const std::string link = "velto://enroll?server=https://velto.example&code=AAAA-1111";
     delegate->open({link});
-    ASSERT_EQ(surfaces->asking().front().first, "enrollment");
+    ASSERT_EQ(windows->asking().front().first, "enrollment");
 
     loop.run(delegate->model().organizations().remove(delegate->model().organizations().rows().front()));
     delegate->open({link});
-    const auto asking = surfaces->asking();
+    const auto asking = windows->asking();
     ASSERT_EQ(asking.size(), 1u) << "the enrollment window no longer asks";
     EXPECT_EQ(asking.front().first, "setup");
 }

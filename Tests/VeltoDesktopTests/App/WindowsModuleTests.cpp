@@ -27,7 +27,7 @@ TEST(WindowsModuleTest, AModuleWithoutTheFactoryIsNotKeptMapped) {
     EXPECT_EQ(module.make({}), nullptr);
     EXPECT_EQ(module.make({}), nullptr);
     ASSERT_TRUE(module.failure());
-    EXPECT_NE(module.failure()->find(ViewWindows::factoryName), std::string::npos) << *module.failure();
+    EXPECT_NE(module.failure()->find(ModuleWindows::factoryName), std::string::npos) << *module.failure();
     EXPECT_FALSE(isMapped(path)) << "a module without the factory is closed again";
     EXPECT_EQ(log->messages("app"),
               std::vector<std::string>{"the windows cannot be shown: " + *module.failure()});

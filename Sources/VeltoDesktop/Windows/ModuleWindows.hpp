@@ -13,10 +13,11 @@ class RemoteImageCache;
 class StatusMenuPresenter;
 class StatusPanel;
 
-/// The windows on Qt Quick over one view engine: the status menu's panel, the enrollment prompt's
-/// window and the setup window. They live in a module of their own (libVeltoWindows.so), loaded at the
-/// first window, so that an agent that only sits in the tray maps no Qt Quick. Main thread.
-class ViewWindows {
+/// The windows the windows module makes, as the executable knows them: the status menu's panel, the
+/// enrollment prompt's window and the setup window, on Qt Quick. They live in a module of their own
+/// (libVeltoWindows.so), loaded at the first window, so that an agent that only sits in the tray maps
+/// no Qt Quick. Main thread.
+class ModuleWindows {
 public:
     /// What the windows read, owned by the executable and outliving them.
     struct Context {
@@ -29,12 +30,12 @@ public:
         std::function<SetupFlow::Dependencies()> setupFlow;
     };
 
-    /// The module's one exported function: `ViewWindows* veltoMakeViewWindows(const Context&)`, the
+    /// The module's one exported function: `ModuleWindows* veltoMakeModuleWindows(const Context&)`, the
     /// caller owning the result.
-    using Factory = ViewWindows* (*)(const Context&);
-    static constexpr const char* factoryName = "veltoMakeViewWindows";
+    using Factory = ModuleWindows* (*)(const Context&);
+    static constexpr const char* factoryName = "veltoMakeModuleWindows";
 
-    virtual ~ViewWindows() = default;
+    virtual ~ModuleWindows() = default;
 
     /// The status menu's panel; its window is made at its first show.
     virtual StatusPanel& panel() = 0;

@@ -1,4 +1,4 @@
-#include "VeltoDesktop/Windows/QuickViewWindows.hpp"
+#include "VeltoDesktop/Windows/QuickModuleWindows.hpp"
 
 #include "VeltoDesktop/Setup/IllustrationClock.hpp"
 #include "VeltoDesktop/Windows/Setup/SetupWindow.hpp"
@@ -8,13 +8,13 @@
 
 namespace velto {
 
-QuickViewWindows::QuickViewWindows(Context context) : context_(std::move(context)) {
+QuickModuleWindows::QuickModuleWindows(Context context) : context_(std::move(context)) {
     views_ = std::make_unique<ViewEngine>(context_.photos, *context_.remote);
     panel_ = std::make_unique<MenuPanel>(*views_, *context_.menu, MenuPanel::system());
     enrollmentWindow_ = std::make_unique<EnrollmentWindow>(*context_.prompt, *views_);
 }
 
-QuickViewWindows::~QuickViewWindows() {
+QuickModuleWindows::~QuickModuleWindows() {
     // Windows before the engine they are drawn in.
     setupWindow_.reset();
     enrollmentWindow_.reset();
@@ -22,15 +22,15 @@ QuickViewWindows::~QuickViewWindows() {
     views_.reset();
 }
 
-StatusPanel& QuickViewWindows::panel() {
+StatusPanel& QuickModuleWindows::panel() {
     return *panel_;
 }
 
-void QuickViewWindows::showEnrollmentPrompt() {
+void QuickModuleWindows::showEnrollmentPrompt() {
     enrollmentWindow_->show(setupWindow_ ? setupWindow_->window() : nullptr);
 }
 
-void QuickViewWindows::showSetup() {
+void QuickModuleWindows::showSetup() {
     if (!setupWindow_) {
         std::function<QQmlEngine&()> makeEngine = [views = views_.get()]() -> QQmlEngine& {
             return views->engine();

@@ -1,7 +1,7 @@
 // The windows asked for while their module loads off the GUI thread: each is shown once it is there,
 // with what is due then, the setup window before a prompt that opens over it.
 #include "VeltoDesktop/App/AppDelegate.hpp"
-#include "VeltoDesktop/App/DesktopWindows.hpp"
+#include "VeltoDesktop/App/DesktopAppWindows.hpp"
 #include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
@@ -22,7 +22,7 @@ namespace {
 using testing::ModelFixture;
 
 /// The windows as they are shown: each show says which window and the codes it asks about.
-class RecordedWindows final : public ViewWindows {
+class RecordedWindows final : public ModuleWindows {
 public:
     RecordedWindows(const Context& context, std::vector<std::string>& shown)
         : context_(context), shown_(shown) {}
@@ -47,15 +47,15 @@ private:
     std::vector<std::string>& shown_;
 };
 
-class DesktopWindowsTest : public ModelFixture {
+class DesktopAppWindowsTest : public ModelFixture {
 protected:
-    /// The delegate over the test's services, with the windows as the surfaces it routes to, made
+    /// The delegate over the test's services, routing to the application's windows, made
     /// ready (the saved organizations restored). The module opens on `loading`, unless told to open it
     /// on a thread of its own.
     void launch(bool hasLoadingExecutor = true) {
         delegate = std::make_unique<AppDelegate>(services->dependencies(loop.mainExecutor()), services->power,
                                                  [] {});
-        DesktopWindows::Dependencies dependencies;
+        DesktopAppWindows::Dependencies dependencies;
         dependencies.main = loop.mainExecutor();
         dependencies.device = loop.deviceExecutor();
         dependencies.blocking = blocking.get_executor();
@@ -63,22 +63,22 @@ protected:
             dependencies.loading = loading.get_executor();
         dependencies.pictureTransport = services->transport;
         dependencies.urls = std::make_shared<testing::RecordingUrlOpening>();
-        dependencies.windows = std::make_shared<WindowsModule>([this](const ViewWindows::Context& context) {
+        dependencies.windows = std::make_shared<WindowsModule>([this](const ModuleWindows::Context& context) {
             ++made;
             return fails ? nullptr : new RecordedWindows(context, shown);
         });
         dependencies.quit = [] {};
         dependencies.openLoginItemSettings = [] {};
-        surfaces = std::make_shared<DesktopWindows>(std::move(dependencies));
-        delegate->setSurfaces(surfaces);
+        windows = std::make_shared<DesktopAppWindows>(std::move(dependencies));
+        delegate->setWindows(windows);
         delegate->willFinishLaunching();
         loop.drain();
         ASSERT_TRUE(delegate->isReady());
     }
     void TearDown() override {
         if (delegate)
-            delegate->setSurfaces(nullptr);
-        surfaces.reset();
+            delegate->setWindows(nullptr);
+        windows.reset();
         delegate.reset();
         ModelFixture::TearDown();
     }
@@ -103,13 +103,13 @@ protected:
     boost::asio::io_context loading;
     boost::asio::io_context blocking;
     std::unique_ptr<AppDelegate> delegate;
-    std::shared_ptr<DesktopWindows> surfaces;
+    std::shared_ptr<DesktopAppWindows> windows;
     std::vector<std::string> shown;
     int made = 0;
     bool fails = false;
 };
 
-TEST_F(DesktopWindowsTest, WhatIsAskedForWhileTheModuleLoadsIsShownOnceItIsThere) {
+TEST_F(DesktopAppWindowsTest, WhatIsAskedForWhileTheModuleLoadsIsShownOnceItIsThere) {
     struct Case {
         std::string why;
         bool hasOrganization;
@@ -181,15 +181,15 @@ TEST_F(DesktopWindowsTest, WhatIsAskedForWhileTheModuleLoadsIsShownOnceItIsThere
     }
 }
 
-TEST_F(DesktopWindowsTest, ALaterStartBringsTheSetupWindowForwardWhileSetupIsUnfinished) {
+TEST_F(DesktopAppWindowsTest, ALaterStartBringsTheSetupWindowForwardWhileSetupIsUnfinished) {
     launch();
     ASSERT_NE(delegate->model().setupProgress(), SetupProgress::finished);
-    surfaces->bringForward();
+    windows->bringForward();
     load();
     EXPECT_EQ(shown, (std::vector<std::string>{"setup idle"}));
 }
 
-TEST_F(DesktopWindowsTest, WhatWasAskedForWhenNoWindowsCameIsDroppedAndTheNextAskTriesAgain) {
+TEST_F(DesktopAppWindowsTest, WhatWasAskedForWhenNoWindowsCameIsDroppedAndTheNextAskTriesAgain) {
     services->save({enrollment("dev-a", "org-a", "Acme")});
     launch();
     fails = true;
@@ -211,16 +211,16 @@ TEST_F(DesktopWindowsTest, WhatWasAskedForWhenNoWindowsCameIsDroppedAndTheNextAs
     EXPECT_EQ(made, 2);
 }
 
-TEST_F(DesktopWindowsTest, GoneWhileTheModuleLoadsNothingReachesIt) {
+TEST_F(DesktopAppWindowsTest, GoneWhileTheModuleLoadsNothingReachesIt) {
     launch();
     setup();
-    delegate->setSurfaces(nullptr);
-    surfaces.reset();
+    delegate->setWindows(nullptr);
+    windows.reset();
     load();
     EXPECT_EQ(made, 0);
 }
 
-TEST_F(DesktopWindowsTest, WithoutAnExecutorForItTheModuleOpensOnAThreadOfItsOwn) {
+TEST_F(DesktopAppWindowsTest, WithoutAnExecutorForItTheModuleOpensOnAThreadOfItsOwn) {
     launch(false);
     setup();
     // The blocking pool is never run here: the windows come from elsewhere.
@@ -237,8 +237,8 @@ TEST_F(DesktopWindowsTest, WithoutAnExecutorForItTheModuleOpensOnAThreadOfItsOwn
     TearDown();
     launch(false);
     setup();
-    delegate->setSurfaces(nullptr);
-    surfaces.reset();
+    delegate->setWindows(nullptr);
+    windows.reset();
     loop.drain();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "VeltoDesktop/App/AppSurfaces.hpp"
+#include "VeltoDesktop/App/AppWindows.hpp"
 #include "VeltoDesktop/App/WindowsModule.hpp"
 #include "VeltoDesktop/Views/LoadingStatusPanel.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
 #include "VeltoDesktop/Views/SystemTrayDetection.hpp"
 #include "VeltoDesktop/Views/UrlOpening.hpp"
-#include "VeltoDesktop/Windows/ViewWindows.hpp"
+#include "VeltoDesktop/Windows/ModuleWindows.hpp"
 #include "VeltoDevice/HTTP/HTTPTransport.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -26,8 +26,8 @@ class StatusMenuPresenter;
 class SystemServices;
 class TrayInk;
 
-/// The application's surfaces: the tray item with its ink, drawn by the executable from launch, and
-/// the windows on Qt Quick over one picture cache (the status menu's panel, the enrollment prompt's
+/// The application's windows on the desktop: the tray item with its ink, drawn by the executable from launch,
+/// and the windows on Qt Quick over one picture cache (the status menu's panel, the enrollment prompt's
 /// window, the setup window), from the windows module loaded off the GUI thread at the first of them.
 /// What is asked for while it loads is shown once it is there, each window once: the setup window
 /// first, so that a prompt shown with it opens over it. The presenters are built when attached to the
@@ -35,7 +35,7 @@ class TrayInk;
 /// at launch only for a start by hand with setup finished (the setup window alone opens while setup is
 /// unfinished, and keeps the focus); a later start brings forward the setup window while setup is
 /// unfinished, else the panel or the menu's window.
-class DesktopWindows final : public AppSurfaces {
+class DesktopAppWindows final : public AppWindows {
 public:
     struct Dependencies {
         boost::asio::any_io_executor main;
@@ -72,8 +72,8 @@ public:
     static Dependencies system(boost::asio::any_io_executor main, SystemServices& services,
                                std::function<void()> quit);
 
-    explicit DesktopWindows(Dependencies dependencies);
-    ~DesktopWindows() override;
+    explicit DesktopAppWindows(Dependencies dependencies);
+    ~DesktopAppWindows() override;
 
     void attach(AppModel& model, PromptPlacement& placement) override;
     void showStatusItem() override;
@@ -86,12 +86,12 @@ public:
 private:
     void setReduceMotion(bool reduce);
     /// The windows, from the module at the first call; nothing where it cannot be loaded.
-    ViewWindows* windows();
+    ModuleWindows* windows();
     /// Hands the windows (or nothing) to `then` on the main thread, once the module is loaded: for a
     /// first window the module is opened off the GUI thread, so that loading it holds up no frame.
-    void whenWindows(std::function<void(ViewWindows*)> then);
+    void whenWindows(std::function<void(ModuleWindows*)> then);
     /// Shows what was asked for and is not shown yet.
-    void showDue(ViewWindows* made);
+    void showDue(ModuleWindows* made);
 
     Dependencies dependencies_;
     AppModel* model_ = nullptr;
@@ -100,8 +100,8 @@ private:
     std::unique_ptr<StatusMenuPresenter> menu_;
     std::unique_ptr<EnrollmentPromptPresenter> prompt_;
     std::unique_ptr<AppSetupModel> setupModel_;
-    std::unique_ptr<ViewWindows> windows_;
-    std::vector<std::function<void(ViewWindows*)>> waitingForWindows_;
+    std::unique_ptr<ModuleWindows> windows_;
+    std::vector<std::function<void(ModuleWindows*)>> waitingForWindows_;
     struct Due {
         bool setup = false;
         bool prompt = false;

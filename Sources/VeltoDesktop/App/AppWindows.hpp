@@ -5,12 +5,12 @@ namespace velto {
 class AppModel;
 class PromptPlacement;
 
-/// The application's windows as the delegate uses them: the status item with its panel, the
+/// The application's windows as the delegate shows them: the status item with its panel, the
 /// enrollment prompt's window and the setup window. Without them the agent runs windowless, and what
 /// would show one only logs.
-class AppSurfaces {
+class AppWindows {
 public:
-    virtual ~AppSurfaces() = default;
+    virtual ~AppWindows() = default;
 
     /// Before anything is shown: the model every window reads, and where the prompt is shown.
     virtual void attach(AppModel& model, PromptPlacement& placement) = 0;

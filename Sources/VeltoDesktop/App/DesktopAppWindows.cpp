@@ -1,4 +1,4 @@
-#include "VeltoDesktop/App/DesktopWindows.hpp"
+#include "VeltoDesktop/App/DesktopAppWindows.hpp"
 
 #include "VeltoDesktop/App/AppSetupModel.hpp"
 #include "VeltoDesktop/App/PromptPlacement.hpp"
@@ -28,8 +28,9 @@
 
 namespace velto {
 
-DesktopWindows::Dependencies DesktopWindows::system(boost::asio::any_io_executor main,
-                                                    SystemServices& services, std::function<void()> quit) {
+DesktopAppWindows::Dependencies DesktopAppWindows::system(boost::asio::any_io_executor main,
+                                                          SystemServices& services,
+                                                          std::function<void()> quit) {
     Dependencies dependencies;
     dependencies.main = std::move(main);
     dependencies.device = services.deviceExecutor();
@@ -69,9 +70,9 @@ DesktopWindows::Dependencies DesktopWindows::system(boost::asio::any_io_executor
     return dependencies;
 }
 
-DesktopWindows::DesktopWindows(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
+DesktopAppWindows::DesktopAppWindows(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
-DesktopWindows::~DesktopWindows() {
+DesktopAppWindows::~DesktopAppWindows() {
     // A module still opening is waited for; what it posts back finds this gone.
     if (loader_.joinable())
         loader_.join();
@@ -87,7 +88,7 @@ DesktopWindows::~DesktopWindows() {
     remote_.reset();
 }
 
-void DesktopWindows::attach(AppModel& model, PromptPlacement& placement) {
+void DesktopAppWindows::attach(AppModel& model, PromptPlacement& placement) {
     if (model_)
         return;
     model_ = &model;
@@ -105,9 +106,9 @@ void DesktopWindows::attach(AppModel& model, PromptPlacement& placement) {
     setReduceMotion(motion_->reduceMotion());
 }
 
-ViewWindows* DesktopWindows::windows() {
+ModuleWindows* DesktopAppWindows::windows() {
     if (!windows_ && model_ && dependencies_.windows) {
-        ViewWindows::Context context;
+        ModuleWindows::Context context;
         context.photos = &model_->photos();
         context.menu = menu_.get();
         context.prompt = prompt_.get();
@@ -127,7 +128,7 @@ ViewWindows* DesktopWindows::windows() {
     return windows_.get();
 }
 
-void DesktopWindows::whenWindows(std::function<void(ViewWindows*)> then) {
+void DesktopAppWindows::whenWindows(std::function<void(ModuleWindows*)> then) {
     if (windows_ || !model_ || !dependencies_.windows)
         return then(windows());
     waitingForWindows_.push_back(std::move(then));
@@ -154,17 +155,17 @@ void DesktopWindows::whenWindows(std::function<void(ViewWindows*)> then) {
     loader_ = std::thread(std::move(open));
 }
 
-void DesktopWindows::showSetup() {
+void DesktopAppWindows::showSetup() {
     due_.setup = true;
-    whenWindows([this](ViewWindows* made) { showDue(made); });
+    whenWindows([this](ModuleWindows* made) { showDue(made); });
 }
 
-void DesktopWindows::showEnrollmentPrompt() {
+void DesktopAppWindows::showEnrollmentPrompt() {
     due_.prompt = true;
-    whenWindows([this](ViewWindows* made) { showDue(made); });
+    whenWindows([this](ModuleWindows* made) { showDue(made); });
 }
 
-void DesktopWindows::showDue(ViewWindows* made) {
+void DesktopAppWindows::showDue(ModuleWindows* made) {
     const auto due = std::exchange(due_, {});
     if (!made)
         return;
@@ -175,7 +176,7 @@ void DesktopWindows::showDue(ViewWindows* made) {
         made->showEnrollmentPrompt();
 }
 
-void DesktopWindows::showStatusItem() {
+void DesktopAppWindows::showStatusItem() {
     if (!model_ || statusItem_)
         return;
     // Before a host looks the icon's name up, where it can be; until then it draws our pixmaps.
@@ -197,7 +198,7 @@ void DesktopWindows::showStatusItem() {
     auto panel = [this]() -> StatusPanel* {
         loadingPanel_ = std::make_unique<LoadingStatusPanel>([this](std::function<void(StatusPanel*)> take) {
             whenWindows(
-                [take = std::move(take)](ViewWindows* made) { take(made ? &made->panel() : nullptr); });
+                [take = std::move(take)](ModuleWindows* made) { take(made ? &made->panel() : nullptr); });
         });
         return loadingPanel_.get();
     };
@@ -222,17 +223,17 @@ void DesktopWindows::showStatusItem() {
         appLog().info("no tray: the menu opens as a window when Velto is started again");
 }
 
-void DesktopWindows::setReduceMotion(bool reduce) {
+void DesktopAppWindows::setReduceMotion(bool reduce) {
     // The setup window reads the preference itself.
     prompt_->setReduceMotion(reduce);
 }
 
-void DesktopWindows::closeMenu() {
+void DesktopAppWindows::closeMenu() {
     if (statusItem_)
         statusItem_->closeMenu();
 }
 
-void DesktopWindows::bringForward() {
+void DesktopAppWindows::bringForward() {
     // Until setup is finished, its window is the agent's: the menu would only point to it.
     if (model_ && model_->setupProgress() != SetupProgress::finished) {
         showSetup();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Windows/ViewWindows.hpp"
+#include "VeltoDesktop/Windows/ModuleWindows.hpp"
 
 #include <memory>
 
@@ -11,12 +11,12 @@ class MenuPanel;
 class SetupWindow;
 class ViewEngine;
 
-/// The windows module's windows: the panel, the enrollment prompt's window and the setup window (made
-/// at its first show) over one view engine, whose QML engine is made when a window first asks for it.
-class QuickViewWindows final : public ViewWindows {
+/// The windows module's windows on Qt Quick: the panel, the enrollment prompt's window and the setup window
+/// (made at its first show) over one view engine, whose QML engine is made when a window first asks for it.
+class QuickModuleWindows final : public ModuleWindows {
 public:
-    explicit QuickViewWindows(Context context);
-    ~QuickViewWindows() override;
+    explicit QuickModuleWindows(Context context);
+    ~QuickModuleWindows() override;
 
     StatusPanel& panel() override;
     void showEnrollmentPrompt() override;
