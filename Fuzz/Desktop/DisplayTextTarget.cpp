@@ -1,4 +1,4 @@
-#include "VeltoDesktop/Views/DisplayText.hpp"
+#include "VeltoDesktop/Support/DisplayText.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Setup/FirstEnrollment.hpp"
 
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDesktop/Views/Monogram.hpp"
 #include "VeltoDesktop/Views/ProfileBadge.hpp"
 

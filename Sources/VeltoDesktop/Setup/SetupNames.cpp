@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Setup/SetupNames.hpp"
 
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDesktop/Views/ShownNames.hpp"
 
 namespace velto {

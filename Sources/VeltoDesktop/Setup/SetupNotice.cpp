@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Setup/SetupNotice.hpp"
 
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
 
 namespace velto {
 

@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Views/ConfirmationTexts.hpp"
 
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
 
 namespace velto {
 

@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Views/ConnectionPresentation.hpp"
 
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
 
 namespace velto {
 

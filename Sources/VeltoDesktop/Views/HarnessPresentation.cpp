@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Views/HarnessPresentation.hpp"
 
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDevice/Harness/HarnessVersion.hpp"
 
 namespace velto {

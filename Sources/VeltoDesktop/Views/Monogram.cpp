@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Views/Monogram.hpp"
 
-#include "VeltoDesktop/Views/CharacterBreaks.hpp"
+#include "VeltoDesktop/Support/CharacterBreaks.hpp"
 #include "VeltoDevice/Support/UTF8.hpp"
 #include "VeltoDevice/Support/UnicodeText.hpp"
 

@@ -1,9 +1,9 @@
 #include "VeltoDesktop/Views/OrganizationListPresenter.hpp"
 
 #include "VeltoDesktop/Model/AppModel.hpp"
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/ConfirmationTexts.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
 
 namespace velto {
 

@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Views/OrganizationRowPresentation.hpp"
 
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDesktop/Views/Monogram.hpp"
 
 namespace velto {

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Views/ProfileBadge.hpp"
 
-#include "VeltoDesktop/Views/DisplayText.hpp"
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Views/Monogram.hpp"
 #include "VeltoDevice/Support/UnicodeText.hpp"
 

@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Views/ShownNames.hpp"
 
 #include "VeltoDesktop/Model/OrganizationNames.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
+#include "VeltoDesktop/Support/DisplayText.hpp"
 
 namespace velto {
 

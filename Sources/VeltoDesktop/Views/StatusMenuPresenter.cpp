@@ -1,8 +1,8 @@
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 
 #include "VeltoDesktop/Model/AppModel.hpp"
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
 #include "VeltoDesktop/Views/HarnessPresentation.hpp"
 #include "VeltoDesktop/Views/ProfileBadge.hpp"
 #include "VeltoDesktop/Views/ReportingUrlOpening.hpp"

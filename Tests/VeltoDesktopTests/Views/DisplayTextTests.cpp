@@ -1,5 +1,5 @@
-#include "VeltoDesktop/Views/CharacterBreaks.hpp"
-#include "VeltoDesktop/Views/DisplayText.hpp"
+#include "VeltoDesktop/Support/CharacterBreaks.hpp"
+#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Views/Monogram.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "VeltoDesktop/Views/CharacterBreaks.hpp"
+#include "VeltoDesktop/Support/CharacterBreaks.hpp"
 
 #include <unicode/locid.h>
 

@@ -1,6 +1,6 @@
-#include "VeltoDesktop/Views/DisplayText.hpp"
+#include "VeltoDesktop/Support/DisplayText.hpp"
 
-#include "VeltoDesktop/Views/CharacterBreaks.hpp"
+#include "VeltoDesktop/Support/CharacterBreaks.hpp"
 #include "VeltoDevice/Support/OutsideText.hpp"
 
 #include <unicode/brkiter.h>
