@@ -11,6 +11,7 @@ packages=(
   libssl-dev nlohmann-json3-dev libsecret-1-dev libicu-dev libsystemd-dev libarchive-dev libplist-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-private-dev qt6-image-formats-plugins qt6-wayland xdg-utils libxcb1-dev libwayland-dev
+  libwayland-bin wayland-protocols
   qt6-declarative-dev qt6-declarative-private-dev qt6-svg-dev qml6-module-qtquick qml6-module-qtquick-templates qml6-module-qtquick-window
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript fonts-dejavu-core xvfb xauth libgl1-mesa-dri
   dbus dbus-x11 gnome-keyring openssl unzip libglib2.0-bin util-linux at-spi2-core

@@ -34,13 +34,22 @@ int main(int argc, char** argv) {
     // The desktop's token for the window this start brings up, taken before Qt (which would spend it on
     // whichever window shows first) and before any thread or child could read the environment.
     const auto activation = ActivationToken::takeFromThisProcess();
+    // What the agent's programs are given (the harness tools, the runner, the browser, a relaunch): the
+    // environment as it came, read before anything is set for Qt. Nothing writes the environment once
+    // Qt's threads run: a getenv on another thread would read an array that setenv may free.
+    const auto environment = ProcessEnvironment::current();
     // Qt aborts when its platform finds no display; the agent's work goes on without one, and without
     // any window.
-    const auto display = DisplayPlatform::applyToThisProcess(ProcessEnvironment::current());
+    const auto display = DisplayPlatform::applyToThisProcess(environment);
+    auto qtArguments = DisplayPlatform::qtArguments(display, argc, argv);
+    std::vector<char*> qtArgv;
+    for (auto& argument : qtArguments)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArguments.size());
     // Widgets for the tray icon; the last window closing is not the application's end.
-    QApplication application(argc, argv);
+    QApplication application(qtArgc, qtArgv.data());
     QApplication::setQuitOnLastWindowClosed(false);
-    DisplayPlatform::releaseInThisProcess(display);
     // The windows' app id (X11's desktop file hint): the application's entry, whose name and icon the
     // desktop shows for them.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(ApplicationEntry::desktopFileName));
@@ -52,8 +61,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments;
     bool atLogin = false;
     bool pastOptions = false;
-    for (int index = 1; index < argc; ++index) {
-        std::string argument(argv[index]);
+    // What Qt left of them: its own options are taken out.
+    for (int index = 1; index < qtArgc; ++index) {
+        std::string argument(qtArgv[static_cast<std::size_t>(index)]);
         if (argument == "--") {
             pastOptions = true;
         } else if (!pastOptions && argument == SystemLoginItemService::loginArgument) {
@@ -85,7 +95,7 @@ int main(int argc, char** argv) {
     ShutdownWatchdog watchdog;
     DeviceThread thread;
     MainThreadContext context;
-    SystemServices services(thread, ProcessEnvironment::current());
+    SystemServices services(thread, environment);
     services.registerApplicationEntry();
     if (started.showsWindows) {
         if (auto icon = services.applicationIcon())

@@ -40,7 +40,8 @@ DesktopAppWindows::Dependencies DesktopAppWindows::system(boost::asio::any_io_ex
     transport.trust = services.trust();
     transport.bodyLimit = RemoteImageCache::maximumBody;
     dependencies.pictureTransport = std::make_shared<BeastHTTPTransport>(transport);
-    dependencies.urls = std::make_shared<DesktopUrlOpening>();
+    dependencies.urls = std::make_shared<DesktopUrlOpening>(
+        QStringLiteral("xdg-open"), DesktopUrlOpening::defaultGrace, services.processEnvironment());
     auto detection = std::make_shared<SystemTrayDetection>();
     dependencies.trayDetection = detection;
     dependencies.trayKind = [detection] { return detection->kind(); };

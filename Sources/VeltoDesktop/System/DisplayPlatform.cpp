@@ -138,16 +138,21 @@ DisplayPlatform::Decision DisplayPlatform::decide(const Survey& survey) {
 
 DisplayPlatform::Decision DisplayPlatform::applyToThisProcess(const Environment& environment) {
     auto decision = decide(survey(environment));
-    if (!decision.platforms.empty())
-        ::setenv("QT_QPA_PLATFORM", decision.platforms.c_str(), 1);
+    // Qt reads it only while it starts; there is no other way to give it.
     if (decision.withoutInputMethod)
         ::setenv("QT_IM_MODULE", "none", 0);
     return decision;
 }
 
-void DisplayPlatform::releaseInThisProcess(const Decision& decision) {
-    if (!decision.platforms.empty())
-        ::unsetenv("QT_QPA_PLATFORM");
+std::vector<std::string> DisplayPlatform::qtArguments(const Decision& decision, int argc,
+                                                      const char* const* argv) {
+    std::vector<std::string> arguments;
+    for (int index = 0; index < argc; ++index) {
+        arguments.emplace_back(argv[index] ? argv[index] : "");
+        if (index == 0 && !decision.platforms.empty())
+            arguments.insert(arguments.end(), {"-platform", decision.platforms});
+    }
+    return arguments;
 }
 
 DisplayPlatform::Outcome DisplayPlatform::started(const Decision& decision, std::string_view platformName) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velto {
 
@@ -46,7 +47,7 @@ struct DisplayPlatform {
 
     struct Decision {
         Choice choice = Choice::none;
-        /// QT_QPA_PLATFORM for the choice, Qt's platforms in the order tried (offscreen last, so that a
+        /// Qt's platforms for the choice, in the order tried (offscreen last, so that a
         /// platform that fails leaves the agent windowless rather than ended); empty when asked.
         std::string platforms;
         /// The log line that says where the windows go, or why there are none; empty when asked.
@@ -64,11 +65,14 @@ struct DisplayPlatform {
     static Decision decide(const Survey& survey);
     static Choice choose(const Environment& environment) { return decide(survey(environment)).choice; }
 
-    /// Sets this process's QT_QPA_PLATFORM (and QT_IM_MODULE) for the decision, and answers it.
+    /// Decides for `environment` (this process's) and sets QT_IM_MODULE where the decision leaves the
+    /// input method out: only before any other thread runs, and after the environment that the agent's
+    /// programs are given was read, so that none of them inherits it.
     static Decision applyToThisProcess(const Environment& environment);
-    /// Once Qt has started its platform: the QT_QPA_PLATFORM set for the decision goes again, so that
-    /// the programs the agent starts (the browser, the harness tools) choose their own.
-    static void releaseInThisProcess(const Decision& decision);
+    /// The arguments to hand Qt: the program's own with the decision's platforms given as "-platform"
+    /// after the program's name (Qt takes them out again), so that this process's environment, which
+    /// the agent's programs inherit, is not written for Qt.
+    static std::vector<std::string> qtArguments(const Decision& decision, int argc, const char* const* argv);
     /// What came of a decision once Qt started a platform.
     struct Outcome {
         bool showsWindows = false;

@@ -29,8 +29,10 @@ struct Report {
 
 } // namespace
 
-DesktopUrlOpening::DesktopUrlOpening(QString program, std::chrono::milliseconds grace)
-    : program_(std::move(program)), grace_(grace), openers_(std::make_unique<QObject>()) {}
+DesktopUrlOpening::DesktopUrlOpening(QString program, std::chrono::milliseconds grace,
+                                     std::optional<Environment> environment)
+    : program_(std::move(program)), grace_(grace), environment_(std::move(environment)),
+      openers_(std::make_unique<QObject>()) {}
 
 DesktopUrlOpening::~DesktopUrlOpening() {
     // Stopping an opener must not tell a caller that may be gone already.
@@ -55,6 +57,12 @@ void DesktopUrlOpening::open(const boost::urls::url& url, Outcome outcome) {
     // The address is one argument: no shell ever reads it.
     const auto& text = url.buffer();
     process->setArguments({QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))});
+    if (environment_) {
+        QProcessEnvironment given;
+        for (const auto& [name, value] : *environment_)
+            given.insert(QString::fromStdString(name), QString::fromStdString(value));
+        process->setProcessEnvironment(given);
+    }
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());

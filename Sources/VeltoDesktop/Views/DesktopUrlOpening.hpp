@@ -1,11 +1,13 @@
 #pragma once
 
 #include "VeltoDesktop/Views/UrlOpening.hpp"
+#include "VeltoDevice/Support/Environment.hpp"
 
 #include <QString>
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 class QObject;
 
@@ -15,12 +17,15 @@ namespace velto {
 /// whether a browser took the page: a non-zero exit, a signal or an opener that cannot start is "not
 /// opened". An opener still running after `grace` has handed the page to a browser that it keeps in
 /// the foreground, and counts as opened. Openers still running when this is destroyed are stopped.
+/// The opener is given `environment` where one is (the agent's as it started, so that nothing set for
+/// this process's own Qt reaches the browser), else this process's.
 class DesktopUrlOpening final : public UrlOpening {
 public:
     static constexpr std::chrono::milliseconds defaultGrace{5000};
 
     explicit DesktopUrlOpening(QString program = QStringLiteral("xdg-open"),
-                               std::chrono::milliseconds grace = defaultGrace);
+                               std::chrono::milliseconds grace = defaultGrace,
+                               std::optional<Environment> environment = std::nullopt);
     ~DesktopUrlOpening() override;
     DesktopUrlOpening(const DesktopUrlOpening&) = delete;
     DesktopUrlOpening& operator=(const DesktopUrlOpening&) = delete;
@@ -35,6 +40,7 @@ public:
 private:
     QString program_;
     std::chrono::milliseconds grace_;
+    std::optional<Environment> environment_;
     /// Parent of the running openers, so that they end with this.
     std::unique_ptr<QObject> openers_;
 };

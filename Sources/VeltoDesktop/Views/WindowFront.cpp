@@ -2,6 +2,7 @@
 
 #include "VeltoDesktop/Views/WindowActivation.hpp"
 #include "VeltoDesktop/Views/X11StartupNotification.hpp"
+#include "VeltoDesktop/Views/XdgActivation.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -60,11 +61,9 @@ void bringToFront(QWindow& window, ShowAs show, const QString& platform) {
         window.show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         window.raise();
-    if (token && platform.startsWith(QLatin1String("wayland")) && !token->xdgActivationToken.empty()) {
-        // Qt's Wayland platform takes the token from here at this activation, and unsets it (as Qt's own
-        // tray item does with the token a host provides).
-        qputenv(ActivationToken::xdgActivationVariable, QByteArray::fromStdString(token->xdgActivationToken));
-    }
+    // A compositor without xdg_activation_v1 has no use for the token: it goes unused.
+    if (token && platform.startsWith(QLatin1String("wayland")) && !token->xdgActivationToken.empty())
+        XdgActivation::activate(window, token->xdgActivationToken);
     window.requestActivate();
     if (x) {
         // The launcher listens on the default screen's root, where the launch began.

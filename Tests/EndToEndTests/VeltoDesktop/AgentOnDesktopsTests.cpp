@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
+#include <wayland-client.h>
+#include <xdg-activation-v1-client-protocol.h>
 
 #include "AgentProcess.hpp"
 #include "AsyncTestLoop.hpp"
@@ -70,6 +73,72 @@ nlohmann::json waitForSwayWindow(const HeadlessCompositor& sway, const std::stri
     }
     return nullptr;
 }
+
+/// A token the compositor at `socket` makes for a launch, as a launcher asks for one; nothing where it
+/// offers no xdg_activation_v1 or says nothing.
+std::optional<std::string> launchTokenFrom(const std::string& socket) {
+    struct Asked {
+        xdg_activation_v1* activation = nullptr;
+        std::optional<std::string> token;
+    } asked;
+    auto* display = wl_display_connect(socket.c_str());
+    if (!display)
+        return std::nullopt;
+    static const wl_registry_listener registryListener{
+        [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+            if (std::string_view(interface) == xdg_activation_v1_interface.name)
+                static_cast<Asked*>(data)->activation = static_cast<xdg_activation_v1*>(
+                    wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+        },
+        [](void*, wl_registry*, uint32_t) {}};
+    static const xdg_activation_token_v1_listener tokenListener{
+        [](void* data, xdg_activation_token_v1*, const char* token) {
+            static_cast<Asked*>(data)->token = token;
+        }};
+    auto* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &asked);
+    wl_display_roundtrip(display);
+    if (asked.activation) {
+        auto* token = xdg_activation_v1_get_activation_token(asked.activation);
+        xdg_activation_token_v1_add_listener(token, &tokenListener, &asked);
+        xdg_activation_token_v1_set_app_id(token, "velto");
+        xdg_activation_token_v1_commit(token);
+        wl_display_roundtrip(display);
+        xdg_activation_token_v1_destroy(token);
+        xdg_activation_v1_destroy(asked.activation);
+    }
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return asked.token;
+}
+
+/// The environment a harness tool was started with: the fake `claude` writes it where the test reads it.
+class ToolEnvironment {
+public:
+    explicit ToolEnvironment(const AgentProcess& agent) : file_(agent.home() / "claude-environment") {
+        std::ofstream(agent.home() / "bin" / "claude")
+            << "#!/bin/sh\nenv > '" << file_.string() << ".tmp' && mv '" << file_.string() << ".tmp' '"
+            << file_.string() << "'\necho \"claude 1.0.0\"\n";
+    }
+
+    /// Its variables' names, once the tool has run; nothing when it has not within 20 s.
+    std::optional<std::vector<std::string>> names() const {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!std::filesystem::exists(file_)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return std::nullopt;
+            std::this_thread::sleep_for(50ms);
+        }
+        std::ifstream in(file_);
+        std::vector<std::string> found;
+        for (std::string line; std::getline(in, line);)
+            found.push_back(line.substr(0, line.find('=')));
+        return found;
+    }
+
+private:
+    std::filesystem::path file_;
+};
 
 class AgentOnDesktopsTest : public ::testing::Test {
 protected:
@@ -229,6 +298,32 @@ TEST_F(AgentOnDesktopsTest, UnderWestonWithoutXwaylandTheWindowsAreWaylandsOwn) 
     EXPECT_EQ(process->wait(), 0) << "the windows drew and closed without a fault";
 }
 
+// Weston's headless backend has no seat, so Qt's input method is left out for the agent's own Qt; and it
+// has no xdg_activation_v1, so the launch's token goes unused. Neither reaches the programs the agent
+// starts, nor does the platform chosen for Qt.
+TEST_F(AgentOnDesktopsTest, WhatIsSetForTheAgentsOwnQtReachesNoProgramItStarts) {
+    if (!HeadlessCompositor::isAvailable(HeadlessCompositor::Kind::weston))
+        GTEST_SKIP() << "no weston here";
+    HeadlessCompositor weston(HeadlessCompositor::Kind::weston, false);
+    ASSERT_TRUE(weston.isRunning()) << weston.transcript();
+    AgentProcess agent;
+    ToolEnvironment tool(agent);
+    agent.removeVariable("QT_IM_MODULE");
+    agent.setVariable("XDG_ACTIVATION_TOKEN", "launch-token-1");
+    agent.setVariable("DESKTOP_STARTUP_ID", "launcher-1-host-velto-0_TIME42");
+    auto process = startOn(agent, weston);
+    std::vector<std::string> said;
+    ASSERT_TRUE(waitFor(*process, "app info: windows on Wayland", said));
+    ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
+    const auto names = tool.names();
+    ASSERT_TRUE(names) << "the harness tool did not run";
+    EXPECT_TRUE(holds(*names, "WAYLAND_DISPLAY")) << "the session's own variables are handed on";
+    for (const char* name : {"QT_QPA_PLATFORM", "QT_IM_MODULE", "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+        EXPECT_FALSE(holds(*names, name)) << name;
+    AgentProcess::stop(*process);
+    EXPECT_EQ(process->wait(), 0);
+}
+
 TEST_F(AgentOnDesktopsTest, UnderWestonWithXwaylandTheWindowsGoThroughX11ForTheDesktopsFrames) {
     if (!HeadlessCompositor::isAvailable(HeadlessCompositor::Kind::weston))
         GTEST_SKIP() << "no weston here";
@@ -269,6 +364,33 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntr
         ASSERT_FALSE(menu.is_null()) << sway.tree().value_or("no tree");
         EXPECT_EQ(menu.value("app_id", ""), "velto") << "the application's entry";
         EXPECT_EQ(menu.value("type", ""), "floating_con") << "of fixed size, it is not tiled";
+        AgentProcess::stop(*process);
+        EXPECT_EQ(process->wait(), 0);
+    }
+    // Setup finished, no tray: a later start from a launcher that got a token of sway's brings the menu's
+    // window forward from another workspace.
+    {
+        AgentProcess agent;
+        PAIR_OR_SKIP(agent);
+        auto process = startOn(agent, sway);
+        std::vector<std::string> said;
+        ASSERT_TRUE(waitFor(*process, "app info: no tray: the menu opens as a window", said));
+        ASSERT_FALSE(waitForSwayWindow(sway, menuTitle).is_null()) << sway.tree().value_or("no tree");
+        ASSERT_TRUE(sway.command("workspace elsewhere"));
+        const auto token = launchTokenFrom(sway.waylandDisplay());
+        ASSERT_TRUE(token) << "sway made no token";
+        agent.setVariable("XDG_ACTIVATION_TOKEN", *token);
+        EXPECT_EQ(agent.start({"--"})->wait(), 0);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        nlohmann::json menu;
+        while (std::chrono::steady_clock::now() < deadline) {
+            menu = waitForSwayWindow(sway, menuTitle);
+            if (menu.value("urgent", false) || menu.value("focused", false))
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(menu.value("urgent", false) || menu.value("focused", false))
+            << "sway did not take the activation: " << sway.tree().value_or("no tree");
         AgentProcess::stop(*process);
         EXPECT_EQ(process->wait(), 0);
     }

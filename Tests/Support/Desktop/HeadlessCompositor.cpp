@@ -130,4 +130,13 @@ std::optional<std::string> HeadlessCompositor::tree() const {
     return text;
 }
 
+bool HeadlessCompositor::command(const std::string& command) const {
+    if (kind_ != Kind::sway || swaySocket_.empty())
+        return false;
+    ChildProcess message("swaymsg", {"-s", swaySocket_, command});
+    while (message.readLine(20s)) {
+    }
+    return message.wait() == 0;
+}
+
 } // namespace velto::testing

@@ -32,6 +32,8 @@ public:
     const std::string& x11Display() const { return x11Display_; }
     /// Sway's tree of windows as `swaymsg -t get_tree -r` prints it; nothing from weston or on failure.
     std::optional<std::string> tree() const;
+    /// Runs a sway command (`swaymsg COMMAND`); false from weston or when sway refuses it.
+    bool command(const std::string& command) const;
     /// What the compositor said, for a failure's message.
     std::string transcript() const { return process_ ? *process_->transcript() : std::string(); }
 

@@ -192,18 +192,67 @@ TEST(DisplayPlatformTest, APlatformThatDoesNotStartShowsNoWindowsAndSaysWhich) {
     }
 }
 
-TEST(DisplayPlatformTest, ThePlatformIsSetForQtAloneAndTheProgramsTheAgentStartsChooseTheirOwn) {
+TEST(DisplayPlatformTest, ThePlatformIsGivenQtAsAnArgumentAndNeverSetInTheEnvironment) {
     testing::ScopedEnvironmentVariable platform("QT_QPA_PLATFORM", nullptr);
     const auto decision = DisplayPlatform::applyToThisProcess({});
     ASSERT_EQ(decision.choice, Choice::none);
-    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "offscreen");
-    DisplayPlatform::releaseInThisProcess(decision);
-    EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
+    EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr) << "the agent's programs choose their own";
 
-    // One asked for stays, for the agent's programs too.
-    testing::ScopedEnvironmentVariable asked("QT_QPA_PLATFORM", "xcb");
-    DisplayPlatform::releaseInThisProcess(DisplayPlatform::applyToThisProcess({{"QT_QPA_PLATFORM", "xcb"}}));
-    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
+    const DisplayPlatform::Decision wayland{Choice::wayland, "wayland;xcb;offscreen", "windows on Wayland"};
+    const DisplayPlatform::Decision asked{Choice::asked, "", ""};
+    struct Row {
+        const char* what;
+        const DisplayPlatform::Decision& decision;
+        std::vector<const char*> given;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"the platforms after the program's name",
+         wayland,
+         {"/opt/Velto.app/Contents/bin/Velto", "--", "velto://enroll?code=A"},
+         {"/opt/Velto.app/Contents/bin/Velto", "-platform", "wayland;xcb;offscreen", "--",
+          "velto://enroll?code=A"}},
+        {"a start without arguments", decision, {"Velto"}, {"Velto", "-platform", "offscreen"}},
+        {"a platform asked for is the environment's",
+         asked,
+         {"Velto", "--at-login"},
+         {"Velto", "--at-login"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(
+            DisplayPlatform::qtArguments(row.decision, static_cast<int>(row.given.size()), row.given.data()),
+            row.expected);
+    }
+}
+
+TEST(DisplayPlatformTest, TheInputMethodIsLeftOutOnlyWhereTheCompositorHasNoSeatAndNoneIsNamed) {
+    testing::TemporaryFolder runtime;
+    struct Row {
+        const char* what;
+        std::vector<std::string> globals;
+        const char* named;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"a headless compositor", {"wl_compositor", "xdg_wm_base"}, nullptr, "none"},
+        {"one the user names", {"wl_compositor", "xdg_wm_base"}, "ibus", "ibus"},
+        {"a compositor with a seat", {"wl_compositor", "wl_seat", "xdg_wm_base"}, nullptr, nullptr},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        testing::ScopedEnvironmentVariable named("QT_IM_MODULE", row.named);
+        const auto socket = runtime.path() / ("wayland-" + std::to_string(index++));
+        testing::FakeCompositor compositor(socket, row.globals);
+        ASSERT_TRUE(compositor.isListening());
+        DisplayPlatform::applyToThisProcess({{"WAYLAND_DISPLAY", socket.string()}});
+        const char* set = std::getenv("QT_IM_MODULE");
+        if (row.expected)
+            EXPECT_STREQ(set, row.expected);
+        else
+            EXPECT_EQ(set, nullptr);
+    }
 }
 
 TEST(DisplayPlatformTest, TheCompositorIsAskedWhetherItFramesWindowsAndHasASeat) {

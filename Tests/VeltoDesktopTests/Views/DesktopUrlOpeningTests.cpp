@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "ScopedEnvironmentVariable.hpp"
+
 namespace velto::testing {
 namespace {
 
@@ -90,6 +92,17 @@ TEST_F(DesktopUrlOpeningTest, TheAddressIsOneArgumentAndTheOpenerHasItsOwnSessio
     EXPECT_EQ(written("arguments"), "1\n" + address);
     EXPECT_FALSE(QFile::exists(folder.filePath("ran")));
     EXPECT_EQ(written("session"), written("pid")) << "the opener leads a session of its own";
+}
+
+// What the agent set in its own environment for its own Qt (an input method left out) is not the browser's.
+TEST_F(DesktopUrlOpeningTest, TheOpenerGetsTheEnvironmentItIsGivenNotThisProcesss) {
+    const auto dir = folder.path().toStdString();
+    ScopedEnvironmentVariable ours("QT_IM_MODULE", "none");
+    DesktopUrlOpening opener(
+        standIn("printf '%s|%s\\n' \"${QT_IM_MODULE-unset}\" \"$SESSION_VALUE\" > '" + dir + "/environment'"),
+        60s, Environment{{"PATH", "/usr/bin:/bin"}, {"SESSION_VALUE", "kept"}});
+    EXPECT_EQ(answer(opener, "https://velto.example/"), true);
+    EXPECT_EQ(written("environment"), "unset|kept");
 }
 
 TEST_F(DesktopUrlOpeningTest, OnlyWebPagesAreHandedOver) {

@@ -44,39 +44,31 @@ TEST_F(WindowActivationTest, TheNextWindowTakesTheNewestTokenOnceAndOnlyWhileItI
     EXPECT_EQ(WindowActivation::take(), std::nullopt) << "a token no window took in time is gone";
 }
 
-// Qt 6.4's Wayland platform activates a window with the token it finds in XDG_ACTIVATION_TOKEN when the
-// window is asked to activate (and unsets it); the offscreen platform here leaves it where it was put.
-TEST_F(WindowActivationTest, OnWaylandTheTokenIsWhereQtActivatesWithIt) {
+// The token goes to the compositor itself (XdgActivation), never into the environment, which other
+// threads read and every program the agent starts inherits; the offscreen platform here has no compositor.
+TEST_F(WindowActivationTest, AWindowTakesTheTokenAndTheEnvironmentIsLeftAlone) {
     testing::ScopedEnvironmentVariable cleared(ActivationToken::xdgActivationVariable, nullptr);
     struct Case {
         const char* what;
         const char* platform;
         std::optional<ActivationToken> token;
-        const char* expected;
     };
     const Case cases[] = {
-        {"Wayland with a token", "wayland", ActivationToken{"wl-token-1", "id_TIME5"}, "wl-token-1"},
-        {"Wayland through its EGL plugin", "wayland-egl", ActivationToken{"wl-token-2", ""}, "wl-token-2"},
-        {"Wayland without a token", "wayland", std::nullopt, nullptr},
-        {"Wayland with only an X11 startup id", "wayland", ActivationToken{"", "id_TIME5"}, nullptr},
-        {"X11 is not told through the variable", "xcb", ActivationToken{"wl-token-3", ""}, nullptr},
+        {"Wayland with a token", "wayland", ActivationToken{"wl-token-1", "id_TIME5"}},
+        {"Wayland through its EGL plugin", "wayland-egl", ActivationToken{"wl-token-2", ""}},
+        {"Wayland without a token", "wayland", std::nullopt},
+        {"Wayland with only an X11 startup id", "wayland", ActivationToken{"", "id_TIME5"}},
+        {"X11", "xcb", ActivationToken{"wl-token-3", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ::unsetenv(ActivationToken::xdgActivationVariable);
         if (c.token)
             WindowActivation::offer(*c.token);
         QWindow window;
         window.resize(40, 30);
         bringToFront(window, ShowAs::asItIs, QString::fromLatin1(c.platform));
         EXPECT_TRUE(window.isVisible());
-        const char* set = std::getenv(ActivationToken::xdgActivationVariable);
-        if (c.expected) {
-            ASSERT_NE(set, nullptr);
-            EXPECT_STREQ(set, c.expected);
-        } else {
-            EXPECT_EQ(set, nullptr);
-        }
+        EXPECT_EQ(std::getenv(ActivationToken::xdgActivationVariable), nullptr);
         EXPECT_EQ(WindowActivation::take(), std::nullopt) << "the window took it";
     }
 }
