@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +37,8 @@ struct SingleInstance::ForwardedLine {
     FileDescriptor socket;
     std::string buffer;
     QSocketNotifier* readable = nullptr;
+    /// Told once the connection is no longer heard.
+    std::function<void()> onClose;
 
     /// Answers once and lets the connection go: its notifier, timer and descriptor with it.
     void answer(const std::string& line) {
@@ -48,6 +51,10 @@ struct SingleInstance::ForwardedLine {
         readable->setEnabled(false);
         readable->deleteLater();
         readable = nullptr;
+        // The descriptor too, now: it is what the listener waits for.
+        socket = FileDescriptor();
+        if (auto told = std::exchange(onClose, nullptr))
+            told();
     }
 };
 
@@ -56,6 +63,7 @@ SingleInstance::SingleInstance(std::filesystem::path folder)
 
 SingleInstance::~SingleInstance() {
     delete accepting_; // before the descriptor it watches closes
+    accepting_ = nullptr;
     if (listener_.isOpen())
         ::unlink(socket_.c_str());
 }
@@ -153,10 +161,25 @@ bool SingleInstance::listen() {
 void SingleInstance::accept() {
     for (;;) {
         FileDescriptor accepted(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!accepted.isOpen())
+        if (!accepted.isOpen()) {
+            if (errno == EMFILE || errno == ENFILE) {
+                // The connection stays queued and the listener readable: waiting on it would spin.
+                appLog().error("no descriptor for a later start: waiting for one to close");
+                accepting_->setEnabled(false);
+                QTimer::singleShot(retryAfterExhaustion, this, [this] {
+                    if (accepting_)
+                        accepting_->setEnabled(true);
+                });
+            }
             return; // nothing more waits (or the peer left before it was taken)
+        }
+        // A flood of connections from another local process must not hold every descriptor we have.
+        if (open_ >= maximumConnections)
+            continue;
+        ++open_;
         auto line = std::make_shared<ForwardedLine>();
         line->socket = std::move(accepted);
+        line->onClose = [this] { closed(); };
         line->readable = new QSocketNotifier(line->socket.get(), QSocketNotifier::Read, this);
         // The notifier's slots hold the line: it lives until the notifier is deleted.
         auto* idle = new QTimer(line->readable);
@@ -165,6 +188,13 @@ void SingleInstance::accept() {
         idle->start(idleMilliseconds);
         QObject::connect(line->readable, &QSocketNotifier::activated, this, [this, line] { read(line); });
     }
+}
+
+void SingleInstance::closed() {
+    if (open_ > 0)
+        --open_;
+    if (accepting_)
+        accepting_->setEnabled(true);
 }
 
 void SingleInstance::read(const std::shared_ptr<ForwardedLine>& line) {

@@ -24,12 +24,17 @@ namespace velto {
 /// {"links": [...]}, with the activation token of its own start where it has one ("xdgActivationToken",
 /// "desktopStartupId": keys that an instance of an earlier version passes over), waits for the answer
 /// {"ok": true} and exits. A line longer than `maximumLine`, or one that is not such an object, is
-/// answered {"error": ...} and dropped whole; a token that is no token is dropped alone. Main thread only.
+/// answered {"error": ...} and dropped whole; a token that is no token is dropped alone. At most
+/// `maximumConnections` later starts are heard at once: any beyond are closed at once, and while no
+/// descriptor can be had the listener waits for one of theirs to close (or `retryAfterExhaustion`). Main
+/// thread only.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
 public:
     static constexpr std::size_t maximumLine = 64 * 1024;
+    static constexpr std::size_t maximumConnections = 8;
+    static constexpr std::chrono::milliseconds retryAfterExhaustion{1000};
     /// How long a later start waits for the running one to listen and answer.
     static constexpr std::chrono::milliseconds forwardTimeout{5000};
 
@@ -79,6 +84,8 @@ private:
     /// A later start's connection while its line comes in.
     struct ForwardedLine;
     void read(const std::shared_ptr<ForwardedLine>& line);
+    /// A heard connection has closed: the listener takes the next again.
+    void closed();
     Claim forward(const std::vector<std::string>& links, const ActivationToken& activation);
 
     std::filesystem::path folder_;
@@ -86,6 +93,8 @@ private:
     std::unique_ptr<QLockFile> lock_;
     FileDescriptor listener_;
     QSocketNotifier* accepting_ = nullptr;
+    /// The later starts' connections being heard.
+    std::size_t open_ = 0;
 };
 
 } // namespace velto

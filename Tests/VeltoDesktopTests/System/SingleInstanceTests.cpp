@@ -1,11 +1,16 @@
 #include "VeltoDesktop/System/SingleInstance.hpp"
+#include "VeltoDesktop/System/UnixSocket.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <fstream>
 #include <future>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -31,6 +36,37 @@ std::string sendLine(const SingleInstance& instance, const std::string& line) {
             !reply.empty())
             break;
     }
+    return reply;
+}
+
+/// Runs the main loop until `done` holds; false when it has not within 20 s.
+template <typename Done> bool pumpUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+/// How a later start's connection stands, seen from its end.
+enum class Peer { open, closed };
+Peer peerOf(int fd) {
+    char byte;
+    const auto got = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Peer::open : Peer::closed;
+}
+
+/// Sends `line` on a connection of the test's own and reads the answer line, pumping the main loop.
+std::string answerTo(int fd, const std::string& line) {
+    EXPECT_TRUE(unixSocket::sendAll(fd, line, std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+    std::string reply;
+    bool open = true;
+    pumpUntil([&] {
+        open = open && unixSocket::receiveAvailable(fd, reply, 1024);
+        return reply.find('\n') != std::string::npos || !open;
+    });
     return reply;
 }
 
@@ -160,6 +196,87 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsTokenOverJustBeforeItsLinks) {
                   (std::vector<std::string>{"token wl-1 id_TIME9", "links " + std::to_string(links.size())}))
             << "a start without links (the entry launched again) brings its token too";
     }
+}
+
+TEST_F(SingleInstanceTest, AFloodOfConnectionsIsHeardOnlyUpToTheCapAndALaterStartStillGetsThrough) {
+    SingleInstance instance(folder.path());
+    ASSERT_EQ(instance.claim({}), SingleInstance::Claim::primary);
+    std::vector<std::vector<std::string>> received;
+    QObject::connect(&instance, &SingleInstance::linksReceived,
+                     [&](std::vector<std::string> links) { received.push_back(std::move(links)); });
+
+    // Connections that say nothing, two more than are heard at once.
+    std::vector<FileDescriptor> flood;
+    for (std::size_t index = 0; index < SingleInstance::maximumConnections + 2; ++index) {
+        flood.push_back(unixSocket::connectTo(instance.socketPath()));
+        ASSERT_TRUE(flood.back().isOpen());
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return peerOf(flood[SingleInstance::maximumConnections].get()) == Peer::closed &&
+               peerOf(flood[SingleInstance::maximumConnections + 1].get()) == Peer::closed;
+    })) << "those beyond the cap are closed at once";
+    for (std::size_t index = 0; index < SingleInstance::maximumConnections; ++index)
+        EXPECT_EQ(peerOf(flood[index].get()), Peer::open) << index;
+
+    // While the cap is reached, a later start is closed too; once a heard one has closed, one gets through.
+    auto refused = unixSocket::connectTo(instance.socketPath());
+    ASSERT_TRUE(pumpUntil([&] { return peerOf(refused.get()) == Peer::closed; }));
+    EXPECT_EQ(answerTo(flood[0].get(), SingleInstance::encode({"velto://enroll?first"})), "{\"ok\":true}\n");
+    auto later = unixSocket::connectTo(instance.socketPath());
+    EXPECT_EQ(answerTo(later.get(), SingleInstance::encode({"velto://enroll?later"})), "{\"ok\":true}\n");
+    EXPECT_EQ(received,
+              (std::vector<std::vector<std::string>>{{"velto://enroll?first"}, {"velto://enroll?later"}}));
+}
+
+// With no descriptor left, a connection stays queued and the listener readable: the instance stops
+// listening (rather than spinning) until one of the lines it hears closes.
+TEST_F(SingleInstanceTest, WithoutADescriptorLeftTheListenerWaitsForALineToClose) {
+    SingleInstance instance(folder.path());
+    ASSERT_EQ(instance.claim({}), SingleInstance::Claim::primary);
+    std::vector<std::vector<std::string>> received;
+    QObject::connect(&instance, &SingleInstance::linksReceived,
+                     [&](std::vector<std::string> links) { received.push_back(std::move(links)); });
+    // One start through first: the sanitizers check a call's object once, with descriptors of their own.
+    auto first = unixSocket::connectTo(instance.socketPath());
+    ASSERT_EQ(answerTo(first.get(), SingleInstance::encode({"velto://enroll?first"})), "{\"ok\":true}\n");
+    auto heard = unixSocket::connectTo(instance.socketPath());
+    const auto lines = [&] { return log->messages("app").size(); };
+    // Heard: the instance holds its descriptor.
+    auto quiet = unixSocket::connectTo(instance.socketPath());
+    ASSERT_TRUE(heard.isOpen() && quiet.isOpen());
+    // The listener's notifier and one for each line heard.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto notifiers = instance.findChildren<QSocketNotifier*>();
+        return std::count_if(notifiers.begin(), notifiers.end(),
+                             [](const QSocketNotifier* notifier) { return notifier->isEnabled(); }) == 3;
+    }));
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    auto queued = unixSocket::connectTo(instance.socketPath());
+    ASSERT_TRUE(queued.isOpen());
+    // No descriptor below the limit is free: the instance's next accept fails with EMFILE.
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit lowered = old;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const auto before = lines();
+    const bool told = pumpUntil([&] { return lines() > before; });
+    const auto notifiers = instance.findChildren<QSocketNotifier*>();
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(log->messages("app").back(), "no descriptor for a later start: waiting for one to close");
+    EXPECT_EQ(std::count_if(notifiers.begin(), notifiers.end(),
+                            [](const QSocketNotifier* notifier) { return notifier->isEnabled(); }),
+              2)
+        << "the listener no longer wakes the loop; the lines heard still do";
+
+    EXPECT_EQ(answerTo(heard.get(), SingleInstance::encode({"velto://enroll?heard"})), "{\"ok\":true}\n");
+    EXPECT_EQ(answerTo(queued.get(), SingleInstance::encode({"velto://enroll?queued"})), "{\"ok\":true}\n")
+        << "the queued start is heard once a line has closed";
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{
+                            {"velto://enroll?first"}, {"velto://enroll?heard"}, {"velto://enroll?queued"}}));
 }
 
 } // namespace
