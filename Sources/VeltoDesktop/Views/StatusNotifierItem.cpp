@@ -44,6 +44,9 @@ void StatusNotifierItem::ContextMenu(int, int) {
 void StatusNotifierItem::Scroll(int, const QString&) {}
 
 void StatusNotifierItem::ProvideXdgActivationToken(const QString& token) {
+    if (token.size() > static_cast<qsizetype>(ActivationToken::maximumLength) ||
+        !ActivationToken::isToken(token.toStdString()))
+        return;
     // Comes just before the click it is for: the panel that click opens takes the focus with it.
     WindowActivation::offer({token.toStdString(), ""});
 }

@@ -13,7 +13,8 @@ namespace velto {
 /// icon by its themed name with its pictures, the title and the tooltip (the item's label: its state in
 /// the panel's words), and the status ("NeedsAttention" while the item asks for attention, else
 /// "Active"). The host's clicks come out as `activated`, and an activation token it provides for the
-/// window a click opens is offered to that window (WindowActivation). Main thread.
+/// window a click opens is offered to that window (WindowActivation); any peer on the session bus can
+/// call, so a value that is no token is dropped. Main thread.
 class StatusNotifierItem final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -71,11 +72,12 @@ public Q_SLOTS:
     void ProvideXdgActivationToken(const QString& token);
 
 Q_SIGNALS:
-    void NewTitle();
-    void NewIcon();
-    void NewAttentionIcon();
-    void NewToolTip();
-    void NewStatus(const QString& status);
+    // The interface's own signals, the only ones on the bus.
+    Q_SCRIPTABLE void NewTitle();
+    Q_SCRIPTABLE void NewIcon();
+    Q_SCRIPTABLE void NewAttentionIcon();
+    Q_SCRIPTABLE void NewToolTip();
+    Q_SCRIPTABLE void NewStatus(const QString& status);
     /// A click of the host's, on either button.
     void activated();
 

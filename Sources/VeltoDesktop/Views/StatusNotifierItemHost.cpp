@@ -27,7 +27,7 @@ StatusNotifierItemHost::StatusNotifierItemHost(QDBusConnection bus, QString icon
     connect(item_.get(), &StatusNotifierItem::activated, this, &StatusItemHost::activated);
     if (!bus_.registerObject(StatusNotifierItem::path, item_.get(),
                              QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots |
-                                 QDBusConnection::ExportAllSignals) ||
+                                 QDBusConnection::ExportScriptableSignals) ||
         !bus_.registerService(service_)) {
         appLog().error("could not serve the status item on the session bus");
         return;

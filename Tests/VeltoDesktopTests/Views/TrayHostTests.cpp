@@ -6,7 +6,6 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
-#include <QDBusReply>
 #include <QDBusVariant>
 #include <QThread>
 #include <cstdlib>
@@ -245,6 +244,22 @@ TEST_F(TrayHostTest, TheItemSaysItsStateToTheHostInThePanelsWords) {
     EXPECT_EQ(WindowActivation::take(), (ActivationToken{"sni-token", ""}));
     askItem(reader, service, "org.kde.StatusNotifierItem", "ContextMenu", {12, 34});
     EXPECT_EQ(clicks, 2) << "either button";
+    // Any peer on the bus may call: what is no token is dropped.
+    for (const auto& foreign : {QString(), QStringLiteral("two words"), QStringLiteral("line\nfeed"),
+                                QString(int(ActivationToken::maximumLength) + 1, QLatin1Char('t'))}) {
+        askItem(reader, service, "org.kde.StatusNotifierItem", "ProvideXdgActivationToken", {foreign});
+        EXPECT_EQ(WindowActivation::take(), std::nullopt) << foreign.size();
+    }
+    // Only the interface's signals are on the bus: nothing of the item's own.
+    const auto description = askItem(reader, service, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                     QStringLiteral("Introspect"), {})
+                                 .arguments()
+                                 .value(0)
+                                 .toString();
+    for (const char* signal : {"NewTitle", "NewIcon", "NewAttentionIcon", "NewToolTip", "NewStatus"})
+        EXPECT_TRUE(description.contains(QStringLiteral("<signal name=\"%1\"").arg(QLatin1String(signal))))
+            << signal;
+    EXPECT_FALSE(description.contains(QStringLiteral("activated"))) << description.toStdString();
 
     // The watcher restarts (the bar was restarted): the item registers again.
     served.unserve();
