@@ -80,14 +80,15 @@ int main(int argc, char** argv) {
     }
     SingleInstance instance(*folder);
     // A start at login finds the agent running only when it was started by hand first: it stays as it is.
-    switch (instance.claim(arguments, activation, atLogin)) {
-    case SingleInstance::Claim::forwarded:
-    case SingleInstance::Claim::running:
-        return 0;
-    case SingleInstance::Claim::failed:
-        return 1;
-    case SingleInstance::Claim::primary:
-        break;
+    const auto claim = instance.claim(arguments, activation, atLogin);
+    if (claim != SingleInstance::Claim::primary) {
+        // Handed over, the start's token is the running instance's; else no window takes it: its launch
+        // ends now.
+        if (claim != SingleInstance::Claim::forwarded) {
+            WindowActivation::offer(activation);
+            WindowActivation::settle();
+        }
+        return claim == SingleInstance::Claim::failed ? 1 : 0;
     }
     WindowActivation::offer(activation);
 

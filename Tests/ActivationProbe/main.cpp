@@ -1,6 +1,7 @@
 // Brings a window forward the way the application's windows come forward, with the startup id given as
-// its argument waiting as a launch's token. Prints the window's X11 id once it is shown; ends when its
-// standard input closes.
+// its argument waiting as a launch's token, and prints the window's X11 id once it is shown; with
+// "--no-window" after the id, handles the start without any window (the token is dropped) and prints 0.
+// Ends when its standard input closes.
 #include "VeltoDesktop/Views/WindowActivation.hpp"
 #include "VeltoDesktop/Views/WindowFront.hpp"
 
@@ -8,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QWindow>
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -17,7 +19,11 @@ int main(int argc, char** argv) {
     velto::WindowActivation::offer({"", argv[1]});
     QWindow window;
     window.resize(120, 80);
-    velto::bringToFront(window);
+    const bool withWindow = argc < 3 || std::string_view(argv[2]) != "--no-window";
+    if (withWindow)
+        velto::bringToFront(window);
+    else
+        velto::WindowActivation::settle();
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &application, [&input] {
         char buffer[64];
@@ -26,7 +32,7 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
         }
     });
-    std::printf("%llu\n", static_cast<unsigned long long>(window.winId()));
+    std::printf("%llu\n", withWindow ? static_cast<unsigned long long>(window.winId()) : 0ull);
     std::fflush(stdout);
     return QGuiApplication::exec();
 }

@@ -16,6 +16,7 @@
 #include "VeltoDesktop/Views/TrayIconInstallation.hpp"
 #include "VeltoDesktop/Views/TrayInk.hpp"
 #include "VeltoDesktop/Views/TrayStatusItemHost.hpp"
+#include "VeltoDesktop/Views/WindowActivation.hpp"
 #include "VeltoDevice/HTTP/BeastHTTPTransport.hpp"
 #include "VeltoDevice/LoginItem/SystemLoginItemService.hpp"
 
@@ -157,11 +158,13 @@ void DesktopAppWindows::whenWindows(std::function<void(ModuleWindows*)> then) {
 }
 
 void DesktopAppWindows::showSetup() {
+    WindowActivation::promise();
     due_.setup = true;
     whenWindows([this](ModuleWindows* made) { showDue(made); });
 }
 
 void DesktopAppWindows::showEnrollmentPrompt() {
+    WindowActivation::promise();
     due_.prompt = true;
     whenWindows([this](ModuleWindows* made) { showDue(made); });
 }

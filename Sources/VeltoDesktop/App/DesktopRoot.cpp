@@ -31,7 +31,14 @@ void DesktopRoot::attach(AppDelegate& delegate, SingleInstance& instance) {
     QObject::connect(&instance, &SingleInstance::activationReceived, &delegate,
                      [](const ActivationToken& token) { WindowActivation::offer(token); });
     QObject::connect(&instance, &SingleInstance::linksReceived, &delegate,
-                     [&delegate](std::vector<std::string> links) { delegate.forwarded(links); });
+                     [&delegate](std::vector<std::string> links) {
+                         delegate.forwarded(links);
+                         // Before launching has finished, the launch settles it.
+                         if (delegate.hasFinishedLaunching())
+                             WindowActivation::settle();
+                     });
+    // A token that no window is coming for is dropped, so that the launcher's busy feedback ends.
+    QObject::connect(&delegate, &AppDelegate::launched, &delegate, [] { WindowActivation::settle(); });
     signals_ = std::make_unique<TerminationSignals>();
     QObject::connect(signals_.get(), &TerminationSignals::requested, &delegate, [this] { quit(); });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &delegate,

@@ -1,11 +1,15 @@
 #include "VeltoDesktop/Views/LoadingStatusPanel.hpp"
 
+#include "VeltoDesktop/Views/WindowActivation.hpp"
+
 namespace velto {
 
 LoadingStatusPanel::LoadingStatusPanel(Load load, QObject* parent)
     : StatusPanel(parent), load_(std::move(load)) {}
 
 void LoadingStatusPanel::show(Mode mode, std::optional<QRect> anchor) {
+    // The panel may come only once the module or its content has loaded: the launch's token waits for it.
+    WindowActivation::promise();
     mode_ = mode;
     anchor_ = anchor;
     wanted_ = true;

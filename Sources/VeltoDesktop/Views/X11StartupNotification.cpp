@@ -69,6 +69,22 @@ void X11StartupNotification::complete(xcb_connection_t* x, xcb_window_t root, xc
     xcb_flush(x);
 }
 
+void X11StartupNotification::complete(xcb_connection_t* x, std::string_view id) {
+    if (!x || id.empty())
+        return;
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(x));
+    if (roots.rem <= 0)
+        return;
+    const auto root = roots.data->root;
+    // A message's parts are joined by their sender: one of its own, as a launcher's own are sent.
+    const auto sender = xcb_generate_id(x);
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, sender, root, -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    complete(x, root, sender, id);
+    xcb_destroy_window(x, sender);
+    xcb_flush(x);
+}
+
 std::optional<std::uint32_t> X11StartupNotification::launchTime(std::string_view id) {
     const auto marker = id.rfind("_TIME");
     if (marker == std::string_view::npos)

@@ -19,6 +19,9 @@ struct X11StartupNotification {
     static void tag(xcb_connection_t* x, xcb_window_t window, std::string_view id);
     /// Sends the "remove" message of `id` to `root`, as `sender`'s.
     static void complete(xcb_connection_t* x, xcb_window_t root, xcb_window_t sender, std::string_view id);
+    /// The same for a launch that brought no window up: to the default screen's root (where the launch
+    /// began), from a window made for the message alone.
+    static void complete(xcb_connection_t* x, std::string_view id);
     /// "remove: ID=" and the id, quoted where it holds a space, a quote or a backslash.
     static std::string removeMessage(std::string_view id);
     /// The X server time of the launch that the id carries ("_TIME" and a decimal number at its end).

@@ -223,10 +223,18 @@ TEST_F(AgentOnDesktopsTest, OnX11ThePanelStaysOutOfTaskbarsAndATrayThatGoesLeave
     ASSERT_TRUE(tray.start());
     agent.removeVariable("QT_QPA_PLATFORM");
     agent.setVariable("DISPLAY", display.name());
+    testing::XWindowProbe launcher(display.name());
+    ASSERT_TRUE(launcher.isConnected());
+    launcher.watchLaunches();
+    // Started from the desktop's menu with a tray and setup finished: no window comes, and the launch
+    // ends at once rather than at the launcher's own time-out.
+    agent.setVariable("DESKTOP_STARTUP_ID", "menu-1-host-velto-0_TIME100");
     auto process = agent.start({});
+    agent.removeVariable("DESKTOP_STARTUP_ID");
     std::vector<std::string> said;
     ASSERT_TRUE(waitFor(*process, "app info: windows on X11", said));
     ASSERT_TRUE(waitFor(*process, "app info: the status item is in the tray", said));
+    EXPECT_EQ(launcher.nextLaunchMessage(30s), "remove: ID=menu-1-host-velto-0_TIME100");
 
     // The entry started again: the panel, as a click on the icon opens it.
     EXPECT_EQ(agent.start({"--"})->wait(), 0);

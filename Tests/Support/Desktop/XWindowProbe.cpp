@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 #include <thread>
 #include <xcb/xcb.h>
 
@@ -218,6 +219,49 @@ bool XWindowProbe::isDrawn(std::uint32_t window) {
         }
     }
     return false;
+}
+
+void XWindowProbe::watchLaunches() {
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x_);
+}
+
+std::optional<std::string> XWindowProbe::nextLaunchMessage(std::chrono::milliseconds timeout) {
+    const auto begin = atom("_NET_STARTUP_INFO_BEGIN");
+    const auto more = atom("_NET_STARTUP_INFO");
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (isConnected()) {
+        while (auto* event = xcb_poll_for_event(x_)) {
+            auto owner = owned(event);
+            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+                continue;
+            auto* part = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (part->format != 8 || (part->type != begin && part->type != more))
+                continue;
+            auto sender = std::find_if(launchParts_.begin(), launchParts_.end(),
+                                       [part](const auto& entry) { return entry.first == part->window; });
+            if (part->type == begin || sender == launchParts_.end()) {
+                if (sender != launchParts_.end())
+                    launchParts_.erase(sender);
+                launchParts_.emplace_back(part->window, std::string());
+                sender = launchParts_.end() - 1;
+            }
+            sender->second.append(reinterpret_cast<const char*>(part->data.data8), 20);
+            if (const auto end = sender->second.find('\0'); end != std::string::npos) {
+                auto message = sender->second.substr(0, end);
+                launchParts_.erase(sender);
+                return message;
+            }
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        pollfd ready{xcb_get_file_descriptor(x_), POLLIN, 0};
+        ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+    }
+    return std::nullopt;
 }
 
 } // namespace velto::testing

@@ -41,6 +41,12 @@ public:
     /// The window's WM_CLASS: its instance and its class.
     std::vector<std::string> windowClass(std::uint32_t window);
 
+    /// Listens from now on, as a launcher does, for the startup notification messages sent to the root.
+    void watchLaunches();
+    /// The next whole startup notification message ("remove: ID=..."); nothing when `timeout` passes
+    /// first.
+    std::optional<std::string> nextLaunchMessage(std::chrono::milliseconds timeout);
+
 private:
     /// The viewable window titled `title` among the root's descendants.
     std::optional<std::uint32_t> find(std::uint32_t parent, const std::string& title);
@@ -51,6 +57,8 @@ private:
 
     xcb_connection_t* x_;
     std::uint32_t root_ = 0;
+    /// The parts of launch messages come in so far, by sender.
+    std::vector<std::pair<std::uint32_t, std::string>> launchParts_;
 };
 
 } // namespace velto::testing

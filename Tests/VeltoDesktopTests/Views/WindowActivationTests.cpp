@@ -6,11 +6,13 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <poll.h>
 #include <xcb/xcb.h>
 
 #include "ChildProcess.hpp"
+#include "ManualSingleShotTimer.hpp"
 #include "ScopedEnvironmentVariable.hpp"
 #include "VirtualDisplay.hpp"
 
@@ -20,11 +22,17 @@ namespace {
 class WindowActivationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WindowActivation::reset([this] { return now; });
+        WindowActivation::reset([this] { return now; },
+                                std::make_unique<testing::ManualSingleShotTimer>(expiry),
+                                [this](const ActivationToken& token) { dropped.push_back(token); });
     }
     void TearDown() override { WindowActivation::reset(); }
 
     std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    std::shared_ptr<testing::ManualSingleShotTimer::State> expiry =
+        std::make_shared<testing::ManualSingleShotTimer::State>();
+    /// The tokens whose launches were ended.
+    std::vector<ActivationToken> dropped;
 };
 
 TEST_F(WindowActivationTest, TheNextWindowTakesTheNewestTokenOnceAndOnlyWhileItIsThisStartsOwn) {
@@ -42,6 +50,56 @@ TEST_F(WindowActivationTest, TheNextWindowTakesTheNewestTokenOnceAndOnlyWhileItI
     WindowActivation::offer({"ignored-link", ""});
     now += WindowActivation::lifetime + std::chrono::milliseconds(1);
     EXPECT_EQ(WindowActivation::take(), std::nullopt) << "a token no window took in time is gone";
+}
+
+// A launcher's busy feedback runs until the launch is ended: by the window that takes its token, or here,
+// when no window will.
+TEST_F(WindowActivationTest, ATokenNoWindowTakesIsDroppedAndItsLaunchEnded) {
+    WindowActivation::offer({"", "replaced_TIME1"});
+    WindowActivation::offer({"", "newer_TIME2"});
+    EXPECT_EQ(dropped, (std::vector<ActivationToken>{{"", "replaced_TIME1"}}))
+        << "replaced by a newer start's";
+    EXPECT_EQ(WindowActivation::take(), (ActivationToken{"", "newer_TIME2"}));
+    EXPECT_FALSE(expiry->isRunning) << "a token taken is not ended here: its window does that";
+
+    dropped.clear();
+    WindowActivation::offer({"", "ignored_TIME3"});
+    ASSERT_TRUE(expiry->isRunning);
+    EXPECT_EQ(expiry->duration, std::chrono::milliseconds(WindowActivation::lifetime));
+    now += WindowActivation::lifetime;
+    expiry->fire();
+    EXPECT_EQ(dropped, (std::vector<ActivationToken>{{"", "ignored_TIME3"}})) << "its lifetime ran out";
+    EXPECT_EQ(WindowActivation::take(), std::nullopt);
+
+    struct Case {
+        const char* what;
+        bool promised;
+        bool dropped;
+    };
+    for (const auto& c : {Case{"a start that brings no window", false, true},
+                          Case{"a start whose window is on its way", true, false}}) {
+        SCOPED_TRACE(c.what);
+        dropped.clear();
+        WindowActivation::offer({"wl-4", "start_TIME4"});
+        if (c.promised)
+            WindowActivation::promise();
+        WindowActivation::settle();
+        EXPECT_EQ(dropped.size(), c.dropped ? 1u : 0u);
+        EXPECT_EQ(WindowActivation::take().has_value(), !c.dropped);
+    }
+
+    // A promise is for the token that waits, not for one that comes later.
+    dropped.clear();
+    WindowActivation::promise();
+    WindowActivation::offer({"", "later_TIME5"});
+    WindowActivation::settle();
+    EXPECT_EQ(dropped, (std::vector<ActivationToken>{{"", "later_TIME5"}}));
+    // One asked for after its lifetime (its timer late) is dropped as it is found.
+    dropped.clear();
+    WindowActivation::offer({"", "late_TIME6"});
+    now += WindowActivation::lifetime + std::chrono::milliseconds(1);
+    EXPECT_EQ(WindowActivation::take(), std::nullopt);
+    EXPECT_EQ(dropped, (std::vector<ActivationToken>{{"", "late_TIME6"}}));
 }
 
 // The token goes to the compositor itself (XdgActivation), never into the environment, which other
@@ -125,8 +183,9 @@ std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* x, xcb_window_t 
 }
 
 // A window of the probe's, shown on an X server of the test's own, as a window of the agent comes forward
-// with a launch's startup id; the test reads what the window carries and what the launcher is told.
-TEST(X11StartupNotificationTest, AWindowBroughtForwardCarriesTheLaunchAndCompletesIt) {
+// with a launch's startup id, or a start that brings no window up; the test reads what the window carries
+// and what the launcher is told.
+TEST(X11StartupNotificationTest, ALaunchIsCompletedByTheWindowItBringsOrWhenNoneComes) {
     if (!testing::VirtualDisplay::isAvailable())
         GTEST_SKIP() << "no Xvfb here";
     testing::VirtualDisplay display("640x480x24");
@@ -139,45 +198,62 @@ TEST(X11StartupNotificationTest, AWindowBroughtForwardCarriesTheLaunchAndComplet
     xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
 
-    // Longer than one message's 20 bytes, so that it comes in parts; a launch later than anything the
-    // server has seen yet, so that it is the application's time.
-    const std::string id = "xfce4-panel/velto-1234-machine.example-velto-0_TIME2000000000";
-    testing::ChildProcess probe("env", {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
-                                        "ASAN_OPTIONS=detect_leaks=0", VELTO_ACTIVATION_PROBE, id});
-    const auto shown = probe.readLine(std::chrono::seconds(20));
-    ASSERT_TRUE(shown) << "the probe did not show its window";
-    const auto window = static_cast<xcb_window_t>(std::stoul(*shown));
+    for (const bool withWindow : {true, false}) {
+        SCOPED_TRACE(withWindow ? "a window comes" : "no window comes");
+        // Longer than one message's 20 bytes, so that it comes in parts; a launch later than anything the
+        // server has seen yet, so that it is the application's time.
+        const std::string id = std::string("xfce4-panel/velto-1234-machine.example-velto-") +
+                               (withWindow ? "0" : "1") + "_TIME2000000000";
+        std::vector<std::string> arguments{"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
+                                           "ASAN_OPTIONS=detect_leaks=0", VELTO_ACTIVATION_PROBE, id};
+        if (!withWindow)
+            arguments.push_back("--no-window");
+        testing::ChildProcess probe("env", arguments);
+        const auto shown = probe.readLine(std::chrono::seconds(20));
+        ASSERT_TRUE(shown) << "the probe did not start";
+        const auto window = static_cast<xcb_window_t>(std::stoul(*shown));
 
-    EXPECT_EQ(textProperty(x, window, "_NET_STARTUP_ID"), id);
-    // Qt keeps the user time on a window of its own where it made one.
-    auto timeWindow = cardinalProperty(x, window, "_NET_WM_USER_TIME_WINDOW");
-    EXPECT_EQ(cardinalProperty(x, timeWindow ? *timeWindow : window, "_NET_WM_USER_TIME"), 2000000000u)
-        << "the launch's time is the window's last use";
-
-    std::string message;
-    std::vector<xcb_atom_t> types;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (message.find('\0') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{xcb_get_file_descriptor(x), POLLIN, 0};
-        ::poll(&ready, 1, 100);
-        while (auto* event = xcb_poll_for_event(x)) {
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                auto* part = reinterpret_cast<xcb_client_message_event_t*>(event);
-                EXPECT_EQ(part->format, 8);
-                EXPECT_EQ(part->window, window) << "every part from the one sender";
-                types.push_back(part->type);
-                message.append(reinterpret_cast<const char*>(part->data.data8), 20);
-            }
-            std::free(event);
+        if (withWindow) {
+            EXPECT_EQ(textProperty(x, window, "_NET_STARTUP_ID"), id);
+            // Qt keeps the user time on a window of its own where it made one.
+            auto timeWindow = cardinalProperty(x, window, "_NET_WM_USER_TIME_WINDOW");
+            EXPECT_EQ(cardinalProperty(x, timeWindow ? *timeWindow : window, "_NET_WM_USER_TIME"),
+                      2000000000u)
+                << "the launch's time is the window's last use";
         }
+
+        std::string message;
+        std::vector<xcb_atom_t> types;
+        std::vector<xcb_window_t> senders;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (message.find('\0') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{xcb_get_file_descriptor(x), POLLIN, 0};
+            ::poll(&ready, 1, 100);
+            while (auto* event = xcb_poll_for_event(x)) {
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    auto* part = reinterpret_cast<xcb_client_message_event_t*>(event);
+                    EXPECT_EQ(part->format, 8);
+                    senders.push_back(part->window);
+                    types.push_back(part->type);
+                    message.append(reinterpret_cast<const char*>(part->data.data8), 20);
+                }
+                std::free(event);
+            }
+        }
+        ASSERT_NE(message.find('\0'), std::string::npos) << "no complete message came";
+        EXPECT_EQ(message.substr(0, message.find('\0')), "remove: ID=" + id);
+        ASSERT_EQ(types.size(), (message.find('\0') + 1 + 19) / 20);
+        EXPECT_EQ(types.front(), atom(x, "_NET_STARTUP_INFO_BEGIN"));
+        for (std::size_t part = 1; part < types.size(); ++part)
+            EXPECT_EQ(types[part], atom(x, "_NET_STARTUP_INFO"));
+        EXPECT_EQ(std::count(senders.begin(), senders.end(), senders.front()), std::ptrdiff_t(senders.size()))
+            << "every part from the one sender";
+        if (withWindow)
+            EXPECT_EQ(senders.front(), window) << "the window that the launch brought up";
+        else
+            EXPECT_NE(senders.front(), xcb_window_t(XCB_WINDOW_NONE));
+        probe.terminate();
     }
-    ASSERT_NE(message.find('\0'), std::string::npos) << "no complete message came";
-    EXPECT_EQ(message.substr(0, message.find('\0')), "remove: ID=" + id);
-    ASSERT_EQ(types.size(), (message.find('\0') + 1 + 19) / 20);
-    EXPECT_EQ(types.front(), atom(x, "_NET_STARTUP_INFO_BEGIN"));
-    for (std::size_t part = 1; part < types.size(); ++part)
-        EXPECT_EQ(types[part], atom(x, "_NET_STARTUP_INFO"));
-    probe.terminate();
     xcb_disconnect(x);
 }
 
