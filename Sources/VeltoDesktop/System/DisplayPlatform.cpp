@@ -68,6 +68,11 @@ bool x11Answers(const Environment& environment) {
     return answers;
 }
 
+/// Wayland whatever X11 says: the compositor frames windows itself.
+bool choosesWaylandOutright(const DisplayPlatform::Survey& survey) {
+    return survey.waylandAnswers && survey.hasWaylandPlatform && survey.compositorFramesWindows == true;
+}
+
 } // namespace
 
 bool DisplayPlatform::hasWaylandPlatform(const Environment& environment) {
@@ -93,31 +98,36 @@ DisplayPlatform::Survey DisplayPlatform::survey(const Environment& environment,
         survey.isAsked = true;
         return survey;
     }
-    survey.x11Answers = x11Answers(environment);
+    survey.x11Named = !valueOf(environment, "DISPLAY").empty();
     const auto socket = waylandSocket(environment);
     survey.waylandAnswers = socket && waylandAnswers(*socket);
-    if (!survey.waylandAnswers)
-        return survey;
-    survey.hasWaylandPlatform = hasWaylandPlatform(environment);
-    if (survey.hasWaylandPlatform) {
-        if (auto globals = WaylandGlobals::of(*socket, timeout)) {
-            const auto offers = [&globals](std::string_view name) {
-                return std::find(globals->begin(), globals->end(), name) != globals->end();
-            };
-            survey.compositorFramesWindows = offers(serverFramesGlobal);
-            survey.compositorHasSeat = offers("wl_seat");
+    if (survey.waylandAnswers) {
+        survey.hasWaylandPlatform = hasWaylandPlatform(environment);
+        if (survey.hasWaylandPlatform) {
+            if (auto globals = WaylandGlobals::of(*socket, timeout)) {
+                const auto offers = [&globals](std::string_view name) {
+                    return std::find(globals->begin(), globals->end(), name) != globals->end();
+                };
+                survey.compositorFramesWindows = offers(serverFramesGlobal);
+                survey.compositorHasSeat = offers("wl_seat");
+            }
         }
     }
+    if (!choosesWaylandOutright(survey))
+        survey.x11Answers = x11Answers(environment);
     return survey;
 }
 
 DisplayPlatform::Decision DisplayPlatform::decide(const Survey& survey) {
     if (survey.isAsked)
         return {Choice::asked, {}, {}};
-    if (survey.waylandAnswers && survey.hasWaylandPlatform &&
-        (!survey.x11Answers || survey.compositorFramesWindows == true))
-        return {Choice::wayland, survey.x11Answers ? "wayland;xcb;offscreen" : "wayland;offscreen",
+    // X11 stays behind Wayland where the session names a server, asked or not.
+    if (choosesWaylandOutright(survey))
+        return {Choice::wayland, survey.x11Named ? "wayland;xcb;offscreen" : "wayland;offscreen",
                 "windows on Wayland", survey.compositorHasSeat == false};
+    if (survey.waylandAnswers && survey.hasWaylandPlatform && !survey.x11Answers)
+        return {Choice::wayland, "wayland;offscreen", "windows on Wayland",
+                survey.compositorHasSeat == false};
     if (survey.x11Answers) {
         std::string line = "windows on X11";
         if (survey.waylandAnswers && !survey.hasWaylandPlatform)

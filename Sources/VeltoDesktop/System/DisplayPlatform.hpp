@@ -33,7 +33,10 @@ struct DisplayPlatform {
     struct Survey {
         /// QT_QPA_PLATFORM names a platform.
         bool isAsked = false;
-        /// An X server (Xwayland included) accepts us.
+        /// DISPLAY names an X server.
+        bool x11Named = false;
+        /// An X server (Xwayland included) accepts us; asked only where Wayland is not chosen outright, as
+        /// asking would start an Xwayland that starts on demand.
         bool x11Answers = false;
         /// A Wayland compositor listens.
         bool waylandAnswers = false;
@@ -59,7 +62,7 @@ struct DisplayPlatform {
     };
 
     /// Asks the displays that `environment` names whether they answer, and a compositor whose windows Qt
-    /// could show what it offers.
+    /// could show what it offers: the compositor first, the X server only where the choice needs it.
     static Survey survey(const Environment& environment,
                          std::chrono::milliseconds timeout = compositorTimeout);
     static Decision decide(const Survey& survey);

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include "FakeCompositor.hpp"
@@ -91,9 +96,9 @@ TEST(DisplayPlatformTest, WaylandUnlessTheCompositorDrawsNoFramesAndXwaylandAnsw
     };
     const std::string noWindows = ": no windows or tray will be shown";
     const Row rows[] = {
-        {"asked", {.isAsked = true, .x11Answers = true}, Choice::asked, "", ""},
+        {"asked", {.isAsked = true, .x11Named = true, .x11Answers = true}, Choice::asked, "", ""},
         {"nothing", {}, Choice::none, "offscreen", "no display" + noWindows},
-        {"X alone", {.x11Answers = true}, Choice::x11, "xcb;offscreen", "windows on X11"},
+        {"X alone", {.x11Named = true, .x11Answers = true}, Choice::x11, "xcb;offscreen", "windows on X11"},
         {"Wayland alone",
          {.waylandAnswers = true,
           .compositorFramesWindows = false,
@@ -117,7 +122,8 @@ TEST(DisplayPlatformTest, WaylandUnlessTheCompositorDrawsNoFramesAndXwaylandAnsw
          "windows on Wayland",
          true},
         {"a compositor that frames windows, beside Xwayland",
-         {.x11Answers = true,
+         {.x11Named = true,
+          .x11Answers = true,
           .waylandAnswers = true,
           .compositorFramesWindows = true,
           .compositorHasSeat = true,
@@ -126,7 +132,8 @@ TEST(DisplayPlatformTest, WaylandUnlessTheCompositorDrawsNoFramesAndXwaylandAnsw
          "wayland;xcb;offscreen",
          "windows on Wayland"},
         {"a compositor that draws no frames, beside Xwayland",
-         {.x11Answers = true,
+         {.x11Named = true,
+          .x11Answers = true,
           .waylandAnswers = true,
           .compositorFramesWindows = false,
           .compositorHasSeat = true,
@@ -135,12 +142,12 @@ TEST(DisplayPlatformTest, WaylandUnlessTheCompositorDrawsNoFramesAndXwaylandAnsw
          "xcb;offscreen",
          "windows on X11 through Xwayland: the compositor draws no window frames"},
         {"a compositor that did not say in time, beside Xwayland",
-         {.x11Answers = true, .waylandAnswers = true, .hasWaylandPlatform = true},
+         {.x11Named = true, .x11Answers = true, .waylandAnswers = true, .hasWaylandPlatform = true},
          Choice::x11,
          "xcb;offscreen",
          "windows on X11 through Xwayland: the compositor did not say whether it draws window frames"},
         {"without Qt's Wayland platform, beside Xwayland",
-         {.x11Answers = true, .waylandAnswers = true},
+         {.x11Named = true, .x11Answers = true, .waylandAnswers = true},
          Choice::x11,
          "xcb;offscreen",
          "windows on X11 through Xwayland: Qt's Wayland platform is not installed (qt6-wayland)"},
@@ -157,6 +164,93 @@ TEST(DisplayPlatformTest, WaylandUnlessTheCompositorDrawsNoFramesAndXwaylandAnsw
         EXPECT_EQ(decision.platforms, row.platforms);
         EXPECT_EQ(decision.line, row.line);
         EXPECT_EQ(decision.withoutInputMethod, row.withoutInputMethod);
+    }
+}
+
+/// An X server on loopback TCP (":N" is port 6000 + N) that counts who connects and closes on them at
+/// once: an Xwayland that starts on demand would start at such a connection.
+class CountingXServer {
+public:
+    CountingXServer() {
+        for (display_ = 150; display_ < 250; ++display_) {
+            listening_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(6000 + display_));
+            if (::bind(listening_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                ::listen(listening_, 8) == 0)
+                break;
+            ::close(listening_);
+            listening_ = -1;
+        }
+        thread_ = std::thread([this] {
+            while (!stopping_) {
+                pollfd ready{listening_, POLLIN, 0};
+                if (::poll(&ready, 1, 10) > 0) {
+                    const int taken = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (taken >= 0) {
+                        ++connections_;
+                        ::close(taken);
+                    }
+                }
+            }
+        });
+    }
+    ~CountingXServer() {
+        stopping_ = true;
+        thread_.join();
+        if (listening_ >= 0)
+            ::close(listening_);
+    }
+
+    bool isListening() const { return listening_ >= 0; }
+    std::string display() const { return "127.0.0.1:" + std::to_string(display_); }
+    int connections() const { return connections_; }
+
+private:
+    int display_ = 0;
+    int listening_ = -1;
+    std::atomic<int> connections_ = 0;
+    std::atomic<bool> stopping_ = false;
+    std::thread thread_;
+};
+
+TEST(DisplayPlatformTest, TheXServerIsAskedOnlyWhereTheCompositorDoesNotDecide) {
+    testing::TemporaryFolder runtime;
+    struct Row {
+        const char* what;
+        std::vector<std::string> globals;
+        bool asksX;
+        std::string platforms;
+    };
+    const Row rows[] = {
+        {"a compositor that frames windows: Wayland, X11 behind it unasked",
+         {"wl_compositor", "wl_seat", "xdg_wm_base", "zxdg_decoration_manager_v1"},
+         false,
+         "wayland;xcb;offscreen"},
+        // The X server here does not take us: Wayland is all there is.
+        {"one that leaves frames to its clients",
+         {"wl_compositor", "wl_seat", "xdg_wm_base"},
+         true,
+         "wayland;offscreen"},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CountingXServer x;
+        ASSERT_TRUE(x.isListening());
+        const auto socket = runtime.path() / ("wayland-" + std::to_string(index++));
+        testing::FakeCompositor compositor(socket, row.globals);
+        ASSERT_TRUE(compositor.isListening());
+        const auto decision = DisplayPlatform::decide(
+            DisplayPlatform::survey({{"WAYLAND_DISPLAY", socket.string()}, {"DISPLAY", x.display()}}, 20s));
+        EXPECT_EQ(decision.choice, Choice::wayland);
+        EXPECT_EQ(decision.platforms, row.platforms);
+        if (row.asksX)
+            EXPECT_GE(x.connections(), 1);
+        else
+            EXPECT_EQ(x.connections(), 0);
     }
 }
 
