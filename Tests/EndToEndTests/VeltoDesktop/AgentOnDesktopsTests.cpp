@@ -172,28 +172,51 @@ protected:
     GTEST_SKIP() << "needs the private keyring of scripts/with-keyring.sh"
 
 TEST_F(AgentOnDesktopsTest, AStartAtLoginWithoutATrayOpensNoWindowAndALaterStartShowsTheMenu) {
-    AgentProcess agent;
-    PAIR_OR_SKIP(agent);
-    // The tests' offscreen platform has no tray.
-    auto process = agent.start({"--at-login"});
-    std::vector<std::string> said;
-    ASSERT_TRUE(waitFor(*process, "app info: started at login", said));
-    ASSERT_TRUE(
-        waitFor(*process, "app info: no tray: the menu opens as a window when Velto is started again", said));
-    ASSERT_TRUE(agent.waitForSystemLine("inhibited")) << "the agent's work goes on";
+    // The tests' offscreen platform, and an X server without a tray.
+    for (const bool onX11 : {false, true}) {
+        SCOPED_TRACE(onX11 ? "X11" : "offscreen");
+        std::unique_ptr<testing::VirtualDisplay> display;
+        if (onX11) {
+            if (!testing::VirtualDisplay::isAvailable())
+                continue;
+            display = std::make_unique<testing::VirtualDisplay>();
+            ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+        }
+        AgentProcess agent;
+        PAIR_OR_SKIP(agent);
+        if (display) {
+            agent.removeVariable("QT_QPA_PLATFORM");
+            agent.setVariable("DISPLAY", display->name());
+        }
+        auto process = agent.start({"--at-login"});
+        std::vector<std::string> said;
+        if (display) {
+            ASSERT_TRUE(waitFor(*process, "app info: windows on X11", said));
+        }
+        ASSERT_TRUE(waitFor(*process, "app info: started at login", said));
+        ASSERT_TRUE(waitFor(
+            *process, "app info: no tray: the menu opens as a window when Velto is started again", said));
+        ASSERT_TRUE(agent.waitForSystemLine("inhibited")) << "the agent's work goes on";
 
-    // A second start at login finds it running and leaves it as it is.
-    auto again = agent.start({"--at-login"});
-    EXPECT_EQ(again->wait(), 0);
-    EXPECT_FALSE(AgentProcess::maps(process->pid(), "libQt6Quick")) << "no window was made: no Qt Quick";
+        // A second start at login finds it running and leaves it as it is.
+        auto again = agent.start({"--at-login"});
+        EXPECT_EQ(again->wait(), 0);
+        EXPECT_FALSE(AgentProcess::maps(process->pid(), "libQt6Quick")) << "no window was made: no Qt Quick";
 
-    // Its entry, started from the desktop's menu, brings it forward: the menu's window.
-    auto launcher = agent.start({"--"});
-    EXPECT_EQ(launcher->wait(), 0);
-    EXPECT_TRUE(AgentProcess::waitUntilItMaps(process->pid(), "libQt6Quick")) << "the menu's window is made";
-    for (const auto& line : AgentProcess::stop(*process))
-        EXPECT_NE(line, "app info: the setup window opens");
-    EXPECT_EQ(process->wait(), 0);
+        // Its entry, started from the desktop's menu, brings it forward: the menu's window.
+        auto launcher = agent.start({"--"});
+        EXPECT_EQ(launcher->wait(), 0);
+        EXPECT_TRUE(AgentProcess::waitUntilItMaps(process->pid(), "libQt6Quick"))
+            << "the menu's window is made";
+        if (display) {
+            testing::XWindowProbe screen(display->name());
+            ASSERT_TRUE(screen.isConnected());
+            EXPECT_TRUE(screen.waitUntilShown(menuTitle, 30s)) << "the menu's window shows";
+        }
+        for (const auto& line : AgentProcess::stop(*process))
+            EXPECT_NE(line, "app info: the setup window opens");
+        EXPECT_EQ(process->wait(), 0);
+    }
 }
 
 TEST_F(AgentOnDesktopsTest, WithoutATrayAndWithSetupUnfinishedOnlyTheSetupWindowOpens) {
