@@ -19,11 +19,9 @@ constexpr std::size_t maximumSentenceValue = 512;
 void runDisplayText(std::string_view input) {
     const auto line = DisplayText::line(input);
     require(!line.contains(QLatin1Char('\n')), "a line shows no line break");
-    for (const auto& shown : {line, DisplayText::paragraph(input)}) {
-        for (const auto& sentence : testing::SurroundingText::sentences()) {
-            if (auto moved = testing::SurroundingText::violation(sentence, shown))
-                throw PropertyViolation("our text around a shown value keeps its order: " + *moved);
-        }
+    for (const auto& sentence : testing::SurroundingText::sentences()) {
+        if (auto moved = testing::SurroundingText::violation(sentence, line))
+            throw PropertyViolation("our text around a shown value keeps its order: " + *moved);
     }
     // The failure sentences, made with the value inside and shown as the views show them.
     const std::string value(input.substr(0, maximumSentenceValue));

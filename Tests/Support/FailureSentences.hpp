@@ -2,16 +2,19 @@
 
 #include "VeltoDesktop/Model/EnrolledOrganization.hpp"
 #include "VeltoDesktop/Model/EnrollmentPrompt.hpp"
+#include "VeltoDesktop/Setup/AgentIntegrationRow.hpp"
 #include "VeltoDesktop/Setup/PairStage.hpp"
 #include "VeltoDesktop/Setup/PairStepTexts.hpp"
 #include "VeltoDesktop/Setup/SetupErrorText.hpp"
 #include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresentation.hpp"
+#include "VeltoDesktop/Views/HarnessPresentation.hpp"
 #include "VeltoDesktop/Views/OrganizationRowPresentation.hpp"
 #include "VeltoDevice/Connection/ConnectionState.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentResults.hpp"
+#include "VeltoDevice/Harness/HarnessError.hpp"
 #include "VeltoDevice/Keys/KeyStoreError.hpp"
 #include "VeltoDevice/Server/ConnectionError.hpp"
 #include "VeltoDevice/Server/ServerError.hpp"
@@ -30,8 +33,8 @@ namespace velto::testing {
 
 /// The failure sentences of ours that hold an outside value, each made by the layer that makes it (the
 /// library's errors, the words of another library as `describe` quotes them) and shown as its view
-/// shows it: the enrollment prompt's failure and refusals, the pair step's failures, and the
-/// organization rows' details, problems and tooltips.
+/// shows it: the enrollment prompt's failure and refusals, the pair step's failures, the organization
+/// rows' details, problems and tooltips, and an agent add-on's failure in the setup window and the panel.
 struct FailureSentences {
     using Sentence = std::function<QString(const std::string&)>;
 
@@ -84,6 +87,19 @@ struct FailureSentences {
              }},
             {"row: tooltip",
              [](const std::string& value) { return row(ConnectionState::offline(), value).tooltip; }},
+            {"setup: add-on failed",
+             [](const std::string& value) {
+                 const auto rows = AgentIntegrationRow::rows(
+                     {HarnessStatus::installed(HarnessKind::claudeCode, "/usr/bin/claude", "1.0",
+                                               LoginState::signedIn)},
+                     {HarnessKind::claudeCode},
+                     {{HarnessKind::claudeCode, AgentIntegrationOutcome::failed(harness(value))}});
+                 return rows.front().failure;
+             }},
+            {"panel: add-on failed",
+             [](const std::string& value) {
+                 return HarnessPresentation::addFailure("Claude Code", harness(value));
+             }},
         };
     }
 
@@ -104,6 +120,10 @@ private:
     static ServerError unreachable(const std::string& value) {
         return ServerError::unreachable("The server " + OutsideText::quoted(value) + " could not be found: " +
                                         OutsideText::quoted("Name or service not known") + ".");
+    }
+    /// A tool that could not be started, as an add-on pass describes its failure.
+    static std::string harness(const std::string& value) {
+        return describe(std::make_exception_ptr(HarnessError::launchFailed(value)));
     }
     /// Words of another library, as the model describes a failure.
     static std::string foreign(const std::string& value) {

@@ -133,6 +133,10 @@ ModuleWindows* DesktopAppWindows::windows() {
 void DesktopAppWindows::whenWindows(std::function<void(ModuleWindows*)> then) {
     if (windows_ || !model_ || !dependencies_.windows)
         return then(windows());
+    // The module is opened once: one that could not be opened gives no windows, and no opening is
+    // started for it again. Read only while none runs, which is when its failure is written.
+    if (waitingForWindows_.empty() && dependencies_.windows->failure())
+        return then(nullptr);
     waitingForWindows_.push_back(std::move(then));
     if (waitingForWindows_.size() > 1)
         return;
@@ -151,7 +155,8 @@ void DesktopAppWindows::whenWindows(std::function<void(ModuleWindows*)> then) {
         boost::asio::post(dependencies_.loading, std::move(open));
         return;
     }
-    // A module that failed is tried again by the next window: the thread before has posted its end.
+    // A module whose windows did not come is asked again by the next window: the thread before has
+    // posted its end.
     if (loader_.joinable())
         loader_.join();
     loader_ = std::thread(std::move(open));

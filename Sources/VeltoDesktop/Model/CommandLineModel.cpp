@@ -7,6 +7,7 @@
 #include "VeltoDevice/Server/ConnectionError.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
 #include "VeltoDevice/Support/RunOn.hpp"
+#include "VeltoDevice/Support/UTF8.hpp"
 
 #include <QPointer>
 #include <algorithm>
@@ -35,6 +36,25 @@ std::string shellQuoted(const std::string& text) {
             quoted += c;
     }
     return quoted + "'";
+}
+
+/// Whether the path reads on screen as the very path that a copy of the line names: well-formed UTF-8
+/// (else the line shows U+FFFD where the copy holds other bytes), with no control character (a line
+/// break would split the command) and no direction control (which would reorder the line shown).
+bool readsAsItIs(std::string_view path) {
+    while (!path.empty()) {
+        const auto length = utf8::leadingLength(path);
+        const auto c = utf8::decodeOne(path.substr(0, length));
+        if (!c)
+            return false;
+        const bool isControl = *c < 0x20 || (*c >= 0x7F && *c <= 0x9F) || *c == 0x2028 || *c == 0x2029;
+        const bool isDirectionControl = *c == 0x061C || *c == 0x200E || *c == 0x200F ||
+                                        (*c >= 0x202A && *c <= 0x202E) || (*c >= 0x2066 && *c <= 0x2069);
+        if (isControl || isDirectionControl)
+            return false;
+        path.remove_prefix(length);
+    }
+    return true;
 }
 
 bool isRevoked(const std::exception_ptr& error) {
@@ -183,10 +203,15 @@ std::optional<std::string> CommandLineModel::manualInstallCommand() const {
     const auto& command = dependencies_.tool->command();
     if (!command)
         return std::nullopt;
+    const auto target = command->string();
+    const auto link = dependencies_.tool->link().string();
+    // A line the user reads, copies and pastes into a shell: none where what it shows could differ
+    // from what it runs.
+    if (!readsAsItIs(target) || !readsAsItIs(link))
+        return std::nullopt;
     // "sudo", as the one way to an administrator that a terminal is sure to offer; never "-f", which
     // would replace another program.
-    return "sudo ln -s " + shellQuoted(command->string()) + " " +
-           shellQuoted(dependencies_.tool->link().string());
+    return "sudo ln -s " + shellQuoted(target) + " " + shellQuoted(link);
 }
 
 void CommandLineModel::refreshTool() {

@@ -55,7 +55,8 @@ public:
     void refreshTool();
     boost::asio::awaitable<CommandLineToolInstall> installTool();
     /// The shell command that makes the link by hand, for the user to run where an install was
-    /// refused; nothing when this copy has no command to link.
+    /// refused; nothing when this copy has no command to link, or when either path would not read on
+    /// screen as the command names it (not UTF-8, or holding a control or direction control).
     std::optional<std::string> manualInstallCommand() const;
 
     /// The organization's login is fetched with this identity from now on.

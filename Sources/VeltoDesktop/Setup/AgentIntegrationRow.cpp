@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Setup/AgentIntegrationRow.hpp"
 
-#include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
+#include "VeltoDesktop/Views/HarnessPresentation.hpp"
 
 namespace velto {
 
@@ -29,8 +29,7 @@ AgentIntegrationRow::rows(const std::vector<HarnessStatus>& harnesses, const std
         const auto outcome = outcomes.find(kind);
         if (row.isInstalled && outcome != outcomes.end() &&
             outcome->second.kind == AgentIntegrationOutcome::Case::failed)
-            row.failure =
-                UserTexts::harnessAddFailed(row.name) + DisplayText::paragraph(outcome->second.reason);
+            row.failure = HarnessPresentation::addFailure(row.name, outcome->second.reason);
         rows.push_back(std::move(row));
     }
     return rows;

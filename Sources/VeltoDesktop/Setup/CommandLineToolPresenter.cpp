@@ -61,7 +61,7 @@ void CommandLineToolPresenter::setFailure(std::optional<std::string> sentence) {
 QVariantMap CommandLineToolPresenter::notice() const {
     // The model's refusal is the install's own answer; a failure is what ended the install instead.
     auto refusal = model_.commandLineToolRefusal();
-    return SetupNotice::map(SetupNotice::commandLineTool(refusal ? refusal : failure_));
+    return SetupNotice::map(SetupNotice::failure(refusal ? refusal : failure_));
 }
 
 } // namespace velto

@@ -63,8 +63,10 @@ bool isLinkText(std::string_view text) {
 
 } // namespace
 
-PairPresenter::PairPresenter(SetupModel& model, UrlOpening& opener, SetupTaskStart start, QObject* parent)
-    : QObject(parent), model_(model), opener_(opener), start_(std::move(start)) {
+PairPresenter::PairPresenter(SetupModel& model, UrlOpening& opener, SetupTaskStart start,
+                             std::unique_ptr<SingleShotTimer> hold, QObject* parent)
+    : QObject(parent), model_(model), opener_(opener), start_(std::move(start)),
+      hold_(model_.enrollmentPrompt(), std::move(hold)) {
     // Only a leading scheme goes: the rest of the saved address stays as the user typed it.
     std::string saved = model_.enrollmentForm().serverAddress();
     if (asciiLowercased(std::string_view(saved).substr(0, secureScheme.size())) == secureScheme)
@@ -77,7 +79,10 @@ PairPresenter::PairPresenter(SetupModel& model, UrlOpening& opener, SetupTaskSta
     connect(&model_, &SetupModel::enrollmentPromptChanged, this, &PairPresenter::refreshStage);
     connect(&model_, &SetupModel::enrollmentInFlightChanged, this, &PairPresenter::refreshStage);
     connect(&model_, &SetupModel::organizationsChanged, this, &PairPresenter::refreshStage);
+    connect(&hold_, &ReplacementHold::noticeChanged, this, &PairPresenter::replacedNoticeChanged);
+    connect(&hold_, &ReplacementHold::heldChanged, this, &PairPresenter::refreshCanConfirm);
     stage_ = PairStage::of(model_.enrollmentPrompt(), model_.enrollments(), isWaitingForBrowser_);
+    canConfirm_ = stage_.kind() == PairStage::Case::confirming;
 }
 
 std::string PairPresenter::withScheme(std::string_view text) {
@@ -113,7 +118,14 @@ void PairPresenter::refreshStage() {
     auto stage = PairStage::of(model_.enrollmentPrompt(), model_.enrollments(), isWaitingForBrowser_);
     if (!(stage == stage_))
         takeAddressOf(stage);
+    hold_.follow(model_.enrollmentPrompt());
     assignNotifying(*this, stage_, std::move(stage), &PairPresenter::stageChanged);
+    refreshCanConfirm();
+}
+
+void PairPresenter::refreshCanConfirm() {
+    const bool can = stage_.kind() == PairStage::Case::confirming && !hold_.isHeld();
+    assignNotifying(*this, canConfirm_, can, &PairPresenter::canConfirmChanged);
 }
 
 void PairPresenter::takeAddressOf(const PairStage& stage) {
@@ -176,7 +188,8 @@ void PairPresenter::submitCode() {
     codeErrorAboutAddress_.reset();
     // A code without an address: what is missing, rather than that "https://" is no address. A whole
     // link pasted into the code field carries its own, or says what is wrong with it.
-    if (unicode::trimmingWhitespace(address_).empty() && !form.code().empty() && !isLinkText(form.code())) {
+    const bool pastedLink = isLinkText(form.code());
+    if (unicode::trimmingWhitespace(address_).empty() && !form.code().empty() && !pastedLink) {
         codeErrorAboutAddress_ = UserTexts::codeNeedsAddress().toStdString();
         form.setError(codeErrorAboutAddress_);
         return;
@@ -191,13 +204,17 @@ void PairPresenter::submitCode() {
             codeErrorAboutAddress_ = form.error();
         return;
     }
-    typedLink_ = *link;
+    // A whole link pasted in is a link like any other, from whichever page: it keeps the warning.
+    if (pastedLink)
+        typedLink_.reset();
+    else
+        typedLink_ = *link;
     model_.propose(*link);
 }
 
 void PairPresenter::cancelPairing() {
-    if (!model_.isSpending())
-        model_.dismissPrompt();
+    // The model keeps a prompt whose codes are being spent.
+    model_.dismissPrompt();
     ++pageRequests_; // an opener that answers later no longer counts
     isWaitingForBrowser_ = false;
     assignNotifying(*this, unopenedPage_, std::nullopt, &PairPresenter::unopenedPageChanged);
@@ -205,6 +222,8 @@ void PairPresenter::cancelPairing() {
 }
 
 void PairPresenter::confirmPairing() {
+    if (!canConfirm_)
+        return;
     start_("confirm the enrollment", model_.confirmEnrollment());
 }
 

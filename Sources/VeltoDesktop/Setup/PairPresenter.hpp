@@ -2,6 +2,7 @@
 
 #include "VeltoDesktop/Setup/PairStage.hpp"
 #include "VeltoDesktop/Setup/SetupTaskStart.hpp"
+#include "VeltoDesktop/Views/ReplacementHold.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentLink.hpp"
 
 #include <boost/url/url.hpp>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +22,8 @@ class SetupModel;
 class UrlOpening;
 
 /// The pair step: the address typed, the pairing page handed to the browser (or shown when none took
-/// it), the code entry, and the stage derived from the model's enrollment prompt with its texts. Each
+/// it), the code entry, and the stage derived from the model's enrollment prompt with its texts. A link
+/// that replaces what the step showed of the prompt is told and held as `ReplacementHold` decides. Each
 /// property notifies only when its value changed. Main thread only.
 class PairPresenter final : public QObject {
     Q_OBJECT
@@ -36,14 +39,20 @@ class PairPresenter final : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY stageChanged)
     Q_PROPERTY(QVariantMap avatar READ avatar NOTIFY stageChanged)
     Q_PROPERTY(QVariantMap confirmation READ confirmation NOTIFY stageChanged)
+    /// Confirming a link that replaced what the step showed: the line that says so; empty otherwise.
+    Q_PROPERTY(QString replacedNotice READ replacedNotice NOTIFY replacedNoticeChanged)
+    /// Whether "Pair This Computer" acts now.
+    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY canConfirmChanged)
 
 public:
     /// The longest address or code the fields keep.
     static constexpr qsizetype maximumFieldLength = 2048;
 
     /// The address starts as the form's saved one without a leading "https://". `start` runs the
-    /// confirmation; `opener` hands pages to the browser.
-    PairPresenter(SetupModel& model, UrlOpening& opener, SetupTaskStart start, QObject* parent = nullptr);
+    /// confirmation; `opener` hands pages to the browser; `hold` times the wait before a replacing link
+    /// can be confirmed (a Qt timer when none is given).
+    PairPresenter(SetupModel& model, UrlOpening& opener, SetupTaskStart start,
+                  std::unique_ptr<SingleShotTimer> hold = nullptr, QObject* parent = nullptr);
 
     /// The text with white space trimmed, behind "https://" unless it starts with a scheme and "://".
     static std::string withScheme(std::string_view text);
@@ -70,8 +79,10 @@ public:
     Q_INVOKABLE void submitCode();
     /// Back to the idle stage (unless codes are being spent) and no longer waiting for the browser.
     Q_INVOKABLE void cancelPairing();
-    /// "Pair This Computer": the model spends the confirmed codes.
+    /// "Pair This Computer": the model spends the confirmed codes, unless it does not act now.
     Q_INVOKABLE void confirmPairing();
+    bool canConfirm() const { return canConfirm_; }
+    QString replacedNotice() const { return hold_.notice(); }
 
     // What the views show.
     QString addressText() const { return QString::fromStdString(address_); }
@@ -97,9 +108,12 @@ Q_SIGNALS:
     void codeChanged();
     void codeErrorChanged();
     void stageChanged();
+    void replacedNoticeChanged();
+    void canConfirmChanged();
 
 private:
     void refreshStage();
+    void refreshCanConfirm();
     /// A link the browser handed over fills in the address when it fills in its one code: both or
     /// neither.
     void takeAddressOf(const PairStage& stage);
@@ -118,6 +132,8 @@ private:
     std::uint64_t pageRequests_ = 0;
     bool showsCodeEntry_ = false;
     PairStage stage_;
+    ReplacementHold hold_;
+    bool canConfirm_ = false;
     /// The link last proposed from the code field: its confirmation carries no warning about links.
     std::optional<EnrollmentLink> typedLink_;
     /// The code field's error when it is about the address, which a valid address then takes away.

@@ -32,7 +32,7 @@ std::optional<SetupStep> neighbour(const std::vector<SetupStep>& steps, SetupSte
 SetupFlow::SetupFlow(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(std::move(dependencies)) {
     auto& d = dependencies_;
-    pair_ = new PairPresenter(d.model, d.opener, d.start, this);
+    pair_ = new PairPresenter(d.model, d.opener, d.start, d.holdTimer ? d.holdTimer() : nullptr, this);
     federation_ = new FederationPresenter(d.model, this);
     monitoring_ = new MonitoringPresenter(d.model, d.start, this);
     commandLineTool_ = new CommandLineToolPresenter(d.model, this);
@@ -52,11 +52,13 @@ SetupFlow::SetupFlow(Dependencies dependencies, QObject* parent)
     connect(pair_, &PairPresenter::stageChanged, this, &SetupFlow::refreshFooter);
     connect(this, &SetupFlow::stepChanged, this, &SetupFlow::announcementChanged);
     connect(pair_, &PairPresenter::stageChanged, this, &SetupFlow::announcementChanged);
+    connect(pair_, &PairPresenter::replacedNoticeChanged, this, &SetupFlow::announcementChanged);
     connect(federation_, &FederationPresenter::enrollmentsChanged, this, &SetupFlow::announcementChanged);
     connect(commandLineTool_, &CommandLineToolPresenter::isInstallingChanged, this,
             &SetupFlow::refreshFooter);
     footer_ = footer();
     focusedScreen_ = {step_, pair_->stage().kind()};
+    focusedLink_ = confirmedLink();
     firstFocus_ = SetupFirstFocus::of(step_, pair_->stage().kind(), buttons());
 }
 
@@ -67,13 +69,23 @@ void SetupFlow::setBusy(bool busy) {
     refreshFooter();
 }
 
+std::optional<EnrollmentLink> SetupFlow::confirmedLink() const {
+    const auto* confirming = pair_->stage().as<PairStage::Confirming>();
+    if (!confirming || step_ != SetupStep::pair)
+        return std::nullopt;
+    return confirming->gate.proposal().link;
+}
+
 void SetupFlow::refreshFooter() {
     assignNotifying(*this, footer_, footer(), &SetupFlow::footerChanged);
     const std::pair screen{step_, pair_->stage().kind()};
     auto focus = SetupFirstFocus::of(step_, screen.second, buttons());
-    if (screen == focusedScreen_ && focus == firstFocus_)
+    // A link that replaces the one being confirmed is a new screen on the same control.
+    auto link = confirmedLink();
+    if (screen == focusedScreen_ && link == focusedLink_ && focus == firstFocus_)
         return;
     focusedScreen_ = screen;
+    focusedLink_ = std::move(link);
     firstFocus_ = std::move(focus);
     Q_EMIT firstFocusChanged();
 }
@@ -261,7 +273,7 @@ QString SetupFlow::announcement() const {
     const auto label = [&labels](const char* name) { return labels.value(QLatin1String(name)).toString(); };
     switch (step_) {
     case SetupStep::pair:
-        return UserTexts::spoken({stepLabel(), pair_->title(), pair_->message()});
+        return UserTexts::spoken({stepLabel(), pair_->replacedNotice(), pair_->title(), pair_->message()});
     case SetupStep::federation:
         return UserTexts::spoken({stepLabel(), label("federationTitle"), federation_->message()});
     case SetupStep::monitoring:

@@ -13,12 +13,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace velto {
 
 class SetupModel;
+class SingleShotTimer;
 class UrlOpening;
 
 /// One setup window's walk: the steps it takes in order, where it is and which way it last moved, a
@@ -51,6 +54,8 @@ public:
         boost::asio::any_io_executor main;
         SetupTaskStart start;
         std::function<void()> finish = [] {};
+        /// Times the pair step's wait before a replacing link can be confirmed (a Qt timer when empty).
+        std::function<std::unique_ptr<SingleShotTimer>()> holdTimer = {};
     };
     /// Reads the login item and then the command's link, and picks the steps by what they say.
     explicit SetupFlow(Dependencies dependencies, QObject* parent = nullptr);
@@ -104,6 +109,8 @@ private:
     void refreshFooter();
     void press(bool isPrimary);
     SetupFooterButtons buttons() const;
+    /// The link the pair step shows for confirming, if it is shown.
+    std::optional<EnrollmentLink> confirmedLink() const;
 
     Dependencies dependencies_;
     PairPresenter* pair_;
@@ -121,6 +128,8 @@ private:
     QString firstFocus_;
     /// The step and the pair step's stage that `firstFocus_` was told for.
     std::pair<SetupStep, PairStage::Case> focusedScreen_{SetupStep::pair, PairStage::Case::address};
+    /// The link the pair step confirmed then, if any.
+    std::optional<EnrollmentLink> focusedLink_;
 };
 
 } // namespace velto

@@ -5,10 +5,6 @@
 
 namespace velto {
 
-std::optional<SetupNotice> SetupNotice::commandLineTool(const std::optional<std::string>& refusal) {
-    return failure(refusal);
-}
-
 std::optional<SetupNotice> SetupNotice::failure(const std::optional<std::string>& sentence) {
     if (!sentence)
         return std::nullopt;

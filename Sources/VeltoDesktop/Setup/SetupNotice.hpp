@@ -15,8 +15,6 @@ struct SetupNotice {
     QString text;
     Tint tint = Tint::red;
 
-    /// The command-line step: the model's refusal, in red.
-    static std::optional<SetupNotice> commandLineTool(const std::optional<std::string>& refusal);
     /// A step whose choice ended with an error: its sentence, in red.
     static std::optional<SetupNotice> failure(const std::optional<std::string>& sentence);
     /// The open-at-login step: nothing for no answer or finished; the approval request in orange; a

@@ -31,7 +31,7 @@ QString balanced(const QString& line) {
     return fromUtf16(OutsideText::balanced(utf16(line)));
 }
 
-enum class Kind { line, paragraph, sentence };
+enum class Kind { line, sentence };
 
 QString shown(std::string_view text, int maximumClusters, Kind kind) {
     const bool keepsLineBreaks = kind != Kind::line;
@@ -74,7 +74,7 @@ QString shown(std::string_view text, int maximumClusters, Kind kind) {
     // every isolate and embedding there, and the text after the value shares its last line.
     auto lines = value.split(QLatin1Char('\n'));
     for (auto& line : lines)
-        line = kind == Kind::sentence ? balanced(line) : isolated(line);
+        line = balanced(line);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -82,10 +82,6 @@ QString shown(std::string_view text, int maximumClusters, Kind kind) {
 
 QString DisplayText::line(std::string_view text) {
     return shown(text, maximumLineClusters, Kind::line);
-}
-
-QString DisplayText::paragraph(std::string_view text) {
-    return shown(text, maximumParagraphClusters, Kind::paragraph);
 }
 
 QString DisplayText::sentence(std::string_view text) {

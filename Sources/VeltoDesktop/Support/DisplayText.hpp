@@ -21,13 +21,10 @@ struct DisplayText {
     /// first-strong isolate. So whatever it holds, the text around it keeps its order. Text that is
     /// not UTF-8 shows its bytes replaced.
     static QString line(std::string_view text);
-    /// A sentence or several lines of outside text: line breaks stay, other controls go, at most
-    /// `maximumParagraphClusters`, each line made safe like a line.
-    static QString paragraph(std::string_view text);
     /// A sentence of ours that holds outside values, each isolated where the sentence was made (an
-    /// error's, a refusal's, the model's problem line): bounded and with its controls gone like a
-    /// paragraph, each line's direction controls paired, but not isolated as a whole, so that our words
-    /// stay on the paragraph's level and in its direction.
+    /// error's, a refusal's, the model's problem line): line breaks stay, other controls go, at most
+    /// `maximumParagraphClusters`, each line's direction controls paired, but not isolated as a whole,
+    /// so that our words stay on the paragraph's level and in its direction.
     static QString sentence(std::string_view text);
 };
 

@@ -2,16 +2,17 @@
 
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresentation.hpp"
+#include "VeltoDesktop/Views/ReplacementHold.hpp"
 #include "VeltoDesktop/Views/SingleShotTimer.hpp"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace velto {
 
@@ -20,9 +21,8 @@ class AppModel;
 /// What the enrollment prompt binds to, from the prompt its window shows (`Source`, which decides
 /// where the prompt is and is told of the window's closing); "Enroll" confirms in a task of the
 /// model's, "Cancel", "Close" and "Done" ask the window to close (`closeRequested`). A link that
-/// replaces the one shown is told with a notice (`replacedNotice`), and a confirmation that appears in
-/// place of anything shown takes no "Enroll" until `holdTime` after its last change (`canEnroll`), so
-/// that a click or key meant for what was there does not confirm it. Main thread.
+/// replaces what the window showed is told with a notice (`replacedNotice`) and takes no "Enroll" for a
+/// moment (`canEnroll`), as `ReplacementHold` decides. Main thread.
 class EnrollmentPromptPresenter final : public QObject {
     Q_OBJECT
     /// "none", "confirming", "enrolling", "joined", "failed".
@@ -48,14 +48,13 @@ class EnrollmentPromptPresenter final : public QObject {
     Q_PROPERTY(bool escapeCloses READ escapeCloses NOTIFY changed)
     Q_PROPERTY(bool returnIsDone READ returnIsDone NOTIFY changed)
     Q_PROPERTY(QString announcement READ announcement NOTIFY changed)
-    Q_PROPERTY(QString firstFocus READ firstFocus NOTIFY changed)
+    /// The object name of the control that takes the keys; told again (`firstFocusChanged`) for a new
+    /// screen that starts on the same control, so that its new announcement is said.
+    Q_PROPERTY(QString firstFocus READ firstFocus NOTIFY firstFocusChanged)
     /// The desktop asked for less motion: the progress bar stands still.
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    /// How long a confirmation that appeared in place of something shown takes no "Enroll".
-    static constexpr std::chrono::milliseconds holdTime{1000};
-
     /// The prompt as this window shows it (none while it is shown elsewhere), and what the window's
     /// closing does. Its changes are told through `refresh`.
     struct Source {
@@ -87,12 +86,10 @@ public:
     QString expectation() const { return presentation_.expectation; }
     QString message() const { return presentation_.message; }
     /// The stage's announcement, after the notice of a link that replaced the one shown before.
-    QString announcement() const {
-        return UserTexts::spoken({replacedNotice_, presentation_.announcement()});
-    }
-    QString replacedNotice() const { return replacedNotice_; }
+    QString announcement() const { return UserTexts::spoken({hold_.notice(), presentation_.announcement()}); }
+    QString replacedNotice() const { return hold_.notice(); }
     bool canEnroll() const {
-        return presentation_.stage == EnrollmentPromptPresentation::Stage::confirming && !held_;
+        return presentation_.stage == EnrollmentPromptPresentation::Stage::confirming && !hold_.isHeld();
     }
     bool escapeCloses() const { return presentation_.escapeCloses(); }
     bool returnIsDone() const { return presentation_.returnIsDone(); }
@@ -119,18 +116,17 @@ Q_SIGNALS:
     void canEnrollChanged();
     void reduceMotionChanged();
     void closeRequested();
+    /// Another screen shows: another stage, or another link to confirm (or failure to read) in the
+    /// same stage.
+    void firstFocusChanged();
 
 private:
-    void setHeld(bool held);
-
     QPointer<AppModel> model_;
     Source source_;
-    std::unique_ptr<SingleShotTimer> hold_;
+    ReplacementHold hold_;
     EnrollmentPromptPresentation presentation_;
-    /// The link being confirmed, to tell a new one from the same one shown again.
-    std::optional<EnrollmentLink> confirming_;
-    QString replacedNotice_;
-    bool held_ = false;
+    /// The control and the announcement of the screen shown, to tell a new screen from the same one.
+    std::pair<QString, QString> focusedScreen_;
     bool reduceMotion_ = false;
 };
 

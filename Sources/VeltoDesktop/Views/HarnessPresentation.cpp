@@ -47,4 +47,8 @@ HarnessPresentation::HarnessPresentation(const HarnessStatus& harness) {
     copyText = UserTexts::harnessCopyText(name, versionText, shown).toStdString();
 }
 
+QString HarnessPresentation::addFailure(const QString& harness, std::string_view reason) {
+    return UserTexts::harnessAddFailed(harness) + DisplayText::sentence(reason);
+}
+
 } // namespace velto

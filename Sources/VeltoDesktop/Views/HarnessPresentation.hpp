@@ -2,7 +2,9 @@
 
 #include "VeltoDevice/Harness/HarnessStatus.hpp"
 
+#include <QString>
 #include <string>
+#include <string_view>
 
 namespace velto {
 
@@ -16,6 +18,11 @@ struct HarnessPresentation {
     std::string copyText;
 
     explicit HarnessPresentation(const HarnessStatus& harness);
+
+    /// Why Velto could not be added to the harness, as the panel and the setup window show it: our
+    /// sentence, then the failure's (whose outside values were quoted where it was made), kept in
+    /// order.
+    static QString addFailure(const QString& harness, std::string_view reason);
 };
 
 } // namespace velto

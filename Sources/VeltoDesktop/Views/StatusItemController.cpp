@@ -106,6 +106,7 @@ void StatusItemController::showWindow() {
     auto* shown = panel();
     if (!shown)
         return;
+    menu_.setOpenedByPointer(false);
     shown->show(StatusPanel::Mode::window, std::nullopt);
     menu_.panelOpened();
 }
@@ -147,10 +148,14 @@ void StatusItemController::toggle() {
         focusClosedAt_.reset();
         return;
     }
-    open();
+    openFrom(true);
 }
 
 void StatusItemController::open() {
+    openFrom(false);
+}
+
+void StatusItemController::openFrom(bool byPointer) {
     focusClosedAt_.reset();
     // A tray that came while no window was open is taken up now.
     if (!takeUpTray()) {
@@ -165,6 +170,7 @@ void StatusItemController::open() {
     auto* shown = panel();
     if (!shown)
         return;
+    menu_.setOpenedByPointer(byPointer);
     shown->show(StatusPanel::Mode::panel, anchor);
     menu_.panelOpened();
 }

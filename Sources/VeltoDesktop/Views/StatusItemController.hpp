@@ -100,6 +100,8 @@ private:
     /// Whether something needs the user: an organization needs attention.
     bool needsUser() const;
     void showWindow();
+    /// Opens the panel; `byPointer` when a click on the icon asked for it.
+    void openFrom(bool byPointer);
     void updateIcon();
     void focusChanged(QWindow* focused);
     /// The panel, made at the first call; nothing where it cannot be made.

@@ -142,19 +142,39 @@ QVariantList StatusMenuPresenter::harnesses() const {
         auto outcome = model_->harnesses().agentOutcomes().find(harness.kind);
         if (outcome != model_->harnesses().agentOutcomes().end() &&
             outcome->second.kind == AgentIntegrationOutcome::Case::failed)
-            failure = UserTexts::harnessAddFailed(text(name)) + DisplayText::sentence(outcome->second.reason);
+            failure = HarnessPresentation::addFailure(text(name), outcome->second.reason);
         QString switchTitle;
         if (harness.installedTool() && offersAddOns)
             switchTitle = UserTexts::harnessSwitchTitle(text(name), worksWith(harness.kind));
+        const auto value = DisplayText::line(presentation.value);
+        // The row is a button whose menu holds Copy Version and the switch.
+        const auto said = UserTexts::spoken({value, failure, UserTexts::opensMenu()});
         out.push_back(QVariantMap{{"kind", text(std::string(rawValue(harness.kind)))},
                                   {"label", text(name)},
-                                  {"value", DisplayText::line(presentation.value)},
+                                  {"value", value},
                                   {"tone", static_cast<int>(presentation.tone)},
                                   {"isInstalled", presentation.tone != VersionTone::muted},
                                   {"failure", failure},
-                                  {"switchTitle", switchTitle}});
+                                  {"switchTitle", switchTitle},
+                                  {"accessibleDescription", said}});
     }
     return out;
+}
+
+QString StatusMenuPresenter::firstFocus() const {
+    if (!model_)
+        return {};
+    const auto& rows = model_->organizations().rows();
+    if (!rows.empty())
+        return QStringLiteral("actions-") + QString::fromStdString(rows.front().enrollment.deviceId);
+    StatusMenuPresentation menu(menuInput());
+    if (menu.setupCard)
+        return QStringLiteral("getStarted");
+    for (const auto& command : menu.commands) {
+        if (command.isEnabled)
+            return QStringLiteral("command-") + text(command.title);
+    }
+    return {};
 }
 
 QString StatusMenuPresenter::harnessPlaceholder() const {

@@ -33,7 +33,7 @@ class StatusMenuPresenter final : public QObject {
     /// Each: title, shortcut, isChecked, isEnabled, refusal, byHand.
     Q_PROPERTY(QVariantList commands READ commands NOTIFY commandsChanged)
     /// Each: kind (raw value), label, value, tone (0 normal, 1 attention, 2 muted), isInstalled,
-    /// failure, switchTitle.
+    /// failure, switchTitle, accessibleDescription.
     Q_PROPERTY(QVariantList harnesses READ harnesses NOTIFY harnessesChanged)
     Q_PROPERTY(QString harnessPlaceholder READ harnessPlaceholder NOTIFY harnessesChanged)
     /// The address of the last page that no browser opened, until the panel closes; else empty.
@@ -68,6 +68,16 @@ public:
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void quit();
 
+    /// The object name of the control that takes the keys when the panel opens: the first
+    /// organization's actions button; without one, "Get Started…" of the setup card (always shown
+    /// then); else the first command that can be pressed.
+    QString firstFocus() const;
+    /// Whether the panel opens from a click on the tray icon (its first control then takes the keys
+    /// without the ring, as a click's keys do), or otherwise (a launch, the keys, by itself). Set
+    /// before each opening.
+    bool isOpenedByPointer() const { return isOpenedByPointer_; }
+    void setOpenedByPointer(bool byPointer) { isOpenedByPointer_ = byPointer; }
+
     /// Called when the panel opens: the harnesses, the login item and the command are read again.
     void panelOpened();
     void panelClosed();
@@ -94,6 +104,7 @@ private:
     std::function<void()> openLoginItemSettings_;
     OrganizationListPresenter organizationList_;
     QString unopenedPage_;
+    bool isOpenedByPointer_ = false;
 };
 
 } // namespace velto

@@ -326,8 +326,9 @@ private:
             co_await self->open();
         } catch (const ConnectionError& error) {
             self->fail(error, true);
-        } catch (const std::exception& error) {
-            self->fail(ConnectionError::dropped(OutsideText::quoted(error.what())), true);
+        } catch (const std::exception&) {
+            // Our own sentences as they stand, anything else's words quoted.
+            self->fail(ConnectionError::dropped(describe(std::current_exception())), true);
         }
     }
 

@@ -1,7 +1,6 @@
 #include "VeltoDevice/Enrollment/ApprovedEnrollment.hpp"
 
-#include "VeltoDevice/Support/Error.hpp"
-#include "VeltoDevice/Support/OutsideText.hpp"
+#include "VeltoDevice/Support/Exceptions.hpp"
 
 #include <boost/asio/cancellation_state.hpp>
 #include <boost/asio/error.hpp>
@@ -16,25 +15,11 @@ namespace velto {
 
 namespace {
 
-bool isCancellation(const boost::system::system_error& error) {
-    return error.code() == boost::asio::error::operation_aborted;
-}
-
 /// The user-facing reason of a failed code; nothing when the failure is a cancellation.
-std::optional<std::string> refusalReason(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return error.description();
-    } catch (const boost::system::system_error& error) {
-        if (isCancellation(error))
-            return std::nullopt;
-        return OutsideText::quoted(error.what());
-    } catch (const std::exception& error) {
-        return OutsideText::quoted(error.what());
-    } catch (...) {
-        return std::string("Velto could not enroll this computer with that code.");
-    }
+std::optional<std::string> refusalReason(const std::exception_ptr& failure) {
+    if (isCancellation(failure))
+        return std::nullopt;
+    return describe(failure);
 }
 
 bool isCancelled(const boost::asio::cancellation_state& state) {

@@ -8,6 +8,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -63,10 +64,11 @@ protected:
             dependencies.loading = loading.get_executor();
         dependencies.pictureTransport = services->transport;
         dependencies.urls = std::make_shared<testing::RecordingUrlOpening>();
-        dependencies.windows = std::make_shared<WindowsModule>([this](const ModuleWindows::Context& context) {
-            ++made;
-            return fails ? nullptr : new RecordedWindows(context, shown);
-        });
+        dependencies.windows =
+            module ? module : std::make_shared<WindowsModule>([this](const ModuleWindows::Context& context) {
+                ++made;
+                return fails ? nullptr : new RecordedWindows(context, shown);
+            });
         dependencies.quit = [] {};
         dependencies.openLoginItemSettings = [] {};
         windows = std::make_shared<DesktopAppWindows>(std::move(dependencies));
@@ -107,6 +109,8 @@ protected:
     std::vector<std::string> shown;
     int made = 0;
     bool fails = false;
+    /// The module in place of the stand-in that records its windows, when set.
+    std::shared_ptr<WindowsModule> module;
 };
 
 TEST_F(DesktopAppWindowsTest, WhatIsAskedForWhileTheModuleLoadsIsShownOnceItIsThere) {
@@ -211,6 +215,30 @@ TEST_F(DesktopAppWindowsTest, WhatWasAskedForWhenNoWindowsCameIsDroppedAndTheNex
     EXPECT_EQ(made, 2);
 }
 
+// The module is opened once: one that could not be opened is not opened again for a later window.
+TEST_F(DesktopAppWindowsTest, AModuleThatCouldNotBeOpenedIsNotOpenedAgainForTheNextWindow) {
+    services->save({enrollment("dev-a", "org-a", "Acme")});
+    module = std::make_shared<WindowsModule>(QStringLiteral("/nonexistent/libVeltoWindows.so"));
+    launch();
+    setup();
+    loading.restart();
+    EXPECT_EQ(loading.poll(), 1u) << "the first window opens the module";
+    loop.drain();
+    ASSERT_TRUE(module->failure());
+
+    setup();
+    link("AAAA-1111");
+    loading.restart();
+    EXPECT_EQ(loading.poll(), 0u) << "no opening is started for a module that failed";
+    loop.drain();
+    const auto lines = log->messages("app");
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.starts_with("the windows cannot be shown"); }),
+              1)
+        << "told once";
+}
+
 TEST_F(DesktopAppWindowsTest, GoneWhileTheModuleLoadsNothingReachesIt) {
     launch();
     setup();
@@ -232,14 +260,17 @@ TEST_F(DesktopAppWindowsTest, WithoutAnExecutorForItTheModuleOpensOnAThreadOfIts
     EXPECT_EQ(shown, std::vector<std::string>{"setup idle"});
     EXPECT_EQ(blocking.poll(), 0u) << "nothing was queued on the blocking pool";
 
-    // Gone while a second opening runs: the thread is waited for.
-    fails = true;
+    // Gone while a second opening runs: the thread is waited for, and what it posts finds nothing.
     TearDown();
+    shown.clear();
+    made = 0;
     launch(false);
     setup();
     delegate->setWindows(nullptr);
     windows.reset();
     loop.drain();
+    EXPECT_EQ(made, 0) << "no windows were made for what is gone";
+    EXPECT_TRUE(shown.empty());
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include "FixedSigningKey.hpp"
 #include "ModelFixture.hpp"
 
@@ -90,6 +92,19 @@ TEST_F(ScopesTest, AFailedAnswerKeepsItsRefusalUntilAnAnswerSucceeds) {
     loop.run(model->scopes().setScopeGranted(DeviceScope::reviews, true, "dev-1"));
     EXPECT_EQ(model->scopes().scopeRefusals().count("dev-1"), 0u);
     EXPECT_TRUE(model->scopes().deviceScopes().at("dev-1").holds(DeviceScope::reviews));
+}
+
+// A failure in another library's words is quoted in the refusal: an override in them reverses none
+// of ours.
+TEST_F(ScopesTest, AFailedAnswersRefusalQuotesTheWordsOfTheFailure) {
+    services->transport->route(
+        "PUT", "/api/devices/dev-1/scopes/reviews",
+        [](const HTTPRequest&) -> HTTPReply { throw std::runtime_error("\u202Edenied"); });
+    connectTwo();
+    loop.run(model->scopes().setScopeGranted(DeviceScope::reviews, true, "dev-1"));
+    ASSERT_EQ(model->scopes().scopeRefusals().count("dev-1"), 1u);
+    EXPECT_EQ(model->scopes().scopeRefusals().at("dev-1"),
+              "Velto did not get your answer: \u2068\u202Edenied\u202C\u2069");
 }
 
 TEST_F(ScopesTest, AnOrganizationThatNeverConnectedIsNeitherReadNorAnswered) {

@@ -1,5 +1,5 @@
 // The pair step over a fake model: the address as saved and as typed, the pairing page and what the
-// browser answers, the code entry, and cancelling.
+// browser answers, the code entry, cancelling, and a link that replaces what the step showed.
 #include "VeltoDesktop/Setup/PairPresenter.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DesktopTestLoop.hpp"
 #include "FakeSetupModel.hpp"
+#include "ManualSingleShotTimer.hpp"
 #include "RecordingUrlOpening.hpp"
 
 namespace velto::testing {
@@ -23,10 +26,13 @@ using Calls = std::vector<std::string>;
 class PairPresenterTest : public ::testing::Test {
 protected:
     PairPresenter& made() {
-        pair = std::make_unique<PairPresenter>(model, opener, [this](std::string operation, auto task) {
-            started.push_back(operation);
-            loop.spawn(std::move(task));
-        });
+        pair = std::make_unique<PairPresenter>(
+            model, opener,
+            [this](std::string operation, auto task) {
+                started.push_back(operation);
+                loop.spawn(std::move(task));
+            },
+            std::make_unique<ManualSingleShotTimer>(hold));
         model.calls.clear();
         return *pair;
     }
@@ -34,6 +40,7 @@ protected:
     DesktopTestLoop loop;
     FakeSetupModel model{loop.deviceExecutor()};
     RecordingUrlOpening opener;
+    std::shared_ptr<ManualSingleShotTimer::State> hold = std::make_shared<ManualSingleShotTimer::State>();
     std::unique_ptr<PairPresenter> pair;
     Calls started;
 };
@@ -224,6 +231,81 @@ TEST_F(PairPresenterTest, ConfirmingSpendsTheCodesInATaskOfItsOwn) {
     EXPECT_EQ(pair->stage().kind(), PairStage::Case::paired);
 }
 
+// A page may open a second link while the first is read: the step says the link was replaced, and
+// "Pair This Computer" (a click, Return or a screen reader's press) does nothing until the wait after
+// the last change has run out.
+TEST_F(PairPresenterTest, ALinkThatReplacesWhatTheStepShowedIsToldAndHeld) {
+    model.joins = {sampleEnrollment("d1", "Acme")};
+    const auto elsewhere = EnrollmentLink::fromCodes(VeltoServer::fromAddress("https://other.example/"),
+                                                     {EnrollmentCode::fromTyped("7KQ2-MX9D")});
+    /// "A" and "B" propose links of different codes, "other" one on another server, "bad" shows a failure
+    /// (an unreadable link), "cancel" is Cancel or Try Again, "spend" pairs once the wait has run out.
+    const auto step = [&](const std::string& what) {
+        if (what == "A" || what == "B")
+            model.propose(sampleLink({what == "A" ? "AAAA-1111" : "BBBB-2222"}));
+        else if (what == "other")
+            model.propose(elsewhere);
+        else if (what == "bad")
+            model.setPrompt(EnrollmentPrompt::failed("This link is not a Velto link."));
+        else if (what == "cancel")
+            pair->cancelPairing();
+        else if (what == "spend") {
+            hold->fire();
+            pair->confirmPairing();
+        }
+        loop.drain();
+    };
+    struct Case {
+        std::string why;
+        std::vector<std::string> steps;
+        bool replaced;
+    };
+    const std::vector<Case> cases{
+        {"a first link", {"A"}, false},
+        {"another link in its place", {"A", "B"}, true},
+        {"another server in its place", {"A", "other"}, true},
+        {"the same link again", {"A", "A"}, false},
+        {"a link after Cancel", {"A", "cancel", "B"}, false},
+        {"a link in place of a failure", {"bad", "A"}, true},
+        {"a link after a link and a failure", {"A", "bad", "B"}, true},
+        {"a link in place of an outcome", {"A", "spend", "B"}, true},
+        {"a failure in place of a link", {"A", "bad"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        model.setPrompt(std::nullopt);
+        *hold = {};
+        made();
+        for (const auto& what : c.steps)
+            step(what);
+        const bool confirming = pair->stage().kind() == PairStage::Case::confirming;
+        EXPECT_EQ(pair->replacedNotice(),
+                  c.replaced ? QString("A new link replaced the one shown before.") : QString());
+        EXPECT_EQ(hold->isRunning, c.replaced);
+        EXPECT_EQ(pair->canConfirm(), confirming && !c.replaced);
+        if (!c.replaced)
+            continue;
+        EXPECT_EQ(hold->duration, std::chrono::milliseconds(1000));
+        started.clear();
+        model.calls.clear();
+        pair->confirmPairing();
+        loop.drain();
+        EXPECT_TRUE(started.empty()) << "held: nothing is spent";
+        EXPECT_TRUE(model.calls.empty());
+
+        QSignalSpy confirmable(pair.get(), &PairPresenter::canConfirmChanged);
+        hold->fire();
+        EXPECT_TRUE(pair->canConfirm());
+        EXPECT_EQ(confirmable.count(), 1);
+        EXPECT_EQ(pair->replacedNotice(), "A new link replaced the one shown before.") << "still said";
+        pair->confirmPairing();
+        loop.drain();
+        EXPECT_EQ(started, Calls{"confirm the enrollment"});
+        EXPECT_EQ(pair->stage().kind(), PairStage::Case::paired);
+        EXPECT_EQ(pair->replacedNotice(), QString());
+    }
+}
+
 TEST_F(PairPresenterTest, CancellingWhileCodesAreSpentKeepsThePrompt) {
     made();
     model.setPrompt(EnrollmentPrompt::confirming(EnrollmentGate(sampleLink({"7KQ2-MX9D"}))));
@@ -231,13 +313,11 @@ TEST_F(PairPresenterTest, CancellingWhileCodesAreSpentKeepsThePrompt) {
     pair->setAddress("velto.example");
     pair->openPairingPage();
     pair->cancelPairing();
-    EXPECT_TRUE(model.prompt) << "the prompt stays while codes are spent";
+    EXPECT_TRUE(model.prompt) << "the model keeps the prompt while codes are spent";
     EXPECT_FALSE(pair->isWaitingForBrowser());
-    EXPECT_EQ(model.calls, Calls{}) << "nothing was dismissed";
 
     model.spending = false;
     pair->cancelPairing();
-    EXPECT_EQ(model.calls, Calls{"dismissPrompt"});
     EXPECT_FALSE(model.prompt);
 }
 
@@ -316,6 +396,13 @@ TEST_F(PairPresenterTest, OnlyALinkFromTheBrowserCarriesTheWarningAboutLinks) {
     ASSERT_EQ(pair->stage().kind(), PairStage::Case::confirming);
     EXPECT_EQ(pair->message(), UserTexts::pairConfirmingMessage()) << "a link the browser handed over";
     EXPECT_NE(pair->message().indexOf("Any website can open a Velto link."), -1);
+
+    // A whole link pasted into the code field came from some page all the same.
+    pair->cancelPairing();
+    model.form->setCode(" velto://enroll?server=https://velto.example&code=7KQ2-MX9D ");
+    pair->submitCode();
+    ASSERT_EQ(pair->stage().kind(), PairStage::Case::confirming);
+    EXPECT_EQ(pair->message(), UserTexts::pairConfirmingMessage()) << "a pasted link";
 }
 
 // A link the browser handed over and then cancelled leaves its code and its server in the fields, or

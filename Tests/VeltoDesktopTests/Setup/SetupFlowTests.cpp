@@ -313,6 +313,8 @@ TEST_F(SetupFlowTest, EachScreenOpensWithTheKeysOnItsDefaultButtonElseItsFirstCo
     expectScreen("waiting for the browser", "openAgain");
     model.propose(sampleLink({"7KQ2-MX9D"}));
     expectScreen("a link to confirm: Cancel, since Pair takes no key", "cancelPairing");
+    model.propose(sampleLink({"AAAA-1111"}));
+    expectScreen("another link in place of that one: the same control, told again", "cancelPairing");
     model.setPrompt(EnrollmentPrompt::enrolling(EnrollmentGate(sampleLink({"7KQ2-MX9D"})).proposal()));
     expectScreen("codes being spent: nothing to press", "");
     model.setPrompt(EnrollmentPrompt::failed("Velto did not accept that code."));

@@ -43,7 +43,8 @@ TEST(DisplayTextTest, MarkupStaysLiteralAndLineBreaksBecomeSpaces) {
     EXPECT_EQ(DisplayText::line("<b>Acme</b> <img src='image://symbol/circle'>"),
               QString("<b>Acme</b> <img src='image://symbol/circle'>"));
     EXPECT_EQ(DisplayText::line("Acme\nInc\t\x01."), QString("Acme Inc  ."));
-    EXPECT_EQ(DisplayText::paragraph("One.\nTwo.\x07"), QString("One.\nTwo. "));
+    EXPECT_EQ(DisplayText::sentence("One.\nTwo.\x07"), QString("One.\nTwo. "))
+        << "a sentence keeps its lines";
 }
 
 TEST(DisplayTextTest, DirectionControlsAndRightToLeftNamesAreIsolated) {
@@ -65,9 +66,9 @@ TEST(DisplayTextTest, DirectionControlsAndRightToLeftNamesAreIsolated) {
     };
     for (const auto& [name, shown] : cases)
         EXPECT_EQ(DisplayText::line(name), shown) << name;
-    // Each line of a paragraph on its own.
-    EXPECT_EQ(DisplayText::paragraph("\u2067a\nb\u2069"),
-              fsi + QString::fromUtf8("\u2067a") + pdi + pdi + "\nb");
+    // Each line of a sentence paired on its own, and not isolated: what a line leaves open is closed at
+    // its end, and a pop of nothing of the line's own is dropped.
+    EXPECT_EQ(DisplayText::sentence("\u2067a\nb\u2069"), QString::fromUtf8("\u2067a") + pdi + "\nb");
 }
 
 std::string repeated(std::string_view piece, int count) {
@@ -151,14 +152,13 @@ TEST(DisplayTextTest, NoValueMovesTheTextAroundIt) {
         {"10,000 mixed controls", repeated("\u2067\u202E\u2069\u2069\u202B\u202C\u202C\u2068", 1250)},
     };
     for (const auto& [what, value] : hostile) {
-        for (const auto& shown : {DisplayText::line(value), DisplayText::paragraph(value)}) {
-            for (const auto& sentence : testing::SurroundingText::sentences()) {
-                auto moved = testing::SurroundingText::violation(sentence, shown);
-                EXPECT_FALSE(moved) << what << ": " << moved.value_or("");
-                auto drawn =
-                    movedByQt(sentence(QString::fromUtf8(testing::SurroundingText::blank)), sentence(shown));
-                EXPECT_FALSE(drawn) << what << ", drawn by Qt: " << drawn.value_or("");
-            }
+        const auto shown = DisplayText::line(value);
+        for (const auto& sentence : testing::SurroundingText::sentences()) {
+            auto moved = testing::SurroundingText::violation(sentence, shown);
+            EXPECT_FALSE(moved) << what << ": " << moved.value_or("");
+            auto drawn =
+                movedByQt(sentence(QString::fromUtf8(testing::SurroundingText::blank)), sentence(shown));
+            EXPECT_FALSE(drawn) << what << ", drawn by Qt: " << drawn.value_or("");
         }
     }
     // The checks see what a bare isolate around these values let through: both put our text on

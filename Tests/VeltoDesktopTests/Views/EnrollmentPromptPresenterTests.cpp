@@ -1,5 +1,6 @@
-// The prompt's presenter over the model: what replaces what it shows is told and held before "Enroll"
-// acts, by a wait that the test runs out by hand.
+// The enrollment window's presenter as the application wires it: what replaces what it shows is told
+// and held before "Enroll" acts, by a wait that the test runs out by hand.
+#include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 
 #include <boost/url/parse.hpp>
@@ -17,18 +18,16 @@ namespace {
 class EnrollmentPromptPresenterTest : public ModelFixture {
 protected:
     void SetUp() override {
+        // An organization is listed, so that links are confirmed in the enrollment window.
+        services->save({enrollment("dev-z", "org-z", "Zeta", "https://listed.example")});
         build();
-        presenter = std::make_unique<EnrollmentPromptPresenter>(
-            *model,
-            EnrollmentPromptPresenter::Source{
-                [this]() -> const std::optional<EnrollmentPrompt>& { return model->enrollment().prompt(); },
-                [this] { model->enrollment().promptClosed(); }},
-            std::make_unique<ManualSingleShotTimer>(hold));
-        QObject::connect(&model->enrollment(), &EnrollmentModel::promptChanged, presenter.get(),
-                         &EnrollmentPromptPresenter::refresh);
+        loop.run(model->organizations().restore());
+        placement = std::make_unique<PromptPlacement>(model->enrollment(), model->organizations());
+        presenter = placement->enrollmentPresenter(*model, std::make_unique<ManualSingleShotTimer>(hold));
     }
     void TearDown() override {
         presenter.reset();
+        placement.reset();
         ModelFixture::TearDown();
     }
 
@@ -53,6 +52,7 @@ protected:
     }
 
     std::shared_ptr<ManualSingleShotTimer::State> hold = std::make_shared<ManualSingleShotTimer::State>();
+    std::unique_ptr<PromptPlacement> placement;
     std::unique_ptr<EnrollmentPromptPresenter> presenter;
 };
 
@@ -70,8 +70,9 @@ TEST_F(EnrollmentPromptPresenterTest, WhatTakesThePlaceOfWhatWasShownIsToldAndHe
         {"another server in its place", {"AAAA-1111", "other"}, true, true},
         {"the same link again", {"AAAA-1111", "AAAA-1111"}, false, false},
         {"a link after the window closed", {"AAAA-1111", "close", "BBBB-2222"}, false, false},
-        {"a link in place of a failure", {"bad", "AAAA-1111"}, false, true},
-        {"a link in place of an outcome", {"AAAA-1111", "spend", "BBBB-2222"}, false, true},
+        {"a link in place of a failure", {"bad", "AAAA-1111"}, true, true},
+        {"a link after a link and a failure", {"AAAA-1111", "bad", "BBBB-2222"}, true, true},
+        {"a link in place of an outcome", {"AAAA-1111", "spend", "BBBB-2222"}, true, true},
         {"a failure in place of a link", {"AAAA-1111", "bad"}, false, false},
     };
     for (const auto& c : cases) {
@@ -86,8 +87,35 @@ TEST_F(EnrollmentPromptPresenterTest, WhatTakesThePlaceOfWhatWasShownIsToldAndHe
         EXPECT_EQ(presenter->canEnroll(), confirming && !c.held);
         EXPECT_EQ(hold->isRunning, c.held);
         if (c.held) {
-            EXPECT_EQ(hold->duration, EnrollmentPromptPresenter::holdTime);
+            EXPECT_EQ(hold->duration, std::chrono::milliseconds(1000));
         }
+    }
+}
+
+// The view places the keys again on each new screen, even on the control that holds them, so that a
+// screen reader says its new announcement.
+TEST_F(EnrollmentPromptPresenterTest, ANewScreenIsToldEvenOnTheSameControl) {
+    QSignalSpy told(presenter.get(), &EnrollmentPromptPresenter::firstFocusChanged);
+    const struct {
+        const char* why;
+        std::string before;
+        std::string then;
+        bool isTold;
+        const char* control;
+    } cases[] = {
+        {"another link in place of the one confirmed", "AAAA-1111", "BBBB-2222", true, "promptCancel"},
+        {"the same link again", "AAAA-1111", "AAAA-1111", false, "promptCancel"},
+        {"a failure in place of a link", "AAAA-1111", "bad", true, "promptClose"},
+        {"the same failure again", "bad", "bad", false, "promptClose"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        step("close");
+        step(c.before);
+        told.clear();
+        step(c.then);
+        EXPECT_EQ(presenter->firstFocus(), c.control);
+        EXPECT_EQ(told.count(), c.isTold ? 1 : 0);
     }
 }
 
@@ -101,7 +129,8 @@ TEST_F(EnrollmentPromptPresenterTest, EnrollActsOnlyOnceTheWaitAfterTheLastChang
     presenter->enroll();
     loop.drain();
     EXPECT_EQ(presenter->stage(), QStringLiteral("confirming"));
-    EXPECT_TRUE(services->transport->requests().empty()) << "nothing is spent while held";
+    for (const auto& request : services->transport->requests())
+        EXPECT_NE(request.url.path(), "/api/devices/enroll") << "nothing is spent while held";
 
     hold->fire();
     EXPECT_TRUE(presenter->canEnroll());

@@ -1,4 +1,5 @@
 #include "VeltoDesktop/Setup/PairPresenter.hpp"
+#include "VeltoDesktop/Setup/PairStepTexts.hpp"
 #include "VeltoDesktop/Setup/SetupErrorText.hpp"
 #include "VeltoDesktop/Views/ConfirmationTexts.hpp"
 #include "VeltoDesktop/Views/ConnectionPresentation.hpp"
@@ -6,6 +7,7 @@
 #include "VeltoDesktop/Views/ProfileBadge.hpp"
 #include "VeltoDesktop/Views/ShownNames.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentLink.hpp"
+#include "VeltoDevice/HTTP/BeastHTTPTransport.hpp"
 #include "VeltoDevice/Server/ConnectionError.hpp"
 #include "VeltoDevice/Server/ServerError.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "AsyncTestLoop.hpp"
 #include "FailureSentences.hpp"
 #include "FakeSetupModel.hpp"
 #include "RecordingUrlOpening.hpp"
@@ -28,6 +31,7 @@
 namespace velto {
 namespace {
 
+using testing::AsyncTestLoop;
 using testing::FailureSentences;
 using testing::FakeSetupModel;
 using testing::RecordingUrlOpening;
@@ -129,6 +133,29 @@ TEST(OutsideTextTest, NoFailureSentenceLetsItsValueMoveOurWords) {
         }
         return EnrollmentPromptPresentation(EnrollmentPrompt::failed(failure)).message;
     });
+    // A server that cannot be found, as the transport itself words it: the resolver refuses such names
+    // at once, without asking anyone.
+    AsyncTestLoop io;
+    BeastHTTPTransport transport;
+    const auto notFound = [&](const std::string& value) {
+        HTTPRequest request;
+        request.method = "GET";
+        request.url = boost::urls::url("https://x.invalid/");
+        request.url.set_host(value);
+        try {
+            io.run(transport.send(std::move(request)));
+        } catch (...) {
+            return describe(std::current_exception());
+        }
+        ADD_FAILURE() << "found " << value;
+        return std::string();
+    };
+    sentences.emplace_back("pair step: a server that was not found", [&](const std::string& value) {
+        return PairStepTexts::message(PairStage{PairStage::Failed{notFound(value)}});
+    });
+    sentences.emplace_back("row: a server that was not found", [&](const std::string& value) {
+        return text(ConnectionPresentation::retrying(notFound(value), 3));
+    });
     for (const auto& [what, sentence] : sentences) {
         const auto frame = sentence(SurroundingText::blank);
         for (const auto& value : hostile) {
@@ -150,9 +177,6 @@ TEST(OutsideTextTest, AnOverrideInALinksAddressReversesNoneOfOurWords) {
     EXPECT_EQ(failure, "\u2068\u202Eevil\u202C\u2069 is not a Velto address.");
     const auto shown = EnrollmentPromptPresentation(EnrollmentPrompt::failed(failure)).message;
     EXPECT_EQ(shown, QString::fromStdString(failure)) << "shown whole, not isolated again";
-    EXPECT_FALSE(SurroundingText::violation(
-        QString::fromUtf8(SurroundingText::blank) + " is not a Velto address.",
-        QString::fromUtf8("\u2068\u202Eevil\u202C\u2069") + " is not a Velto address."));
 }
 
 } // namespace

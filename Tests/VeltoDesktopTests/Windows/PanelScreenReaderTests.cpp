@@ -76,6 +76,15 @@ TEST_F(PanelScreenReaderTest, EveryElementIsNamedAndSaysItsStateShortcutOrWhatIt
         EXPECT_FALSE(element.name.size() == 1) << element;
 }
 
+TEST_F(PanelScreenReaderTest, ThePanelOpensWithTheFocusOnTheFirstOrganizationsMenuButton) {
+    openWithAcme();
+    const auto focused = reader().focus();
+    ASSERT_TRUE(focused) << "a screen reader hears the panel open";
+    EXPECT_EQ(focused->name, "Actions for Acme");
+    EXPECT_TRUE(focused->description.endsWith("Opens a menu.")) << focused->description.toStdString();
+    EXPECT_TRUE(focused->state.focused);
+}
+
 TEST_F(PanelScreenReaderTest, ACheckedCommandSaysSoAndAPressTakesItsClicksPath) {
     openWithAcme();
     const auto login = reader().find(QAccessible::Button, "Open at Login");
@@ -190,6 +199,51 @@ TEST_F(PanelScreenReaderTest, FromTheKeysTheMenuOpensOnItsFirstEntryAndFromThePo
     const auto focused = reader().focus();
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->name, "Open in Velto");
+}
+
+TEST_F(PanelScreenReaderTest, AHarnessRowIsAButtonThatSaysItsStateAndOpensItsMenuOnItsFirstEntry) {
+    services->detected = {
+        HarnessStatus::installed(HarnessKind::claudeCode, "/bin/claude", "2.1.4", LoginState::signedIn),
+        HarnessStatus::installed(HarnessKind::codex, "/bin/codex", std::nullopt, LoginState::signedOut),
+        HarnessStatus::notInstalled(HarnessKind::muse)};
+    loop.run(model->harnesses().refresh());
+    makeStatusItem();
+    openPanel();
+    layOut(panel->window());
+    const struct {
+        QString name;
+        QString description;
+    } rows[] = {
+        {"Claude Code", "2.1.4. Opens a menu."},
+        {"Codex", "Signed out. Opens a menu."},
+        {"Muse", "Not installed. Opens a menu."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        const auto element = reader().find(QAccessible::Button, row.name);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->description, row.description);
+        EXPECT_TRUE(element->actions.contains(QAccessibleActionInterface::pressAction()));
+    }
+    // The row's name and value are said by the row alone.
+    for (const auto& element : reader().read()) {
+        EXPECT_FALSE(
+            element.role == QAccessible::StaticText &&
+            (element.name == "Claude Code" || element.name == "2.1.4" || element.name == "Signed out"))
+            << element;
+    }
+
+    const auto codex = reader().find(QAccessible::Button, "Codex");
+    ASSERT_TRUE(codex);
+    ScreenReader::act(*codex, QAccessibleActionInterface::pressAction());
+    settle();
+    auto* row = item("harness-codex");
+    auto* opened = qvariant_cast<QObject*>(row->property("menu"));
+    ASSERT_TRUE(opened && opened->property("opened").toBool()) << "a press opens the row's menu";
+    const auto focused = reader().focus();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->name, "Copy Version") << "on its first entry";
+    EXPECT_TRUE(reader().find(QAccessible::PopupMenu, "Codex")) << "the menu is named after its row";
 }
 
 TEST_F(PanelScreenReaderTest, APageNoBrowserTookIsReadWithItsAddress) {

@@ -24,6 +24,14 @@ std::string scopesBody(const std::string& deviceId, bool reachHeld) {
     return Json{{"deviceId", deviceId}, {"scopes", scopes}}.dump();
 }
 
+/// A copy whose own agent resources can be used, so installed tools offer the add-on.
+void offerAddOns(TestServices& services) {
+    const auto bundle = services.folder.path() / "Velto.app";
+    std::filesystem::create_directories(bundle / "Contents" / "Resources" / "agents");
+    services.deviceEnvironment.bundle = bundle;
+    services.deviceEnvironment.agentResources = bundle / "Contents" / "Resources" / "agents";
+}
+
 using PanelTest = PanelFixture;
 
 TEST_F(PanelTest, ATrayClickOpensThePanelAtTheIconAndASecondClosesIt) {
@@ -139,7 +147,8 @@ TEST_F(PanelTest, TheFirstShowTakesEffectOnceTheContentIsMadeAndAClosingBeforeTh
     makeStatusItem();
     host->click();
     EXPECT_TRUE(panel->isLoading()) << "the content is made over the loop's turns, not in the click";
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->window()->isVisible());
+    EXPECT_TRUE(panel->isVisible()) << "as good as shown while its content is made";
     statusItem->close();
     settle();
     EXPECT_FALSE(panel->isLoading());
@@ -147,6 +156,27 @@ TEST_F(PanelTest, TheFirstShowTakesEffectOnceTheContentIsMadeAndAClosingBeforeTh
     host->click();
     settle();
     EXPECT_TRUE(panel->isVisible());
+}
+
+// The tray's second click while the content is still being made closes what the first asked for,
+// rather than asking for it again: the panel does not show once its content is made.
+TEST_F(PanelTest, ASecondClickWhileTheContentIsMadeClosesThePanel) {
+    // Steps taken by hand, so that the content is still being made at the second click.
+    QQmlIncubationController byHand;
+    views->engine().setIncubationController(&byHand);
+    makeStatusItem();
+    host->click();
+    ASSERT_TRUE(panel->isLoading());
+    host->click();
+    EXPECT_FALSE(panel->isVisible()) << "the second click closed it";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (panel->isLoading() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        byHand.incubateFor(50);
+    }
+    ASSERT_FALSE(panel->isLoading());
+    settle();
+    EXPECT_FALSE(panel->window()->isVisible()) << "the content came after the panel was closed";
 }
 
 TEST_F(PanelTest, APanelGoneWhileItsContentIsMadeLeavesNothingBoundToThePresenters) {
@@ -486,8 +516,8 @@ TEST_F(PanelTest, TabReachesEveryControlWithARingAndSpaceOrReturnPressesIt) {
     QTest::keyClick(window, Qt::Key_Space);
     settle();
     EXPECT_EQ(model->loginItem().state(), LoginItemState::off) << "Space";
-    // The commands are made anew when the state changes.
-    item("command-Open at Login")->forceActiveFocus(Qt::TabFocusReason);
+    // The row is kept through the change of its state, and the keys with it.
+    expectShowsFocus(item("command-Open at Login"), "the switch after Space");
     QTest::keyClick(window, Qt::Key_Return);
     settle();
     EXPECT_EQ(model->loginItem().state(), LoginItemState::on) << "Return";
@@ -603,6 +633,187 @@ TEST_F(PanelKeysTest, UpAndDownMoveBetweenTheOrganizationsRowsAndKeepTheRowInVie
     }
     press(Qt::Key_Up);
     EXPECT_EQ(focused(), order.front().toStdString());
+}
+
+TEST_F(PanelKeysTest, EachOpeningPutsTheKeysOnTheFirstControlWithTheRingUnlessAClickOpenedIt) {
+    const auto ringShows = [&](const char* name) {
+        auto* ring = find(item(name), "focusRing");
+        return ring && ring->isVisible();
+    };
+    // No organization: the setup card's "Get Started…", the card's first control.
+    makeStatusItem();
+    openPanel();
+    EXPECT_EQ(focused(), "getStarted");
+    EXPECT_FALSE(ringShows("getStarted")) << "a click's keys show no ring";
+    host->click();
+    ASSERT_FALSE(panel->isVisible());
+
+    adopt("dev-1", "Acme");
+    adopt("dev-2", "Zeta");
+    openPanel();
+    EXPECT_EQ(focused(), "actions-dev-1") << "the first organization's menu button";
+    EXPECT_FALSE(ringShows("actions-dev-1"));
+    // Return acts without a Tab first.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(entry("openInVelto") && entry("openInVelto")->isVisible());
+    EXPECT_TRUE(entry("openInVelto")->hasActiveFocus());
+    press(Qt::Key_Escape);
+    expectShowsFocus(item("actions-dev-1"), "back from a menu the keys opened");
+
+    // The pointer opens the menu of a button that holds a click's keys: they come back without the ring.
+    host->click();
+    openPanel();
+    ASSERT_EQ(focused(), "actions-dev-1");
+    click(item("actions-dev-1"));
+    ASSERT_TRUE(entry("openInVelto") && entry("openInVelto")->isVisible());
+    EXPECT_FALSE(entry("openInVelto")->property("highlighted").toBool());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focused(), "actions-dev-1");
+    EXPECT_FALSE(ringShows("actions-dev-1"));
+
+    // Wherever the keys were at the closing, the next opening starts at the first control again.
+    ASSERT_TRUE(tabTo("command-Quit Velto"));
+    host->click();
+    openPanel();
+    EXPECT_EQ(focused(), "actions-dev-1");
+
+    // No click: a launch brings the panel forward with the ring, and so does the window that stands in
+    // for a tray.
+    host->click();
+    statusItem->bringForward();
+    settle();
+    ASSERT_TRUE(panel->isVisible());
+    expectShowsFocus(item("actions-dev-1"), "the panel brought forward");
+    statusItem->close();
+    detection->change(false);
+    statusItem->bringForward();
+    settle();
+    ASSERT_EQ(panel->mode(), MenuPanel::Mode::window);
+    layOut(panel->window());
+    expectShowsFocus(item("actions-dev-1"), "the window without a tray");
+}
+
+class AddOnPanelKeysTest : public PanelKeysTest {
+protected:
+    void SetUp() override {
+        offerAddOns(*services);
+        PanelKeysTest::SetUp();
+    }
+    /// Claude Code signed in, Codex signed out and Muse not installed, in an open panel.
+    void openWithHarnesses() {
+        services->detected = {
+            HarnessStatus::installed(HarnessKind::claudeCode, "/bin/claude", "2.1.4", LoginState::signedIn),
+            HarnessStatus::installed(HarnessKind::codex, "/bin/codex", std::nullopt, LoginState::signedOut),
+            HarnessStatus::notInstalled(HarnessKind::muse)};
+        loop.run(model->harnesses().refresh());
+        makeStatusItem();
+        openPanel();
+        layOut(panel->window());
+    }
+    /// Whether the context menu of that harness's row is open.
+    bool menuShown(const QString& kind) const {
+        auto* row = item("harness-" + kind);
+        auto* shown = row ? qvariant_cast<QObject*>(row->property("menu")) : nullptr;
+        return shown && shown->property("opened").toBool();
+    }
+    /// The entry of that name in the menu that is open (each row has its own menu).
+    QQuickItem* shownEntry(const QString& name) const {
+        return shownIn(panel->window()->contentItem(), name);
+    }
+    static QQuickItem* shownIn(QQuickItem* root, const QString& name) {
+        if (root->objectName() == name && root->isVisible())
+            return root;
+        for (auto* child : root->childItems()) {
+            if (auto* found = shownIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(AddOnPanelKeysTest, EachKeyThatOpensAContextMenuOpensAHarnessRowsOnItsFirstEntry) {
+    openWithHarnesses();
+    ASSERT_TRUE(tabTo("harness-claude-code")) << "Tab reaches the row";
+    expectShowsFocus(item("harness-claude-code"), "the row");
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Return", Qt::Key_Return, {}},
+        {"Space", Qt::Key_Space, {}},
+        {"the Menu key", Qt::Key_Menu, {}},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.what);
+        QTest::keyClick(panel->window(), key.key, key.modifiers);
+        settle();
+        ASSERT_TRUE(menuShown("claude-code"));
+        auto* first = shownEntry("copyVersion");
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->hasActiveFocus()) << "on its first entry";
+        EXPECT_TRUE(first->property("highlighted").toBool());
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(panel->isVisible()) << "Escape closed the menu only";
+        EXPECT_FALSE(menuShown("claude-code"));
+        expectShowsFocus(item("harness-claude-code"), "the row that opened the menu");
+    }
+    // F10 alone is no menu key.
+    press(Qt::Key_F10);
+    EXPECT_FALSE(menuShown("claude-code"));
+    // A left click on the row opens nothing: the menu is the row's context menu.
+    click(item("harness-claude-code"));
+    EXPECT_FALSE(menuShown("claude-code"));
+}
+
+TEST_F(AddOnPanelKeysTest, TheKeysCopyTheVersionAndSwitchTheAddOnAndStayOnTheRow) {
+    openWithHarnesses();
+    ASSERT_TRUE(tabTo("harness-codex"));
+    QGuiApplication::clipboard()->setText("something else");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(menuShown("codex"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Codex unknown version, signed out");
+    expectShowsFocus(item("harness-codex"), "the row, after Copy Version");
+
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    auto* addOn = shownEntry("agentSwitch");
+    ASSERT_TRUE(addOn);
+    ASSERT_TRUE(addOn->property("highlighted").toBool()) << "Down reaches the switch";
+    EXPECT_EQ(addOn->property("text").toString(), "Add Velto to Codex");
+    press(Qt::Key_Return);
+    EXPECT_EQ(model->preferences().monitoredAgents().count(HarnessKind::codex), 1u);
+    layOut(panel->window());
+    expectShowsFocus(item("harness-codex"), "the row, after the switch changed its title");
+
+    // Each opening looks for the harnesses again: what it finds keeps the row, and the keys on it.
+    loop.run(model->harnesses().refresh());
+    settle();
+    expectShowsFocus(item("harness-codex"), "the row, after a look for the harnesses");
+}
+
+TEST_F(AddOnPanelKeysTest, UpAndDownMoveBetweenTheHarnessRows) {
+    openWithHarnesses();
+    ASSERT_TRUE(tabTo("harness-claude-code"));
+    press(Qt::Key_Up);
+    EXPECT_EQ(focused(), "harness-claude-code") << "the first row keeps the keys";
+    for (const char* name : {"harness-codex", "harness-muse"}) {
+        press(Qt::Key_Down);
+        expectShowsFocus(item(name), name);
+    }
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), "harness-muse") << "the last row keeps the keys";
+    press(Qt::Key_Up);
+    expectShowsFocus(item("harness-codex"), "back up");
+
+    // A tool that is not installed has a menu too, with Copy Version alone.
+    ASSERT_TRUE(tabTo("harness-muse"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(menuShown("muse"));
+    EXPECT_TRUE(shownEntry("copyVersion"));
+    EXPECT_FALSE(shownEntry("agentSwitch"));
 }
 
 TEST_F(PanelTest, HoverTintsTheRowUnderThePointer) {
@@ -868,14 +1079,10 @@ TEST_F(PanelTest, CopyVersionPutsExactlyTheCopyTextOnTheClipboard) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Codex codex-cli 0.46.0");
 }
 
-/// A copy whose own agent resources can be used, so installed tools offer the add-on.
 class AddOnPanelTest : public PanelFixture {
 protected:
     void SetUp() override {
-        const auto bundle = services->folder.path() / "Velto.app";
-        std::filesystem::create_directories(bundle / "Contents" / "Resources" / "agents");
-        services->deviceEnvironment.bundle = bundle;
-        services->deviceEnvironment.agentResources = bundle / "Contents" / "Resources" / "agents";
+        offerAddOns(*services);
         PanelFixture::SetUp();
     }
 };

@@ -61,6 +61,24 @@ TEST_F(PromptScreenReaderTest, TheQuestionItsWarningTheServerAndTheCodeAreReadIn
     EXPECT_TRUE(focused->state.focused);
 }
 
+TEST_F(PromptScreenReaderTest, ALinkThatReplacesTheOneConfirmedIsSaidByPlacingTheFocusAgain) {
+    propose("server=https://velto.example&code=7KQ2-MX9D");
+    ASSERT_TRUE(promptItem("promptCancel")->hasActiveFocus());
+    HeardFocus heard(window->window());
+    propose("server=https://velto.example&code=AAAA-1111");
+    ASSERT_FALSE(heard.elements().empty()) << "the focus is told anew, though it stays on Cancel";
+    const auto& said = heard.elements().back();
+    EXPECT_EQ(said.name, "Cancel");
+    EXPECT_TRUE(
+        said.description.startsWith("A new link replaced the one shown before. Enroll this computer?"))
+        << said.description.toStdString();
+    EXPECT_TRUE(said.description.endsWith("Code AAAA-1111.")) << said.description.toStdString();
+    EXPECT_TRUE(promptItem("promptCancel")->hasActiveFocus());
+    const auto focused = reader().focus();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->name, "Cancel");
+}
+
 TEST_F(PromptScreenReaderTest, EnrollPressedThroughTheInterfaceSpendsAndTheOutcomeIsSaidWithDone) {
     routeJoin();
     propose("server=https://velto.example&code=7KQ2-MX9D");

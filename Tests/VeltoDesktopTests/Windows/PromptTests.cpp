@@ -45,6 +45,16 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    /// The enroll requests sent, leaving out what the listed organization asks of its own server.
+    std::vector<HTTPRequest> enrollRequests() const {
+        std::vector<HTTPRequest> sent;
+        for (const auto& request : services->transport->requests()) {
+            if (request.url.path() == "/api/devices/enroll")
+                sent.push_back(request);
+        }
+        return sent;
+    }
+
     void routeJoin() {
         Json body{{"deviceId", "dev-9"},
                   {"organization", {{"id", "org-9"}, {"name", "Zeta"}}},
@@ -81,7 +91,7 @@ TEST_F(PromptTest, EscapeClosesTheConfirmationAndReturnDoesNotEnroll) {
     settle();
     EXPECT_FALSE(window->window()->isVisible());
     EXPECT_FALSE(model->enrollment().prompt());
-    EXPECT_TRUE(services->transport->requests().empty()) << "nothing enrolled";
+    EXPECT_TRUE(enrollRequests().empty()) << "nothing enrolled";
 }
 
 TEST_F(PromptTest, CancelClosesAndEnrollSpendsToJoinedWhereReturnIsDone) {
@@ -127,7 +137,7 @@ TEST_F(PromptTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoEnrollAtFirst) {
     settle();
     EXPECT_FALSE(promptItem("promptEnroll")->hasActiveFocus()) << "held: the keys cannot reach Enroll";
     EXPECT_EQ(prompt->stage(), "confirming") << "held: the click does not enroll";
-    EXPECT_TRUE(services->transport->requests().empty());
+    EXPECT_TRUE(enrollRequests().empty());
 
     hold->fire();
     settle();
@@ -140,8 +150,8 @@ TEST_F(PromptTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoEnrollAtFirst) {
     QTest::keyClick(window->window(), Qt::Key_Return);
     settle();
     ASSERT_EQ(prompt->stage(), "joined");
-    ASSERT_FALSE(services->transport->requests().empty());
-    for (const auto& request : services->transport->requests())
+    ASSERT_FALSE(enrollRequests().empty());
+    for (const auto& request : enrollRequests())
         EXPECT_EQ(request.url.host(), "other.example") << "the link shown is the one enrolled";
 }
 

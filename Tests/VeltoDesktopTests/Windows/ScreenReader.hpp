@@ -98,7 +98,7 @@ public:
         return lines;
     }
 
-private:
+    /// What a screen reader is told of one element.
     static ReadElement element(QAccessibleInterface* interface) {
         ReadElement read;
         read.role = interface->role();
@@ -111,6 +111,7 @@ private:
         return read;
     }
 
+private:
     static void walk(QAccessibleInterface* parent, std::vector<ReadElement>& elements) {
         for (int index = 0; index < parent->childCount(); ++index) {
             auto* child = parent->child(index);
@@ -122,6 +123,31 @@ private:
     }
 
     QQuickWindow* window_;
+};
+
+/// The focus changes of a window while it lives, each with what the element that took the focus says
+/// at that moment: Qt tells a screen reader of each (it says the element then), and of nothing when the
+/// focus stays where it is. (The offscreen platform has no bridge to hear Qt's own events from.)
+class HeardFocus {
+public:
+    explicit HeardFocus(QQuickWindow* window) {
+        QAccessible::setActive(true);
+        connection_ = QObject::connect(window, &QQuickWindow::activeFocusItemChanged, [this, window] {
+            auto* item = window->activeFocusItem();
+            auto* interface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+            if (interface)
+                elements_.push_back(ScreenReader::element(interface));
+        });
+    }
+    ~HeardFocus() { QObject::disconnect(connection_); }
+    HeardFocus(const HeardFocus&) = delete;
+    HeardFocus& operator=(const HeardFocus&) = delete;
+
+    const std::vector<ReadElement>& elements() const { return elements_; }
+
+private:
+    QMetaObject::Connection connection_;
+    std::vector<ReadElement> elements_;
 };
 
 } // namespace velto::testing

@@ -156,6 +156,35 @@ TEST_F(SetupScreenReaderTest, ALinkThatArrivesAndItsOutcomeAreSaidWithTheirContr
     EXPECT_TRUE(reader().find(QAccessible::Heading, "Lend your subscriptions"));
 }
 
+TEST_F(SetupScreenReaderTest, ANewScreenThatStartsOnTheControlHoldingTheKeysIsSaidAgain) {
+    model.joins = {sampleEnrollment("d1", "Acme", "ana", "Ana Lima")};
+    shown();
+    settle();
+    model.propose(sampleLink({"7KQ2-MX9D"}));
+    settle();
+    ASSERT_TRUE(item("cancelPairing")->hasActiveFocus());
+    {
+        HeardFocus heard(window->window());
+        model.propose(sampleLink({"AAAA-1111"}));
+        settle();
+        ASSERT_FALSE(heard.elements().empty()) << "a link in place of the one shown: the focus is told anew";
+        const auto& said = heard.elements().back();
+        EXPECT_EQ(said.name, "Cancel");
+        EXPECT_EQ(said.description, window->flow()->announcement());
+        EXPECT_TRUE(item("cancelPairing")->hasActiveFocus());
+    }
+
+    press(QAccessible::Button, "Pair This Computer");
+    ASSERT_TRUE(item("footerPrimary")->hasActiveFocus());
+    HeardFocus heard(window->window());
+    window->flow()->advance();
+    settle();
+    ASSERT_EQ(window->flow()->step(), SetupStep::federation);
+    ASSERT_FALSE(heard.elements().empty()) << "the next step starts on the footer's button too";
+    EXPECT_TRUE(heard.elements().back().description.startsWith("Step 2 of 5."))
+        << heard.elements().back().description.toStdString();
+}
+
 TEST_F(SetupScreenReaderTest, ScopeSwitchesToggleThroughTheInterfaceAndADisabledOneStaysOff) {
     model.setEnrollments({sampleEnrollment("d1", "Acme")});
     shown();
@@ -164,6 +193,11 @@ TEST_F(SetupScreenReaderTest, ScopeSwitchesToggleThroughTheInterfaceAndADisabled
     ASSERT_EQ(window->flow()->step(), SetupStep::federation);
     auto* federation = window->flow()->federation();
 
+    // Each title is the switch's name, said once.
+    for (const auto& element : reader().read()) {
+        for (const auto* title : {"Production Questions", "Background Investigations", "Production Data"})
+            EXPECT_FALSE(element.role == QAccessible::StaticText && element.name == title) << element;
+    }
     const auto data = reader().find(QAccessible::CheckBox, "Production Data");
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->state.checkable);
@@ -217,6 +251,15 @@ TEST_F(SetupScreenReaderTest, AgentSwitchesSayWhatTheyAddAndAToolNotInstalledIsU
     const auto codex = reader().find(QAccessible::CheckBox, "Codex");
     ASSERT_TRUE(codex);
     EXPECT_EQ(codex->description, "Unavailable");
+    // The names and what is added are said by the switches alone; why a switch is unavailable is read
+    // beside it.
+    int reasons = 0;
+    for (const auto& element : reader().read()) {
+        for (const auto* text : {"Claude Code", "Codex", "Muse", "Velto's skills and a pull request hook"})
+            EXPECT_FALSE(element.role == QAccessible::StaticText && element.name == text) << element;
+        reasons += element.role == QAccessible::StaticText && element.name == "Not installed";
+    }
+    EXPECT_EQ(reasons, 2) << "Codex and Muse";
     ScreenReader::act(*codex, QAccessibleActionInterface::toggleAction());
     settle();
     EXPECT_EQ(monitoring->monitoredAgents(), std::set<HarnessKind>{HarnessKind::claudeCode});

@@ -157,6 +157,7 @@ TEST_F(SetupScreenshotTest, PairStages) {
     expectGrab("pair-code-entry");
     model.setPrompt(EnrollmentPrompt::confirming(EnrollmentGate(sampleLink({"7KQ2-MX9D"}))));
     expectGrab("pair-confirming");
+    // A second link in place of the first: said so, and "Pair This Computer" held for a moment.
     model.setPrompt(
         EnrollmentPrompt::confirming(EnrollmentGate(sampleLink({"7KQ2-MX9D", "AAAA-1111", "BBBB-2222"}))));
     expectGrab("pair-confirming-three");

@@ -15,6 +15,7 @@
 
 #include "FakeSetupModel.hpp"
 #include "ManualAnimationDriver.hpp"
+#include "ManualSingleShotTimer.hpp"
 #include "RecordingUrlOpening.hpp"
 #include "ShownSetupWindow.hpp"
 #include "ViewFixture.hpp"
@@ -36,6 +37,8 @@ protected:
         SetupWindow::Dependencies dependencies{model.flowDependencies(*pageOpener, loop.mainExecutor()),
                                                &views->engine(), &remote, nullptr, [this] { return time; }};
         dependencies.screen = [this] { return screenNamed(screenName); };
+        // The wait before a replacing link can be confirmed runs out by hand.
+        dependencies.flow.holdTimer = [this] { return std::make_unique<ManualSingleShotTimer>(hold); };
         window = std::make_unique<SetupWindow>(std::move(dependencies));
         return *window;
     }
@@ -128,6 +131,7 @@ protected:
     /// What the window hands pages to: `opener` unless the test sets another before the window.
     UrlOpening* pageOpener = &opener;
     double time = pinnedTime;
+    std::shared_ptr<ManualSingleShotTimer::State> hold = std::make_shared<ManualSingleShotTimer::State>();
     /// The screen the window opens on.
     QString screenName = QStringLiteral("primary");
     std::unique_ptr<SetupWindow> window;

@@ -2,6 +2,8 @@
 #include "VeltoDesktop/Views/ColorContrast.hpp"
 #include "VeltoDesktop/Views/DesktopUrlOpening.hpp"
 #include "VeltoDesktop/Windows/Setup/SetupWindowGeometry.hpp"
+#include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
+#include "VeltoDevice/Server/VeltoServer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,42 @@ TEST_F(SetupWindowTest, PairsLendsAndFinishesWithRealClicks) {
                                         "reconcileAgents", "setHasFinishedSetup true", "dismissPrompt"}))
         << "stored finished, then the window closes and takes the joined prompt with it";
     EXPECT_FALSE(window->window()) << "the window closed";
+}
+
+// A second link in place of the first says so above its server, and a click meant for the first does
+// not pair with the second until the wait has run out.
+TEST_F(SetupWindowTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoClickAtFirst) {
+    model.toolState = CommandLineToolState::installed;
+    model.joins = {sampleEnrollment("d1", "Acme")};
+    shown();
+    settle();
+    model.propose(sampleLink({"7KQ2-MX9D"}));
+    settle();
+    auto* notice = item("pairReplacedNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible()) << "a first link replaced nothing";
+    EXPECT_TRUE(item("pairThisMac")->isEnabled());
+
+    model.propose(EnrollmentLink::fromCodes(VeltoServer::fromAddress("https://other.example/"),
+                                            {EnrollmentCode::fromTyped("AAAA-1111")}));
+    settle();
+    notice = item("pairReplacedNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->property("text").toString(), "A new link replaced the one shown before.");
+    EXPECT_TRUE(hold->isRunning);
+    EXPECT_FALSE(item("pairThisMac")->isEnabled());
+    model.calls.clear();
+    click(item("pairThisMac"));
+    EXPECT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::confirming) << "held: no pairing";
+    EXPECT_TRUE(model.calls.empty());
+
+    hold->fire();
+    settle();
+    EXPECT_TRUE(item("pairThisMac")->isEnabled());
+    click(item("pairThisMac"));
+    EXPECT_EQ(model.calls, std::vector<std::string>{"confirmEnrollment"});
+    EXPECT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::paired);
 }
 
 TEST_F(SetupWindowTest, APageTheDesktopsOpenerRefusesIsShownNotWaitedFor) {

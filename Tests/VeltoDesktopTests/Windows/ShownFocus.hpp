@@ -44,12 +44,13 @@ inline void expectShowsFocus(QQuickItem* control, const std::string& what) {
                                         << rect.width() << "x" << rect.height() << " is drawn whole";
     const auto ink = ring->property("ink").value<QColor>();
     const auto image = control->window()->grabWindow();
-    // The ring's 2-point line on its leading edge, half-way down: some pixel there is its ink.
+    // The ring's 2-point line on its leading edge, half-way down: some pixel there is its ink (on a
+    // round ring, a few rows around the middle, where the curve is smoothed least).
     const int x = static_cast<int>(rect.left()) + 1;
     const int y = static_cast<int>(rect.center().y());
     int closest = 1000;
     for (int dx = -1; dx <= 1; ++dx) {
-        for (int dy = -1; dy <= 1; ++dy) {
+        for (int dy = -2; dy <= 2; ++dy) {
             const QColor drawn = image.pixelColor(x + dx, y + dy);
             closest =
                 std::min(closest, std::abs(drawn.red() - ink.red()) + std::abs(drawn.green() - ink.green()) +

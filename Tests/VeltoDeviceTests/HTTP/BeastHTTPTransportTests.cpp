@@ -324,6 +324,16 @@ TEST_F(TransportTest, RefusedConnectionIsUnreachable) {
                                 std::to_string(port) + ": Connection refused.");
 }
 
+// A link's server is outside text: a host that decodes to a direction override and cannot be found
+// (the resolver refuses such a name without asking anyone) is quoted in the sentence that names it.
+TEST_F(TransportTest, AHostThatIsNotFoundIsQuotedInTheSentence) {
+    auto error = serverErrorOf([&] { exchange(requestFor("GET", "https://%E2%80%AEevil.invalid/x")); });
+    EXPECT_EQ(error.kind(), ServerError::Case::unreachable);
+    const std::string quotedHost =
+        "Velto could not be reached: The server \u2068\u202Eevil.invalid\u202C\u2069 could not be found: ";
+    EXPECT_EQ(error.description().substr(0, quotedHost.size()), quotedHost) << error.description();
+}
+
 TEST_F(TransportTest, AddressesItMustNotTalkToAreRefusedBeforeConnecting) {
     struct Case {
         std::string url;

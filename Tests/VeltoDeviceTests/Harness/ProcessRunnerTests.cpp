@@ -103,6 +103,18 @@ TEST_F(ProcessRunnerTest, ACommandThatCannotStartIsALaunchFailure) {
     auto badFolder = loop.spawn(runner.run("/bin/true", {}, kPath, 30s, folder.path() / "missing"));
     loop.drain();
     expectHarnessError(badFolder, HarnessError::launchFailed("true"));
+
+    // A name that would reverse the sentence is quoted in it: isolated, its override closed.
+    auto reversing = loop.spawn(runner.run("/nonexistent/\u202Etool", {}, kPath, 30s, std::nullopt));
+    loop.drain();
+    ASSERT_TRUE(reversing->done);
+    try {
+        reversing->get();
+        ADD_FAILURE() << "no error";
+    } catch (const HarnessError& error) {
+        EXPECT_EQ(error.name(), "\u202Etool");
+        EXPECT_EQ(error.description(), "\u2068\u202Etool\u202C\u2069 could not be started.");
+    }
 }
 
 TEST_F(ProcessRunnerTest, WithASpawningPoolCommandsStartThereWhileTheCallerGoesOn) {

@@ -58,6 +58,12 @@ TEST(KeychainFailure, CarriesTheCodeAndTheMessageWithoutTheDBusErrorName) {
               KeyStoreError::keychain(G_IO_ERROR_NOT_FOUND, "Could not connect: No such file"));
     g_error_free(local);
 
+    // The service's words are quoted in our sentence: an override in them reverses none of ours.
+    GError* reversing = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "\u202Edenied");
+    EXPECT_EQ(std::string(keychainFailure(reversing).what()),
+              "The login keyring refused the device key: \u2068\u202Edenied\u202C\u2069.");
+    g_error_free(reversing);
+
     GError* silent = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "");
     EXPECT_EQ(std::string(keychainFailure(silent).what()),
               "The login keyring refused the device key: status " + std::to_string(G_IO_ERROR_FAILED) + ".");

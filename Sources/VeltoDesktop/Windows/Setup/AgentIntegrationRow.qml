@@ -49,6 +49,8 @@ GlassSurface {
             color: agentRow.row.isInstalled ? theme.ink : theme.secondary
             font.weight: Font.DemiBold
             elide: Text.ElideRight
+            // The switch's name.
+            Accessible.ignored: true
         }
         PlainText {
             width: parent.width
@@ -56,6 +58,9 @@ GlassSurface {
             font.pixelSize: 11
             color: agentRow.row.isInstalled ? theme.secondary : theme.tertiary
             elide: Text.ElideRight
+            // The switch's description while it can be used; a disabled switch says it is unavailable,
+            // and this says why.
+            Accessible.ignored: agentRow.row.isInstalled || false
         }
     }
     SetupSwitch {

@@ -1,7 +1,8 @@
 import QtQuick
 import Velto.Views
 
-// The link's server and codes, "Cancel" (Escape) and "Pair This Computer".
+// The link's server and codes, "Cancel" (Escape) and "Pair This Computer"; above them, the line that
+// says when this link replaced what the step showed.
 Column {
     id: confirmation
     required property var pair
@@ -11,6 +12,15 @@ Column {
 
     spacing: 14
 
+    PlainText {
+        objectName: "pairReplacedNotice"
+        visible: text.length > 0
+        width: parent.width
+        text: confirmation.pair.replacedNotice
+        font.weight: Font.DemiBold
+        color: theme.orange
+        wrapMode: Text.Wrap
+    }
     Column {
         width: parent.width
         spacing: 2
@@ -80,6 +90,8 @@ Column {
             symbol: "lock-shield"
             isProminent: true
             accessibleDescription: confirmation.announcement
+            // Not while what it confirms has only just come.
+            enabled: confirmation.pair.canConfirm
             onClicked: confirmation.pair.confirmPairing()
         }
     }

@@ -34,6 +34,8 @@ Item {
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
+                // The switch's name.
+                Accessible.ignored: true
             }
             SetupSwitch {
                 id: toggle

@@ -44,7 +44,7 @@ FocusScope {
     Connections {
         target: root.flow
         // Told again for a new screen that starts on the same control.
-        function onFirstFocusChanged() { firstFocus.place() }
+        function onFirstFocusChanged() { firstFocus.placeAgain() }
     }
 
     Keys.onReturnPressed: pressDefault()

@@ -270,10 +270,8 @@ void SetupWindow::updateRunning() {
 }
 
 void SetupWindow::willClose() {
-    // A link that waited for confirmation here goes with the window; one being spent stays.
-    auto& model = dependencies_.flow.model;
-    if (!model.isSpending())
-        model.dismissPrompt();
+    // A link that waited for confirmation here goes with the window; the model keeps one being spent.
+    dependencies_.flow.model.dismissPrompt();
     qGuiApp->removeEventFilter(this);
     if (window_) {
         window_->removeEventFilter(this);

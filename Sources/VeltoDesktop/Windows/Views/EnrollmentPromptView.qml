@@ -17,8 +17,15 @@ FocusScope {
     Keys.onEnterPressed: if (presenter.returnIsDone) presenter.close()
 
     FirstFocus {
+        id: firstFocus
         scope: prompt
         control: prompt.presenter.firstFocus
+    }
+    Connections {
+        target: prompt.presenter
+        // Told again for a new screen that starts on the same control (a link that replaced the one
+        // being confirmed).
+        function onFirstFocusChanged() { firstFocus.placeAgain() }
     }
     Rectangle {
         anchors.fill: parent

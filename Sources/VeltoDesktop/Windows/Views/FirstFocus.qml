@@ -1,22 +1,37 @@
 import QtQuick
 
 // Puts the keys on a screen's first control, named by `control` (its object name), once the screen is
-// made: the control shows its ring and Return presses it. With no control named, or none of that
-// name shown and enabled, `scope` itself takes the keys, so that they never stay on a control that
-// went or hid. It places them when made, when `control` changes, and when `place()` is called.
+// made: the control shows its ring (unless `reason` is a click's) and Return presses it. With no
+// control named, or none of that name shown and enabled, `scope` itself takes the keys, so that they
+// never stay on a control that went or hid. It places them when made and when `control` changes
+// (unless not `placesByItself`), and when `place()` is called. `placeAgain()` is for a new screen
+// that starts on the control that holds the keys: it takes them anew, so that a screen reader says
+// what the control says now (its description is the screen's announcement).
 QtObject {
     id: first
     property Item scope
     property string control
+    property int reason: Qt.TabFocusReason
+    property bool placesByItself: true
+    property bool again: false
 
     function place() { Qt.callLater(first.placeNow) }
+    function placeAgain() {
+        first.again = true
+        Qt.callLater(first.placeNow)
+    }
 
     function placeNow() {
+        const anew = first.again
+        first.again = false
         if (!first.scope)
             return
         const target = first.control.length > 0 ? first.find(first.scope) : null
         if (target) {
-            target.forceActiveFocus(Qt.TabFocusReason)
+            // Off and on again: a focus that stays where it is is told to no one.
+            if (anew && target.activeFocus)
+                target.focus = false
+            target.forceActiveFocus(first.reason)
             return
         }
         first.release(first.scope)
@@ -48,6 +63,6 @@ QtObject {
         }
     }
 
-    onControlChanged: place()
-    Component.onCompleted: place()
+    onControlChanged: if (placesByItself) place()
+    Component.onCompleted: if (placesByItself) place()
 }

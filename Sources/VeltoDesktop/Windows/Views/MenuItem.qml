@@ -16,7 +16,6 @@ T.AbstractButton {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     hoverEnabled: true
-    Accessible.role: Accessible.MenuItem
     Accessible.name: text
     // The shortcut, or why nothing happens.
     Accessible.description: enabled ? shortcut : userTexts.unavailable

@@ -188,7 +188,9 @@ void MenuPanel::present() {
     fit();
     QMetaObject::invokeMethod(content_, "fadeIn");
     bringToFront(*view_);
-    content_->forceActiveFocus();
+    // A screen reader hears the panel open, and Return acts without a Tab first.
+    QMetaObject::invokeMethod(content_, "takeFirstKeys", Q_ARG(QVariant, menu_.firstFocus()),
+                              Q_ARG(QVariant, menu_.isOpenedByPointer()));
 }
 
 void MenuPanel::fit() {
@@ -238,7 +240,8 @@ void MenuPanel::hide() {
 }
 
 bool MenuPanel::isVisible() const {
-    return view_ && view_->isVisible();
+    // A show that waits for the content counts as shown, so that the tray's next click closes it.
+    return (view_ && view_->isVisible()) || (wanted_ && isLoading());
 }
 
 } // namespace velto

@@ -44,6 +44,7 @@ public:
 
     void show(Mode mode, std::optional<QRect> anchor) override;
     void hide() override;
+    /// Shown, or asked to show while its content is being made.
     bool isVisible() const override;
     bool exists() const override { return view_ != nullptr; }
     /// Whether the content is still being made (a show waits for it).

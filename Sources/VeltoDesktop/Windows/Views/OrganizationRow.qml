@@ -82,13 +82,11 @@ Column {
             focusPolicy: Qt.TabFocus
             hoverEnabled: true
             // From the keys (or a screen reader) the menu opens on its first entry; from the pointer on none.
-            function openMenu(byKeys) {
-                menu.open()
-                if (byKeys)
-                    menu.currentIndex = 0
-            }
+            function openMenu(byKeys) { menu.popUp(byKeys) }
             Keys.onReturnPressed: openMenu(true)
             Keys.onEnterPressed: openMenu(true)
+            // Space is the keys' too, however the button got them (a click's keys show no ring).
+            Keys.onSpacePressed: openMenu(true)
             Keys.onUpPressed: row.arrowed(-1)
             Keys.onDownPressed: row.arrowed(1)
             Accessible.name: row.actionsLabel

@@ -2,8 +2,9 @@ import QtQuick
 
 // The panel window's content: the status menu's card, with its shadow in a transparent margin while
 // a compositor runs and square without one (the window cannot show through its corners), capped in
-// height (the card then scrolls), fading in over 0.12 s. Escape cancels a confirmation, else runs the
-// closing steps; Ctrl+P and Ctrl+Q are the menu's shortcuts.
+// height (the card then scrolls), fading in over 0.12 s. Each opening puts the keys on its first
+// control. Escape cancels a confirmation, else runs the closing steps; Ctrl+P and Ctrl+Q are the
+// menu's shortcuts.
 Item {
     id: content
     property var menu
@@ -26,6 +27,23 @@ Item {
         fade.stop()
         opacity = 0
         fade.start()
+    }
+
+    /// The keys to the control named `control`, else to the content itself; with the ring unless a
+    /// click opened the panel (a click's keys show none).
+    function takeFirstKeys(control, byPointer) {
+        // A control that kept the keys while the panel was hidden takes them anew, for this opening.
+        content.forceActiveFocus()
+        firstFocus.reason = byPointer ? Qt.MouseFocusReason : Qt.TabFocusReason
+        firstFocus.control = control
+        firstFocus.placeNow()
+    }
+
+    FirstFocus {
+        id: firstFocus
+        scope: content
+        // Only at an opening: the keys do not jump while the panel is open.
+        placesByItself: false
     }
 
     NumberAnimation {

@@ -12,6 +12,15 @@ T.Menu {
     property bool openedByKeys: false
     property bool givesBackKeys: false
 
+    /// Opens the menu: from the keys (or a screen reader) on its first entry, from the pointer on none.
+    /// Said by the opener, which may hold the keys without having been reached by them (a click's).
+    function popUp(byKeys) {
+        openedByKeys = byKeys
+        open()
+        if (byKeys)
+            currentIndex = 0
+    }
+
     padding: 4
     implicitWidth: Math.max(200, contentItem.contentWidth + 8)
     implicitHeight: contentItem.contentHeight + 8
@@ -26,10 +35,7 @@ T.Menu {
     }
     Component.onDestruction: if (visible) OpenMenus.count -= 1
 
-    onAboutToShow: {
-        openedByKeys = opener !== null && opener.activeFocus
-        givesBackKeys = false
-    }
+    onAboutToShow: givesBackKeys = false
     onClosed: {
         givesBackKeys = true
         Qt.callLater(menu.giveBackKeys)

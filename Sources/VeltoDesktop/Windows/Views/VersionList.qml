@@ -1,7 +1,8 @@
 import QtQuick
 
 // The card of harnesses: one row each with its context menu (Copy Version, the add-on switch) and
-// the last add-on failure under it; a placeholder while none is known.
+// the last add-on failure under it; a placeholder while none is known. Up and Down move the keys
+// between the rows, as in the organizations' card.
 GlassSurface {
     id: card
     property var menu
@@ -10,6 +11,13 @@ GlassSurface {
     implicitWidth: 344
     implicitHeight: column.implicitHeight + 12
     cornerRadius: 14
+
+    /// The keys to the row at `index`, if there is one.
+    function focusRow(index) {
+        const harness = repeater.itemAt(index)
+        if (harness)
+            harness.takeKeys()
+    }
 
     Column {
         id: column
@@ -27,13 +35,22 @@ GlassSurface {
             font.pixelSize: 11
             color: theme.secondary
         }
+        // By count, so that a look for the harnesses (each opening makes one) or an add-on switched
+        // keeps the rows, and the keys on the row that has them; rows are made anew only when
+        // harnesses come or go.
         Repeater {
-            model: card.menu.harnesses
+            id: repeater
+            model: card.menu.harnesses.length
             delegate: Column {
                 id: harness
-                required property var modelData
                 required property int index
+                // A row whose harness went reads blanks until it goes too.
+                readonly property var modelData: card.menu.harnesses[index]
+                                                 || ({ kind: "", label: "", value: "", tone: 2, isInstalled: false,
+                                                       failure: "", switchTitle: "", accessibleDescription: "" })
                 width: column.width
+
+                function takeKeys() { versionRow.takeKeys() }
 
                 VersionRow {
                     id: versionRow
@@ -42,20 +59,12 @@ GlassSurface {
                     label: harness.modelData.label
                     value: harness.modelData.value
                     tone: harness.modelData.tone
-                    icon: HarnessLogo {
+                    accessibleDescription: harness.modelData.accessibleDescription
+                    menu: contextMenu
+                    onArrowed: (offset) => card.focusRow(harness.index + offset)
+                    logo: HarnessLogo {
                         kind: harness.modelData.kind
                         isInstalled: harness.modelData.isInstalled
-                    }
-                    TapHandler {
-                        acceptedButtons: Qt.RightButton
-                        onTapped: (point) => {
-                            // Whole within the card: a menu pressed against the window's
-                            // edge would be narrowed and cut its titles.
-                            contextMenu.x = Math.max(0, Math.min(point.position.x,
-                                                                 versionRow.width - contextMenu.implicitWidth))
-                            contextMenu.y = point.position.y
-                            contextMenu.open()
-                        }
                     }
                     PanelMenu {
                         id: contextMenu

@@ -1,0 +1,58 @@
+#include "VeltoDesktop/Views/ReplacementHold.hpp"
+
+#include "VeltoDesktop/Support/UserTexts.hpp"
+#include "VeltoDesktop/Views/QtSingleShotTimer.hpp"
+
+namespace velto {
+
+namespace {
+
+std::optional<EnrollmentLink> confirmingLink(const std::optional<EnrollmentPrompt>& prompt) {
+    const auto* confirming = prompt ? prompt->as<EnrollmentPrompt::Confirming>() : nullptr;
+    if (!confirming)
+        return std::nullopt;
+    return confirming->gate.proposal().link;
+}
+
+} // namespace
+
+ReplacementHold::ReplacementHold(const std::optional<EnrollmentPrompt>& shown,
+                                 std::unique_ptr<SingleShotTimer> timer, QObject* parent)
+    : QObject(parent), timer_(timer ? std::move(timer) : std::make_unique<QtSingleShotTimer>()),
+      confirming_(confirmingLink(shown)), hasShown_(shown.has_value()) {}
+
+ReplacementHold::~ReplacementHold() = default;
+
+void ReplacementHold::follow(const std::optional<EnrollmentPrompt>& shown) {
+    auto link = confirmingLink(shown);
+    if (!link) {
+        setNotice({});
+        setHeld(false);
+    } else if (link != confirming_ && hasShown_) {
+        // Whatever this window showed of a link, a page may have put there: a failure as much as a
+        // link to confirm, so that an unreadable link in between leaves no gap.
+        setNotice(UserTexts::promptReplacedNotice());
+        setHeld(true);
+        timer_->start(holdTime, [this] { setHeld(false); });
+    }
+    confirming_ = std::move(link);
+    hasShown_ = shown.has_value();
+}
+
+void ReplacementHold::setHeld(bool held) {
+    if (!held)
+        timer_->stop();
+    if (held == held_)
+        return;
+    held_ = held;
+    Q_EMIT heldChanged();
+}
+
+void ReplacementHold::setNotice(QString notice) {
+    if (notice == notice_)
+        return;
+    notice_ = std::move(notice);
+    Q_EMIT noticeChanged();
+}
+
+} // namespace velto
