@@ -63,13 +63,19 @@ void FederationPresenter::setScope(const QString& scope, bool isOn) {
 boost::asio::awaitable<void> FederationPresenter::choose(bool lends) {
     QPointer<FederationPresenter> self(this);
     auto& model = model_;
-    const auto scopes = agreedScopes_;
     setFailure(std::nullopt);
+    // Granted everywhere: only what the user turned on here. A switch shown on because the
+    // organizations whose scopes are known hold it grants nothing to one whose scopes are not known.
+    std::set<DeviceScope> granted;
+    for (auto scope : agreedScopes_) {
+        if (turnedScopes_.count(scope))
+            granted.insert(scope);
+    }
     // Only what the user turned off of what was on when shown: a scope some organizations hold and
     // others not was shown off, and stays as it is.
     std::set<DeviceScope> takenBack;
     for (auto scope : heldScopes_) {
-        if (!scopes.count(scope))
+        if (!agreedScopes_.count(scope))
             takenBack.insert(scope);
     }
     model.setLendsSubscriptions(lends);
@@ -78,7 +84,7 @@ boost::asio::awaitable<void> FederationPresenter::choose(bool lends) {
         auto announcing = model.announceHello();
         co_await std::move(announcing);
         if (lends) {
-            auto agreeing = model.agreeEverywhere(scopes);
+            auto agreeing = model.agreeEverywhere(std::move(granted));
             co_await std::move(agreeing);
             if (!takenBack.empty()) {
                 auto takingBack = model.takeBackEverywhere(takenBack);

@@ -110,8 +110,21 @@ TEST_F(FederationPresenterTest, SwitchesFollowTheOrganizationsUntilTheUserTurnsT
         << "what the user turned stays";
 }
 
-// Lending grants what is on and takes back only what the user turned off of what every organization
-// held.
+// A switch on only because the organizations whose scopes are known hold it was never agreed to by
+// the user: lending grants none of it to an organization whose scopes are not known yet.
+TEST_F(FederationPresenterTest, LendingGrantsOnlyWhatTheUserTurnedOn) {
+    model.scopeList = {holding("d1", {DeviceScope::sreQuestions}), std::nullopt};
+    FederationPresenter federation(model);
+    ASSERT_EQ(federation.agreedScopes(), std::set<DeviceScope>{DeviceScope::sreQuestions});
+    federation.setAgreement(DeviceScope::sreInvestigations, true);
+    model.calls.clear();
+    loop.run(federation.choose(true));
+    EXPECT_EQ(model.calls, (Calls{"setLendsSubscriptions true", "announceHello", "announced",
+                                  "agreeEverywhere sre-investigations", "agreed"}));
+}
+
+// Lending grants what the user turned on and takes back only what the user turned off of what every
+// organization held.
 TEST_F(FederationPresenterTest, LendingTakesBackWhatTheUserTurnedOff) {
     model.scopeList = {holding("d1", {DeviceScope::sreQuestions, DeviceScope::sreInvestigations}),
                        holding("d2", {DeviceScope::sreQuestions, DeviceScope::sreInvestigations})};
@@ -120,17 +133,17 @@ TEST_F(FederationPresenterTest, LendingTakesBackWhatTheUserTurnedOff) {
         federation.setAgreement(DeviceScope::sreInvestigations, false);
         model.calls.clear();
         loop.run(federation.choose(true));
-        EXPECT_EQ(model.calls, (Calls{"setLendsSubscriptions true", "announceHello", "announced",
-                                      "agreeEverywhere sre-questions", "agreed",
-                                      "takeBackEverywhere sre-investigations"}));
+        EXPECT_EQ(model.calls,
+                  (Calls{"setLendsSubscriptions true", "announceHello", "announced", "agreeEverywhere ",
+                         "agreed", "takeBackEverywhere sre-investigations"}));
     }
     {
         FederationPresenter federation(model);
         model.calls.clear();
         loop.run(federation.choose(true));
         EXPECT_EQ(model.calls, (Calls{"setLendsSubscriptions true", "announceHello", "announced",
-                                      "agreeEverywhere sre-questions,sre-investigations", "agreed"}))
-            << "nothing turned off: nothing taken back";
+                                      "agreeEverywhere ", "agreed"}))
+            << "nothing turned: nothing granted, nothing taken back";
     }
     {
         FederationPresenter federation(model);

@@ -174,6 +174,11 @@ TEST_F(SetupScreenReaderTest, ANewScreenThatStartsOnTheControlHoldingTheKeysIsSa
         EXPECT_TRUE(item("cancelPairing")->hasActiveFocus());
     }
 
+    // A replacing link holds the pairing back for a moment, through the interface too.
+    press(QAccessible::Button, "Pair This Computer");
+    EXPECT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::confirming) << "held: no pairing";
+    hold->fire();
+    settle();
     press(QAccessible::Button, "Pair This Computer");
     ASSERT_TRUE(item("footerPrimary")->hasActiveFocus());
     HeardFocus heard(window->window());
