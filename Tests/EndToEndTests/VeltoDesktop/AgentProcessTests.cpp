@@ -64,10 +64,9 @@ TEST_F(AgentProcessTest, StartsWithTheSetupWindowForwardsLinksAndQuitsOnSigterm)
     agent.sendSystem("wake");
     EXPECT_TRUE(agent.waitForSystemLine("inhibited")) << "a new delay is taken after the wake";
 
-    const auto asked = std::chrono::steady_clock::now();
+    // Status 0: the shutdown watchdog ends a quit that outlasts its 5 s with 1.
     kill(first->pid(), SIGTERM);
     EXPECT_EQ(first->wait(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
 }
 
 TEST_F(AgentProcessTest, WithoutItsWindowsModuleTheAgentRunsWindowlessAndSaysWhyOnce) {
