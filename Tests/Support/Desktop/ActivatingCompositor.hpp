@@ -1,19 +1,16 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 #include <wayland-server-core.h>
 #include <wayland-server-protocol.h>
 #include <xdg-activation-v1-server-protocol.h>
+
+#include "ServedWaylandDisplay.hpp"
 
 namespace velto::testing {
 
@@ -28,40 +25,19 @@ public:
         std::uint32_t surface = 0;
     };
 
-    ActivatingCompositor(const std::filesystem::path& socket, bool offersActivation)
-        : display_(wl_display_create()) {
-        wl_global_create(display_, &wl_compositor_interface, 1, this, &ActivatingCompositor::bindCompositor);
+    ActivatingCompositor(const std::filesystem::path& socket, bool offersActivation) {
+        wl_global_create(served_.display(), &wl_compositor_interface, 1, this,
+                         &ActivatingCompositor::bindCompositor);
         if (offersActivation)
-            wl_global_create(display_, &xdg_activation_v1_interface, 1, this,
+            wl_global_create(served_.display(), &xdg_activation_v1_interface, 1, this,
                              &ActivatingCompositor::bindActivation);
-        const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
-        isListening_ = ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-                       ::listen(listening, 16) == 0 && wl_display_add_socket_fd(display_, listening) == 0;
-        if (!isListening_)
-            ::close(listening);
-        loop_ = wl_display_get_event_loop(display_);
-        thread_ = std::thread([this] {
-            while (!stopping_) {
-                wl_event_loop_dispatch(loop_, 10);
-                wl_display_flush_clients(display_);
-            }
-        });
-    }
-
-    ~ActivatingCompositor() {
-        stopping_ = true;
-        thread_.join();
-        wl_display_destroy_clients(display_);
-        wl_display_destroy(display_);
+        served_.serve(socket);
     }
 
     ActivatingCompositor(const ActivatingCompositor&) = delete;
     ActivatingCompositor& operator=(const ActivatingCompositor&) = delete;
 
-    bool isListening() const { return isListening_; }
+    bool isListening() const { return served_.isListening(); }
 
     std::vector<Activation> activations() const {
         std::lock_guard lock(mutex_);
@@ -116,13 +92,10 @@ private:
         wl_resource_set_implementation(resource, &requests, data, nullptr);
     }
 
-    wl_display* display_;
-    wl_event_loop* loop_ = nullptr;
-    bool isListening_ = false;
     mutable std::mutex mutex_;
     std::vector<Activation> activations_;
-    std::atomic<bool> stopping_ = false;
-    std::thread thread_;
+    // Last: its thread stops before the activations it records into go.
+    ServedWaylandDisplay served_;
 };
 
 } // namespace velto::testing
