@@ -34,7 +34,8 @@ class TrayInk;
 /// model; the status item appears when launching has finished. Without a tray, the menu's window opens
 /// at launch only for a start by hand with setup finished (the setup window alone opens while setup is
 /// unfinished, and keeps the focus); a later start brings forward the setup window while setup is
-/// unfinished, else the panel or the menu's window.
+/// unfinished or its window is open, else the panel or the menu's window. Nothing of the status item's
+/// opens by itself over an open setup window.
 class DesktopAppWindows final : public AppWindows {
 public:
     struct Dependencies {
@@ -52,7 +53,7 @@ public:
         std::shared_ptr<StatusItemHostDetecting> trayDetection;
         /// Which tray hosts the icon, for its ink.
         std::function<SystemTrayDetection::Kind()> trayKind;
-        std::function<std::unique_ptr<StatusItemHost>()> makeTrayHost;
+        std::function<std::unique_ptr<StatusItemHost>(StatusItemHostDetecting::Kind)> makeTrayHost;
         /// Whether windows may be placed by the application (not on Wayland).
         bool placesWindows = true;
         /// The windows on Qt Quick, from the module next to the executable.
@@ -92,6 +93,8 @@ private:
     void whenWindows(std::function<void(ModuleWindows*)> then);
     /// Shows what was asked for and is not shown yet.
     void showDue(ModuleWindows* made);
+    /// Whether the setup window is open, or asked for while the module loads.
+    bool isSetupOpen() const;
 
     Dependencies dependencies_;
     AppModel* model_ = nullptr;

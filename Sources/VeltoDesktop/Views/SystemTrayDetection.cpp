@@ -129,10 +129,6 @@ bool SystemTrayDetection::hasWatcher() {
     return watcherNamed_ && hostRegistered_;
 }
 
-bool SystemTrayDetection::hasHost() {
-    return kind() != Kind::none;
-}
-
 SystemTrayDetection::Kind SystemTrayDetection::kind() {
     if (hasWatcher())
         return Kind::statusNotifier;

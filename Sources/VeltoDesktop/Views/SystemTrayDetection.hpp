@@ -22,10 +22,6 @@ namespace velto {
 /// and never blocks the main thread.
 class SystemTrayDetection final : public StatusItemHostDetecting {
 public:
-    /// Which tray hosts the icon: Qt's tray takes a StatusNotifier host when one is registered, else
-    /// the X11 tray.
-    enum class Kind { none, statusNotifier, xembed };
-
     static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
     static constexpr const char* watcherPath = "/StatusNotifierWatcher";
     /// The longest the first question to the bus may take.
@@ -39,9 +35,9 @@ public:
     SystemTrayDetection(const SystemTrayDetection&) = delete;
     SystemTrayDetection& operator=(const SystemTrayDetection&) = delete;
 
-    bool hasHost() override;
     void onChange(std::function<void()> changed) override;
-    Kind kind();
+    /// A StatusNotifier host when one is registered, else the X11 tray.
+    Kind kind() override;
     /// Only the session bus's watcher, and only with a host registered.
     bool hasWatcher();
 

@@ -42,6 +42,7 @@ public:
             codes += code;
         shown_.push_back("setup " + (confirming ? codes : std::string("idle")));
     }
+    bool isSetupOpen() const override { return false; }
 
 private:
     Context context_;
