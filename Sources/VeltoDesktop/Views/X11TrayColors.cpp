@@ -3,19 +3,10 @@
 #include "VeltoDesktop/Views/X11Selections.hpp"
 
 #include <cstdlib>
-#include <string_view>
 
 namespace velto {
 
 namespace {
-
-xcb_atom_t atom(xcb_connection_t* x, std::string_view name) {
-    auto* reply = xcb_intern_atom_reply(
-        x, xcb_intern_atom(x, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
-}
 
 /// Adds `mask` to what this client hears of `window`, keeping what it asked for before.
 void listen(xcb_connection_t* x, xcb_window_t window, uint32_t mask) {
@@ -36,21 +27,16 @@ X11TrayColors::X11TrayColors(xcb_connection_t* x) : x_(x) {
     if (roots.rem <= 0)
         return;
     root_ = roots.data->root;
-    selection_ = atom(x_, "_NET_SYSTEM_TRAY_S0");
-    colors_ = atom(x_, "_NET_SYSTEM_TRAY_COLORS");
-    manager_ = atom(x_, "MANAGER");
+    selection_ = X11Selections::atom(x_, "_NET_SYSTEM_TRAY_S0");
+    colors_ = X11Selections::atom(x_, "_NET_SYSTEM_TRAY_COLORS");
+    manager_ = X11Selections::atom(x_, "MANAGER");
     // A new tray announces itself to the root window's structure listeners.
     listen(x_, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     follow();
 }
 
 void X11TrayColors::follow() {
-    owner_ = XCB_WINDOW_NONE;
-    auto* reply = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, selection_), nullptr);
-    if (reply) {
-        owner_ = reply->owner;
-        std::free(reply);
-    }
+    owner_ = X11Selections::owner(x_, selection_);
     if (owner_ != XCB_WINDOW_NONE)
         listen(x_, owner_, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     xcb_flush(x_);

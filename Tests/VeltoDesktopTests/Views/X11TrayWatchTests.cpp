@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <xcb/xcb.h>
 
@@ -58,6 +59,77 @@ private:
     xcb_connection_t* x_ = nullptr;
     xcb_window_t window_ = 0;
 };
+
+/// An event as xcb hands it over: 32 bytes whose first says its type (0: an error).
+struct Event {
+    xcb_generic_event_t generic() const {
+        xcb_generic_event_t event{};
+        static_assert(sizeof event == sizeof bytes);
+        std::memcpy(&event, &bytes, sizeof event);
+        return event;
+    }
+    xcb_generic_event_t bytes{};
+};
+
+constexpr X11TrayWatch::Watched watched{0x100, 0x200, 0x300, 0x400};
+
+Event manager(xcb_window_t window, xcb_atom_t type, uint8_t format, xcb_atom_t selection) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE | 0x80; // sent by another client
+    message.window = window;
+    message.type = type;
+    message.format = format;
+    message.data.data32[1] = selection;
+    Event event;
+    std::memcpy(&event.bytes, &message, sizeof message);
+    return event;
+}
+
+Event destroyed(xcb_window_t window) {
+    xcb_destroy_notify_event_t destroy{};
+    destroy.response_type = XCB_DESTROY_NOTIFY;
+    destroy.window = window;
+    Event event;
+    std::memcpy(&event.bytes, &destroy, sizeof destroy);
+    return event;
+}
+
+Event error(uint8_t code, uint32_t resource) {
+    xcb_generic_error_t failure{};
+    failure.response_type = 0;
+    failure.error_code = code;
+    failure.resource_id = resource;
+    Event event;
+    std::memcpy(&event.bytes, &failure, sizeof failure);
+    return event;
+}
+
+TEST(X11TrayWatchTest, WhatTellsOfAChangedTray) {
+    struct Case {
+        std::string why;
+        X11TrayWatch::Watched watched;
+        Event event;
+        bool changes;
+    };
+    auto ownerless = watched;
+    ownerless.owner = XCB_WINDOW_NONE;
+    const Case cases[] = {
+        {"a tray announces itself", watched, manager(0x100, 0x300, 32, 0x200), true},
+        {"another screen's tray", watched, manager(0x100, 0x300, 32, 0x201), false},
+        {"another message type", watched, manager(0x100, 0x301, 32, 0x200), false},
+        {"an announcement of another format", watched, manager(0x100, 0x300, 8, 0x200), false},
+        {"an announcement to another window", watched, manager(0x101, 0x300, 32, 0x200), false},
+        {"the tray's window is destroyed", watched, destroyed(0x400), true},
+        {"another window is destroyed", watched, destroyed(0x401), false},
+        {"a window destroyed where there is no tray", ownerless, destroyed(XCB_WINDOW_NONE), false},
+        {"the tray's window was gone before it was followed", watched, error(XCB_WINDOW, 0x400), true},
+        {"another window was gone", watched, error(XCB_WINDOW, 0x401), false},
+        {"another error about the tray's window", watched, error(XCB_MATCH, 0x400), false},
+        {"an error where there is no tray", ownerless, error(XCB_WINDOW, XCB_WINDOW_NONE), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(X11TrayWatch::changes(c.watched, c.event.generic()), c.changes) << c.why;
+}
 
 TEST(X11TrayWatchTest, ATrayThatComesOrGoesIsReportedAndAnotherScreensIsNot) {
     if (!VirtualDisplay::isAvailable())
