@@ -46,6 +46,7 @@ DesktopAppWindows::Dependencies DesktopAppWindows::system(boost::asio::any_io_ex
     auto detection = std::make_shared<SystemTrayDetection>();
     dependencies.trayDetection = detection;
     dependencies.trayKind = [detection] { return detection->kind(); };
+    dependencies.x11Tray = detection->x11();
     // A StatusNotifier host gets an item of our own (its title and status say the state); an XEmbed tray
     // Qt's icon.
     dependencies.makeTrayHost = [](SystemTrayDetection::Kind kind) -> std::unique_ptr<StatusItemHost> {
@@ -215,7 +216,7 @@ void DesktopAppWindows::showStatusItem() {
         return QCursor::pos();
     };
     dependencies.now = [] { return std::chrono::steady_clock::now(); };
-    trayInk_ = std::make_unique<TrayInk>(dependencies_.trayKind);
+    trayInk_ = std::make_unique<TrayInk>(dependencies_.trayKind, dependencies_.x11Tray);
     dependencies.ink = [ink = trayInk_.get()] { return ink->ink(); };
     dependencies.isPaused = [model = model_] { return model->isPaused(); };
     dependencies.isSetupOpen = [this] { return isSetupOpen(); };

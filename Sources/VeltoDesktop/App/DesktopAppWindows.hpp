@@ -25,6 +25,7 @@ class RemoteImageCache;
 class StatusMenuPresenter;
 class SystemServices;
 class TrayInk;
+class X11TrayWatch;
 
 /// The application's windows on the desktop: the tray item with its ink, drawn by the executable from launch,
 /// and the windows on Qt Quick over one picture cache (the status menu's panel, the enrollment prompt's
@@ -51,8 +52,9 @@ public:
         std::shared_ptr<HTTPTransport> pictureTransport;
         std::shared_ptr<UrlOpening> urls;
         std::shared_ptr<StatusItemHostDetecting> trayDetection;
-        /// Which tray hosts the icon, for its ink.
+        /// Which tray hosts the icon, and the X11 tray's colours (none: not on X11), for its ink.
         std::function<SystemTrayDetection::Kind()> trayKind;
+        X11TrayWatch* x11Tray = nullptr;
         std::function<std::unique_ptr<StatusItemHost>(StatusItemHostDetecting::Kind)> makeTrayHost;
         /// Whether windows may be placed by the application (not on Wayland).
         bool placesWindows = true;

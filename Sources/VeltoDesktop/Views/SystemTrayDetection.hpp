@@ -13,6 +13,8 @@ class QObject;
 
 namespace velto {
 
+class X11TrayWatch;
+
 /// A tray is there when a StatusNotifierWatcher ("org.kde.StatusNotifierWatcher") on the session bus
 /// says a host is registered (a watcher without a host shows no item: Qt would register ours and
 /// nothing would draw it), or on X11 when the system tray selection has an owner. Never asks Qt's
@@ -40,6 +42,8 @@ public:
     Kind kind() override;
     /// Only the session bus's watcher, and only with a host registered.
     bool hasWatcher();
+    /// The X11 tray's watch, where the application runs on X11 (its colours are the tray's ink).
+    X11TrayWatch* x11() const { return x11_.get(); }
 
 private:
     /// Asks the watcher whether a host is registered; a question under way is asked again once answered.
@@ -52,6 +56,7 @@ private:
     /// Receives the watcher's signals and the X11 tray's changes.
     std::unique_ptr<QObject> listener_;
     std::function<void()> changed_;
+    std::unique_ptr<X11TrayWatch> x11_;
     bool watcherNamed_ = false;
     bool hostRegistered_ = false;
     bool asksAgain_ = false;

@@ -48,8 +48,11 @@ bool X11Selections::hasOwner(const std::string& selection) {
 }
 
 std::optional<QColor> X11Selections::trayForeground(xcb_connection_t* x) {
-    const auto tray = owner(x, atom(x, trayName, true));
-    if (tray == XCB_WINDOW_NONE)
+    return foregroundOf(x, owner(x, atom(x, trayName, true)));
+}
+
+std::optional<QColor> X11Selections::foregroundOf(xcb_connection_t* x, xcb_window_t tray) {
+    if (!x || tray == XCB_WINDOW_NONE)
         return std::nullopt;
     const auto colors = atom(x, "_NET_SYSTEM_TRAY_COLORS", true);
     if (colors == XCB_ATOM_NONE)

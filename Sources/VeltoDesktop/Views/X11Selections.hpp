@@ -25,6 +25,8 @@ struct X11Selections {
     /// server: the first of the `_NET_SYSTEM_TRAY_COLORS` its selection owner carries (twelve 16-bit
     /// channels: foreground, error, warning, success); nothing where the tray says none.
     static std::optional<QColor> trayForeground(xcb_connection_t* x);
+    /// The foreground of the `_NET_SYSTEM_TRAY_COLORS` that the tray's window `tray` carries.
+    static std::optional<QColor> foregroundOf(xcb_connection_t* x, xcb_window_t tray);
 };
 
 } // namespace velto

@@ -71,7 +71,7 @@ struct Event {
     xcb_generic_event_t bytes{};
 };
 
-constexpr X11TrayWatch::Watched watched{0x100, 0x200, 0x300, 0x400};
+constexpr X11TrayWatch::Watched watched{0x100, 0x200, 0x300, 0x500, 0x400};
 
 Event manager(xcb_window_t window, xcb_atom_t type, uint8_t format, xcb_atom_t selection) {
     xcb_client_message_event_t message{};
@@ -94,6 +94,16 @@ Event destroyed(xcb_window_t window) {
     return event;
 }
 
+Event property(xcb_window_t window, xcb_atom_t atom) {
+    xcb_property_notify_event_t changed{};
+    changed.response_type = XCB_PROPERTY_NOTIFY;
+    changed.window = window;
+    changed.atom = atom;
+    Event event;
+    std::memcpy(&event.bytes, &changed, sizeof changed);
+    return event;
+}
+
 Event error(uint8_t code, uint32_t resource) {
     xcb_generic_error_t failure{};
     failure.response_type = 0;
@@ -104,31 +114,37 @@ Event error(uint8_t code, uint32_t resource) {
     return event;
 }
 
-TEST(X11TrayWatchTest, WhatTellsOfAChangedTray) {
+TEST(X11TrayWatchTest, WhatTellsOfAChangedTrayOrItsColours) {
+    using Change = X11TrayWatch::Change;
     struct Case {
         std::string why;
         X11TrayWatch::Watched watched;
         Event event;
-        bool changes;
+        Change change;
     };
     auto ownerless = watched;
     ownerless.owner = XCB_WINDOW_NONE;
     const Case cases[] = {
-        {"a tray announces itself", watched, manager(0x100, 0x300, 32, 0x200), true},
-        {"another screen's tray", watched, manager(0x100, 0x300, 32, 0x201), false},
-        {"another message type", watched, manager(0x100, 0x301, 32, 0x200), false},
-        {"an announcement of another format", watched, manager(0x100, 0x300, 8, 0x200), false},
-        {"an announcement to another window", watched, manager(0x101, 0x300, 32, 0x200), false},
-        {"the tray's window is destroyed", watched, destroyed(0x400), true},
-        {"another window is destroyed", watched, destroyed(0x401), false},
-        {"a window destroyed where there is no tray", ownerless, destroyed(XCB_WINDOW_NONE), false},
-        {"the tray's window was gone before it was followed", watched, error(XCB_WINDOW, 0x400), true},
-        {"another window was gone", watched, error(XCB_WINDOW, 0x401), false},
-        {"another error about the tray's window", watched, error(XCB_MATCH, 0x400), false},
-        {"an error where there is no tray", ownerless, error(XCB_WINDOW, XCB_WINDOW_NONE), false},
+        {"a tray announces itself", watched, manager(0x100, 0x300, 32, 0x200), Change::tray},
+        {"another screen's tray", watched, manager(0x100, 0x300, 32, 0x201), Change::none},
+        {"another message type", watched, manager(0x100, 0x301, 32, 0x200), Change::none},
+        {"an announcement of another format", watched, manager(0x100, 0x300, 8, 0x200), Change::none},
+        {"an announcement to another window", watched, manager(0x101, 0x300, 32, 0x200), Change::none},
+        {"the tray's window is destroyed", watched, destroyed(0x400), Change::tray},
+        {"another window is destroyed", watched, destroyed(0x401), Change::none},
+        {"a window destroyed where there is no tray", ownerless, destroyed(XCB_WINDOW_NONE), Change::none},
+        {"the tray's window was gone before it was followed", watched, error(XCB_WINDOW, 0x400),
+         Change::tray},
+        {"another window was gone", watched, error(XCB_WINDOW, 0x401), Change::none},
+        {"another error about the tray's window", watched, error(XCB_MATCH, 0x400), Change::none},
+        {"an error where there is no tray", ownerless, error(XCB_WINDOW, XCB_WINDOW_NONE), Change::none},
+        {"the tray's colours are set", watched, property(0x400, 0x500), Change::colors},
+        {"another property of the tray's", watched, property(0x400, 0x501), Change::none},
+        {"another window's colours", watched, property(0x401, 0x500), Change::none},
+        {"colours where there is no tray", ownerless, property(XCB_WINDOW_NONE, 0x500), Change::none},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(X11TrayWatch::changes(c.watched, c.event.generic()), c.changes) << c.why;
+        EXPECT_EQ(X11TrayWatch::changeBy(c.watched, c.event.generic()), c.change) << c.why;
 }
 
 TEST(X11TrayWatchTest, ATrayThatComesOrGoesIsReportedAndAnotherScreensIsNot) {
