@@ -160,6 +160,9 @@ std::optional<std::string> DesktopEntry::withValue(std::string_view text, std::s
             const auto equals = content.find('=');
             if (trimmedBlanks(content.substr(0, equals)) == key) {
                 out += field;
+                // The file's own line ends.
+                if (!line.empty() && line.back() == '\r')
+                    out += '\r';
                 out += '\n';
                 set = true;
                 groupEnd = out.size();

@@ -107,6 +107,8 @@ TEST(DesktopEntry, SettingAValueChangesItsLineOnlyAndKeepsTheRestAsWritten) {
          "[Desktop Entry]\nName=Velto\nExec=new \\\\x\n"},
         {"a key that only begins alike", "[Desktop Entry]\nExecutable=x\nTryExec=y\n",
          "[Desktop Entry]\nExecutable=x\nTryExec=y\nExec=new \\\\x\n"},
+        {"a file of CRLF lines keeps them", "[Desktop Entry]\r\nExec=old\r\nName=Velto\r\n",
+         "[Desktop Entry]\r\nExec=new \\\\x\r\nName=Velto\r\n"},
         {"no entry", "Exec=old\n", std::nullopt},
         {"a line that is no field", "[Desktop Entry]\nExec=old\nnonsense\n", std::nullopt},
     };
