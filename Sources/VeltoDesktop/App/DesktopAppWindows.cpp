@@ -46,10 +46,11 @@ DesktopAppWindows::Dependencies DesktopAppWindows::system(boost::asio::any_io_ex
     auto detection = std::make_shared<SystemTrayDetection>();
     dependencies.trayDetection = detection;
     dependencies.trayKind = [detection] { return detection->kind(); };
+    dependencies.x11Tray = detection->x11();
     // A StatusNotifier host gets an item of our own (its title and status say the state); an XEmbed tray
     // Qt's icon.
-    dependencies.makeTrayHost = [detection]() -> std::unique_ptr<StatusItemHost> {
-        if (detection->kind() == SystemTrayDetection::Kind::statusNotifier) {
+    dependencies.makeTrayHost = [](SystemTrayDetection::Kind kind) -> std::unique_ptr<StatusItemHost> {
+        if (kind == SystemTrayDetection::Kind::statusNotifier) {
             QString themes;
             try {
                 themes = QString::fromStdString(SystemLoginItemService::iconsFolder().string());
@@ -125,6 +126,10 @@ ModuleWindows* DesktopAppWindows::windows() {
             return SetupFlow::Dependencies{*setupModel_, *dependencies_.urls, dependencies_.main,
                                            std::move(start)};
         };
+        context.setupClosed = [this] {
+            if (statusItem_)
+                statusItem_->setupClosed();
+        };
         windows_ = dependencies_.windows->make(context);
     }
     return windows_.get();
@@ -176,13 +181,23 @@ void DesktopAppWindows::showEnrollmentPrompt() {
 
 void DesktopAppWindows::showDue(ModuleWindows* made) {
     const auto due = std::exchange(due_, {});
-    if (!made)
+    if (!made) {
+        if (due.setup && statusItem_)
+            statusItem_->setupClosed();
         return;
+    }
     // The setup window first: a prompt that opens while it is open opens over it.
     if (due.setup)
         made->showSetup();
     if (due.prompt)
         made->showEnrollmentPrompt();
+    // A setup window asked for that did not come holds nothing back.
+    if (due.setup && !made->isSetupOpen() && statusItem_)
+        statusItem_->setupClosed();
+}
+
+bool DesktopAppWindows::isSetupOpen() const {
+    return due_.setup || (windows_ && windows_->isSetupOpen());
 }
 
 void DesktopAppWindows::showStatusItem() {
@@ -201,9 +216,10 @@ void DesktopAppWindows::showStatusItem() {
         return QCursor::pos();
     };
     dependencies.now = [] { return std::chrono::steady_clock::now(); };
-    trayInk_ = std::make_unique<TrayInk>(dependencies_.trayKind);
+    trayInk_ = std::make_unique<TrayInk>(dependencies_.trayKind, dependencies_.x11Tray);
     dependencies.ink = [ink = trayInk_.get()] { return ink->ink(); };
     dependencies.isPaused = [model = model_] { return model->isPaused(); };
+    dependencies.isSetupOpen = [this] { return isSetupOpen(); };
     auto panel = [this]() -> StatusPanel* {
         loadingPanel_ = std::make_unique<LoadingStatusPanel>([this](std::function<void(StatusPanel*)> take) {
             whenWindows(
@@ -243,8 +259,9 @@ void DesktopAppWindows::closeMenu() {
 }
 
 void DesktopAppWindows::bringForward() {
-    // Until setup is finished, its window is the agent's: the menu would only point to it.
-    if (model_ && model_->setupProgress() != SetupProgress::finished) {
+    // Until setup is finished, its window is the agent's: the menu would only point to it. An open setup
+    // window stays in front, uncovered.
+    if (model_ && (model_->setupProgress() != SetupProgress::finished || isSetupOpen())) {
         showSetup();
         return;
     }

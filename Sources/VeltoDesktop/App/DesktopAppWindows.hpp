@@ -25,6 +25,7 @@ class RemoteImageCache;
 class StatusMenuPresenter;
 class SystemServices;
 class TrayInk;
+class X11TrayWatch;
 
 /// The application's windows on the desktop: the tray item with its ink, drawn by the executable from launch,
 /// and the windows on Qt Quick over one picture cache (the status menu's panel, the enrollment prompt's
@@ -34,7 +35,8 @@ class TrayInk;
 /// model; the status item appears when launching has finished. Without a tray, the menu's window opens
 /// at launch only for a start by hand with setup finished (the setup window alone opens while setup is
 /// unfinished, and keeps the focus); a later start brings forward the setup window while setup is
-/// unfinished, else the panel or the menu's window.
+/// unfinished or its window is open, else the panel or the menu's window. Nothing of the status item's
+/// opens by itself over an open setup window.
 class DesktopAppWindows final : public AppWindows {
 public:
     struct Dependencies {
@@ -50,9 +52,10 @@ public:
         std::shared_ptr<HTTPTransport> pictureTransport;
         std::shared_ptr<UrlOpening> urls;
         std::shared_ptr<StatusItemHostDetecting> trayDetection;
-        /// Which tray hosts the icon, for its ink.
+        /// Which tray hosts the icon, and the X11 tray's colours (none: not on X11), for its ink.
         std::function<SystemTrayDetection::Kind()> trayKind;
-        std::function<std::unique_ptr<StatusItemHost>()> makeTrayHost;
+        X11TrayWatch* x11Tray = nullptr;
+        std::function<std::unique_ptr<StatusItemHost>(StatusItemHostDetecting::Kind)> makeTrayHost;
         /// Whether windows may be placed by the application (not on Wayland).
         bool placesWindows = true;
         /// The windows on Qt Quick, from the module next to the executable.
@@ -92,6 +95,8 @@ private:
     void whenWindows(std::function<void(ModuleWindows*)> then);
     /// Shows what was asked for and is not shown yet.
     void showDue(ModuleWindows* made);
+    /// Whether the setup window is open, or asked for while the module loads.
+    bool isSetupOpen() const;
 
     Dependencies dependencies_;
     AppModel* model_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/System/DefaultApplications.hpp"
+#include "VeltoDevice/LoginItem/ApplicationDesktopEntry.hpp"
 #include "VeltoDevice/LoginItem/SystemLoginItemService.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
 #include "VeltoDevice/Support/Files.hpp"
@@ -30,21 +31,15 @@ ApplicationEntry::standardFolders(std::optional<std::filesystem::path> iconSourc
 }
 
 std::optional<DesktopEntry> ApplicationEntry::entry() const {
-    auto exec = DesktopEntry::execCommand(executable_.string());
-    if (!exec)
+    auto made = ApplicationDesktopEntry::make(executable_.string(), "-- %u", folders_.iconSource.has_value());
+    if (!made)
         return std::nullopt;
-    DesktopEntry made{{{"Type", "Application"},
-                       {"Name", "Velto"},
-                       {"Comment", "Lends this computer's coding agents to your Velto organizations"},
-                       {"Exec", *exec + " -- %u"}}};
-    if (folders_.iconSource)
-        made.fields.emplace_back("Icon", SystemLoginItemService::iconName);
-    made.fields.insert(made.fields.end(), {{"Categories", "Development;Network;"},
-                                           {"MimeType", std::string(scheme) + ";"},
-                                           // X11's WM_CLASS, which Qt takes from the application's name.
-                                           {"StartupWMClass", "Velto"},
-                                           {"StartupNotify", "true"},
-                                           {"Terminal", "false"}});
+    made->fields.insert(made->fields.end(), {{"Categories", "Development;Network;"},
+                                             {"MimeType", std::string(scheme) + ";"},
+                                             // X11's WM_CLASS, which Qt takes from the application's name.
+                                             {"StartupWMClass", "Velto"},
+                                             {"StartupNotify", "true"},
+                                             {"Terminal", "false"}});
     return made;
 }
 
@@ -54,12 +49,7 @@ bool ApplicationEntry::writeIfDifferent() const {
         return false;
     if (folders_.iconSource)
         SystemLoginItemService::installIcon(*folders_.iconSource, folders_.icons);
-    const auto text = ours->text();
-    if (files::readBounded(file(), DesktopEntry::maximumFileSize, false) == text)
-        return false;
-    files::createFolders(folders_.applications);
-    files::writeAtomically(file(), text);
-    return true;
+    return files::writeIfDifferent(file(), ours->text());
 }
 
 void ApplicationEntry::removeEarlierEntry() const {

@@ -1,77 +1,36 @@
 #include "VeltoDesktop/Views/ApplicationIcon.hpp"
 
+#include "VeltoDesktop/Views/NamedIconEngine.hpp"
+#include "VeltoDevice/LoginItem/SystemLoginItemService.hpp"
+
 #include <QFileInfo>
-#include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
-#include <QPixmap>
-#include <map>
-#include <utility>
+#include <iterator>
 
 namespace velto {
-
-namespace {
-
-/// Draws the file at each size when first asked, through Qt's image plugin for SVG (loaded then), and
-/// keeps what it drew.
-class DrawingIconEngine final : public QIconEngine {
-public:
-    explicit DrawingIconEngine(QString file) : file_(std::move(file)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        if (size.isEmpty())
-            return {};
-        const auto key = std::make_pair(size.width(), size.height());
-        auto found = drawn_.find(key);
-        if (found != drawn_.end())
-            return found->second;
-        QImageReader reader(file_, "svg");
-        const auto natural = reader.size();
-        QPixmap drawn;
-        if (!natural.isEmpty()) {
-            reader.setScaledSize(natural.scaled(size, Qt::KeepAspectRatio));
-            const auto image = reader.read();
-            if (!image.isNull()) {
-                drawn = QPixmap(size);
-                drawn.fill(Qt::transparent);
-                QPainter painter(&drawn);
-                painter.drawImage(
-                    QPoint((size.width() - image.width()) / 2, (size.height() - image.height()) / 2), image);
-            }
-        }
-        drawn_.emplace(key, drawn);
-        return drawn;
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        auto drawn = pixmap(size * scale, mode, state);
-        drawn.setDevicePixelRatio(scale);
-        return drawn;
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        QList<QSize> sizes;
-        for (int side : ApplicationIcon::sizes)
-            sizes.push_back(QSize(side, side));
-        return sizes;
-    }
-    bool isNull() override { return false; }
-    QIconEngine* clone() const override { return new DrawingIconEngine(file_); }
-    QString key() const override { return QStringLiteral("velto-drawing"); }
-
-private:
-    QString file_;
-    std::map<std::pair<int, int>, QPixmap> drawn_;
-};
-
-} // namespace
 
 QIcon ApplicationIcon::fromDrawing(const QString& file) {
     if (!QFileInfo(file).isFile())
         return {};
-    return QIcon(new DrawingIconEngine(file));
+    // Through Qt's image plugin for SVG, loaded at the first size a window asks for.
+    auto draw = [file](int side) -> QImage {
+        QImageReader reader(file, "svg");
+        const auto natural = reader.size();
+        if (natural.isEmpty())
+            return {};
+        reader.setScaledSize(natural.scaled(side, side, Qt::KeepAspectRatio));
+        const auto image = reader.read();
+        if (image.isNull())
+            return {};
+        QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::transparent);
+        QPainter painter(&square);
+        painter.drawImage(QPoint((side - image.width()) / 2, (side - image.height()) / 2), image);
+        return square;
+    };
+    return QIcon(new NamedIconEngine(QString::fromLatin1(SystemLoginItemService::iconName), std::move(draw),
+                                     {std::begin(sizes), std::end(sizes)}));
 }
 
 } // namespace velto

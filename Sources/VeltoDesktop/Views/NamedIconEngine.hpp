@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 
 namespace velto {
@@ -17,7 +18,8 @@ namespace velto {
 /// in device pixels: a host that draws at a scale of 2 gets a drawing made for twice the size, never one
 /// scaled. The StatusNotifier item sends the name, so that a host whose theme has the symbolic icon
 /// draws it in its bar's own ink, and the pixmaps of `offered` sizes (those of 1× and 2× bars), which the
-/// other hosts draw; the X11 tray asks for its own size at its own scale.
+/// other hosts draw; the X11 tray asks for its own size at its own scale. The application's window icon
+/// is one too, offering the sizes of windows.
 class NamedIconEngine final : public QIconEngine {
 public:
     /// A square drawing `side` pixels wide.
@@ -27,7 +29,9 @@ public:
     /// Larger asks are drawn at this side and scaled.
     static constexpr int largest = 512;
 
-    NamedIconEngine(QString name, Draw draw) : name_(std::move(name)), draw_(std::move(draw)) {}
+    /// `sizes`: the sides offered as available, the tray's by default.
+    NamedIconEngine(QString name, Draw draw, QList<int> sizes = {std::begin(offered), std::end(offered)})
+        : name_(std::move(name)), draw_(std::move(draw)), sizes_(std::move(sizes)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -56,13 +60,13 @@ public:
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (int side : offered)
+        for (int side : sizes_)
             sizes.push_back(QSize(side, side));
         return sizes;
     }
     QString iconName() override { return name_; }
-    bool isNull() override { return !draw_ || square(offered[0]).isNull(); }
-    QIconEngine* clone() const override { return new NamedIconEngine(name_, draw_); }
+    bool isNull() override { return !draw_ || sizes_.isEmpty() || square(sizes_.front()).isNull(); }
+    QIconEngine* clone() const override { return new NamedIconEngine(name_, draw_, sizes_); }
     QString key() const override { return QStringLiteral("velto-named"); }
 
 private:
@@ -84,6 +88,7 @@ private:
 
     QString name_;
     Draw draw_;
+    QList<int> sizes_;
     std::map<int, QPixmap> drawn_;
 };
 

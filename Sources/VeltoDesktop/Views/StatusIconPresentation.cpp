@@ -82,32 +82,8 @@ const std::vector<StatusIconPresentation::State>& StatusIconPresentation::states
 }
 
 StatusIconPresentation::StatusIconPresentation(State state)
-    : shown(state), label(UserTexts::statusIconLabel(text(state)).toStdString()), iconName(drawing(state)),
+    : label(UserTexts::statusIconLabel(text(state)).toStdString()), iconName(drawing(state)),
       needsAttention(state == State::needsAttention) {}
-
-namespace {
-
-StatusIconPresentation::State fromOverall(OverallConnection overall, bool isPaused) {
-    using State = StatusIconPresentation::State;
-    switch (overall) {
-    case OverallConnection::connected:
-        return State::connected;
-    case OverallConnection::needsAttention:
-        return State::needsAttention;
-    case OverallConnection::notEnrolled:
-        return State::notEnrolled;
-    case OverallConnection::connecting:
-        return State::connecting;
-    case OverallConnection::offline:
-        break;
-    }
-    return isPaused ? State::paused : State::offline;
-}
-
-} // namespace
-
-StatusIconPresentation::StatusIconPresentation(OverallConnection overall, bool isPaused)
-    : StatusIconPresentation(fromOverall(overall, isPaused)) {}
 
 QIcon StatusIconPresentation::icon(const BrandArtwork& artwork, const std::optional<QColor>& ink) const {
     std::string name = iconName;

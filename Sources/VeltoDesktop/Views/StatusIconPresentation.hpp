@@ -2,7 +2,6 @@
 
 #include "VeltoDesktop/Views/BrandArtwork.hpp"
 #include "VeltoDevice/Connection/ConnectionState.hpp"
-#include "VeltoDevice/Connection/OverallConnection.hpp"
 
 #include <QIcon>
 #include <optional>
@@ -27,7 +26,6 @@ struct StatusIconPresentation {
     /// Every state, for the icons that are installed.
     static const std::vector<State>& states();
 
-    State shown;
     std::string label;
     /// The themed icon, and the drawing of our own that it is made of.
     std::string iconName;
@@ -35,8 +33,6 @@ struct StatusIconPresentation {
     bool needsAttention = false;
 
     explicit StatusIconPresentation(State state);
-    /// From the overall connection alone (which cannot say retrying or paused).
-    explicit StatusIconPresentation(OverallConnection overall, bool isPaused = false);
 
     /// The drawing in `ink` at any size, named `iconName`, or outlined where the tray's ink is unknown; the
     /// "circle" symbol when the drawing is missing, and an empty icon when that is missing too.

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <utility>
 
 namespace velto {
 
@@ -35,7 +36,7 @@ StatusItemController::StatusItemController(OrganizationsModel& organizations, St
     shown_ = organizations.overallConnection();
     // Without a tray, the content opens as a normal window when asked to, or when it is needed.
     if (!takeUpTray() && (dependencies_.opensWindowAtLaunch || needsUser()))
-        showWindow();
+        showWindowByItself();
 }
 
 StatusItemController::~StatusItemController() = default;
@@ -60,10 +61,8 @@ void StatusItemController::recheck() {
 }
 
 void StatusItemController::trayChanged() {
-    if (dependencies_.detection && dependencies_.detection->hasHost()) {
-        takeUpTray();
+    if (takeUp(detectedKind()))
         return;
-    }
     if (!host_ || trayLeft_)
         return;
     // The icon stays made: Qt puts it into a tray that comes back, and takeUpTray goes back with it.
@@ -72,22 +71,43 @@ void StatusItemController::trayChanged() {
         close();
     Q_EMIT trayLeft();
     if (needsUser())
-        showWindow();
+        showWindowByItself();
 }
 
 bool StatusItemController::needsUser() const {
     return shown_ == OverallConnection::needsAttention;
 }
 
+StatusItemController::Kind StatusItemController::detectedKind() const {
+    return dependencies_.detection ? dependencies_.detection->kind() : Kind::none;
+}
+
 bool StatusItemController::takeUpTray() {
     if (host_ && !trayLeft_)
         return true;
-    if (!dependencies_.detection || !dependencies_.detection->hasHost())
+    return takeUp(detectedKind());
+}
+
+bool StatusItemController::takeUp(Kind kind) {
+    if (kind == Kind::none)
         return false;
+    if (host_ && !trayLeft_ && kind == hostKind_)
+        return true;
+    // An item of the other kind is never shown by this tray (Qt's XEmbed icon by a StatusNotifier host,
+    // or ours by an XEmbed tray): it goes, and one is made for this tray.
+    if (host_ && kind != hostKind_) {
+        // The panel goes with the icon it opened at.
+        if (isShown(StatusPanel::Mode::panel))
+            close();
+        host_.reset();
+    }
     if (!host_) {
         if (!dependencies_.makeHost)
             return false;
-        host_ = dependencies_.makeHost();
+        host_ = dependencies_.makeHost(kind);
+        if (!host_)
+            return false;
+        hostKind_ = kind;
         connect(host_.get(), &StatusItemHost::activated, this, &StatusItemController::toggle);
     }
     trayLeft_ = false;
@@ -101,7 +121,22 @@ bool StatusItemController::takeUpTray() {
     return true;
 }
 
+void StatusItemController::showWindowByItself() {
+    // The setup window keeps the focus: nothing of ours opens over it by itself.
+    if (dependencies_.isSetupOpen && dependencies_.isSetupOpen()) {
+        heldBack_ = true;
+        return;
+    }
+    showWindow();
+}
+
+void StatusItemController::setupClosed() {
+    if (std::exchange(heldBack_, false) && !hasTray() && needsUser() && !isShown())
+        showWindow();
+}
+
 void StatusItemController::showWindow() {
+    heldBack_ = false;
     recheckTimer_.start();
     auto* shown = panel();
     if (!shown)
@@ -118,7 +153,7 @@ void StatusItemController::updateIcon() {
     shown_ = organizations_->overallConnection();
     // Without a tray, an organization that comes to need attention brings the window up by itself.
     if (!hasTray() && needsUser() && previous != shown_ && !isShown())
-        showWindow();
+        showWindowByItself();
     std::vector<ConnectionState> connections;
     for (const auto& row : organizations_->rows())
         connections.push_back(row.state);

@@ -27,7 +27,10 @@ class StatusMenuPresenter;
 /// normal window, which opens at launch when asked to, when the agent is brought forward, and by
 /// itself when an organization comes to need attention. A tray that goes while the agent runs leaves
 /// it as without one (the icon stays made, for a tray that comes back to take up); a tray that comes
-/// takes over from the window. Besides what the detection reports, a tray is looked for again every
+/// takes over from the window, and a tray of another kind (a StatusNotifier host in place of an XEmbed
+/// tray, or the reverse) gets an item made again for it. While the setup window is open nothing opens by
+/// itself over it: an opening held back for it happens when it closes, if the user is still needed then.
+/// Besides what the detection reports, a tray is looked for again every
 /// 2 s while the window is shown (nothing ticks once it is closed: its next showing looks first). The
 /// panel closes when focus leaves
 /// the application (a click in any window of ours, the setup window's included, keeps it open), on
@@ -44,7 +47,8 @@ public:
 
     struct Dependencies {
         std::shared_ptr<StatusItemHostDetecting> detection;
-        std::function<std::unique_ptr<StatusItemHost>()> makeHost;
+        /// The item for a tray of that kind.
+        std::function<std::unique_ptr<StatusItemHost>(StatusItemHostDetecting::Kind)> makeHost;
         /// The pointer's position, for trays that give no geometry; nothing where it is unknown.
         std::function<std::optional<QPoint>()> pointer;
         /// Monotonic time, for the closing click.
@@ -58,6 +62,9 @@ public:
         bool opensWindowAtLaunch = true;
         /// Whether the user paused reviews (the icon is drawn again through `redrawIcon` when it changes).
         std::function<bool()> isPaused;
+        /// Whether the setup window is open (or asked for), which keeps the focus; `setupClosed` says
+        /// when it is no longer.
+        std::function<bool()> isSetupOpen;
     };
 
     /// The panel is asked for at its first use (a click, or the window that stands in for the tray);
@@ -88,6 +95,8 @@ public:
     bool isLookingForTray() const { return recheckTimer_.isActive(); }
     /// Draws the icon again, in the tray's ink of now.
     void redrawIcon();
+    /// The setup window closed: the window held back for it opens if the user is still needed.
+    void setupClosed();
 
 Q_SIGNALS:
     /// The status item went into a tray (at launch or later), or out of the one it was in.
@@ -95,11 +104,18 @@ Q_SIGNALS:
     void trayLeft();
 
 private:
+    using Kind = StatusItemHostDetecting::Kind;
+
     /// Makes the tray's host (or goes back into it) when a tray is there now; true when there is one.
     bool takeUpTray();
+    /// Goes into a tray of that kind (none: no tray), with an item made for its kind.
+    bool takeUp(Kind kind);
+    Kind detectedKind() const;
     /// Whether something needs the user: an organization needs attention.
     bool needsUser() const;
     void showWindow();
+    /// Opens the window when nothing asked for it, unless the setup window is open (then held back).
+    void showWindowByItself();
     /// Opens the panel; `byPointer` when a click on the icon asked for it.
     void openFrom(bool byPointer);
     void updateIcon();
@@ -115,9 +131,12 @@ private:
     QPointer<StatusPanel> panel_;
     Dependencies dependencies_;
     std::unique_ptr<StatusItemHost> host_;
+    Kind hostKind_ = Kind::none;
     QTimer recheckTimer_;
     /// The tray the host was made for has gone.
     bool trayLeft_ = false;
+    /// The window would have opened by itself while the setup window was open.
+    bool heldBack_ = false;
     std::optional<StatusIconPresentation::State> iconShown_;
     OverallConnection shown_ = OverallConnection::notEnrolled;
     std::optional<std::chrono::steady_clock::time_point> focusClosedAt_;

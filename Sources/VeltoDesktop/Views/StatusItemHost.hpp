@@ -32,8 +32,13 @@ Q_SIGNALS:
 /// Whether a tray is there to host the status item, by our own checks.
 class StatusItemHostDetecting {
 public:
+    /// Which tray hosts the icon: a StatusNotifier host, or X11's own (XEmbed) tray. Each takes an item
+    /// of its own kind.
+    enum class Kind { none, statusNotifier, xembed };
+
     virtual ~StatusItemHostDetecting() = default;
-    virtual bool hasHost() = 0;
+    virtual Kind kind() = 0;
+    bool hasHost() { return kind() != Kind::none; }
     /// Calls `changed` on the main thread whenever the answer may have changed (a tray came or went).
     virtual void onChange(std::function<void()> changed) { (void)changed; }
 };

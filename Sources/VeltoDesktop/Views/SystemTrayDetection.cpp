@@ -47,7 +47,8 @@ bool isHostRegistered(const QDBusMessage& reply) {
 
 } // namespace
 
-SystemTrayDetection::SystemTrayDetection(QDBusConnection bus) : bus_(std::move(bus)) {
+SystemTrayDetection::SystemTrayDetection(QDBusConnection bus)
+    : bus_(std::move(bus)), x11_(X11TrayWatch::ofApplication()) {
     if (!bus_.isConnected())
         return;
     const auto name = QString::fromLatin1(watcherName);
@@ -114,8 +115,8 @@ void SystemTrayDetection::onChange(std::function<void()> changed) {
             bus_.connect(name, QString::fromLatin1(watcherPath), name, QString::fromLatin1(signal), listener,
                          SLOT(hostChanged()));
     }
-    if (auto x11 = X11TrayWatch::ofApplication(listener))
-        QObject::connect(x11.release(), &X11TrayWatch::changed, listener, [this] { notify(); });
+    if (x11_)
+        QObject::connect(x11_.get(), &X11TrayWatch::changed, listener, [this] { notify(); });
 }
 
 void SystemTrayDetection::notify() {
@@ -127,10 +128,6 @@ bool SystemTrayDetection::hasWatcher() {
     // The latest answer; the next look sees a host registered meanwhile.
     askForHost();
     return watcherNamed_ && hostRegistered_;
-}
-
-bool SystemTrayDetection::hasHost() {
-    return kind() != Kind::none;
 }
 
 SystemTrayDetection::Kind SystemTrayDetection::kind() {

@@ -13,6 +13,8 @@ class QObject;
 
 namespace velto {
 
+class X11TrayWatch;
+
 /// A tray is there when a StatusNotifierWatcher ("org.kde.StatusNotifierWatcher") on the session bus
 /// says a host is registered (a watcher without a host shows no item: Qt would register ours and
 /// nothing would draw it), or on X11 when the system tray selection has an owner. Never asks Qt's
@@ -22,10 +24,6 @@ namespace velto {
 /// and never blocks the main thread.
 class SystemTrayDetection final : public StatusItemHostDetecting {
 public:
-    /// Which tray hosts the icon: Qt's tray takes a StatusNotifier host when one is registered, else
-    /// the X11 tray.
-    enum class Kind { none, statusNotifier, xembed };
-
     static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
     static constexpr const char* watcherPath = "/StatusNotifierWatcher";
     /// The longest the first question to the bus may take.
@@ -39,11 +37,13 @@ public:
     SystemTrayDetection(const SystemTrayDetection&) = delete;
     SystemTrayDetection& operator=(const SystemTrayDetection&) = delete;
 
-    bool hasHost() override;
     void onChange(std::function<void()> changed) override;
-    Kind kind();
+    /// A StatusNotifier host when one is registered, else the X11 tray.
+    Kind kind() override;
     /// Only the session bus's watcher, and only with a host registered.
     bool hasWatcher();
+    /// The X11 tray's watch, where the application runs on X11 (its colours are the tray's ink).
+    X11TrayWatch* x11() const { return x11_.get(); }
 
 private:
     /// Asks the watcher whether a host is registered; a question under way is asked again once answered.
@@ -56,6 +56,7 @@ private:
     /// Receives the watcher's signals and the X11 tray's changes.
     std::unique_ptr<QObject> listener_;
     std::function<void()> changed_;
+    std::unique_ptr<X11TrayWatch> x11_;
     bool watcherNamed_ = false;
     bool hostRegistered_ = false;
     bool asksAgain_ = false;

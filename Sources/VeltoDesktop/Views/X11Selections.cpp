@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <xcb/xcb.h>
 
 namespace velto {
 
@@ -18,42 +17,44 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_window_t owner(xcb_connection_t* x, const std::string& selection) {
-    if (!x || selection.empty() || selection.size() > 64)
+constexpr std::string_view trayName = "_NET_SYSTEM_TRAY_S0";
+
+} // namespace
+
+xcb_atom_t X11Selections::atom(xcb_connection_t* x, std::string_view name, bool onlyIfExists) {
+    if (!x || name.empty() || name.size() > 64)
+        return XCB_ATOM_NONE;
+    auto* reply = xcb_intern_atom_reply(
+        x, xcb_intern_atom(x, onlyIfExists ? 1 : 0, static_cast<uint16_t>(name.size()), name.data()),
+        nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
+xcb_window_t X11Selections::owner(xcb_connection_t* x, xcb_atom_t selection) {
+    if (!x || selection == XCB_ATOM_NONE)
         return XCB_WINDOW_NONE;
-    auto cookie = xcb_intern_atom(x, 1, static_cast<uint16_t>(selection.size()), selection.data());
-    auto* atom = xcb_intern_atom_reply(x, cookie, nullptr);
-    if (!atom)
-        return XCB_WINDOW_NONE;
-    const auto name = atom->atom;
-    std::free(atom);
-    if (name == XCB_ATOM_NONE)
-        return XCB_WINDOW_NONE;
-    auto* reply = xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, name), nullptr);
-    if (!reply)
-        return XCB_WINDOW_NONE;
-    const auto window = reply->owner;
+    auto* reply = xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, selection), nullptr);
+    const xcb_window_t window = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
     std::free(reply);
     return window;
 }
 
-} // namespace
-
 bool X11Selections::hasOwner(const std::string& selection) {
-    return owner(connection(), selection) != XCB_WINDOW_NONE;
+    auto* x = connection();
+    // A selection whose name no client made has no owner.
+    return owner(x, atom(x, selection, true)) != XCB_WINDOW_NONE;
 }
 
 std::optional<QColor> X11Selections::trayForeground(xcb_connection_t* x) {
-    const auto tray = owner(x, "_NET_SYSTEM_TRAY_S0");
-    if (tray == XCB_WINDOW_NONE)
+    return foregroundOf(x, owner(x, atom(x, trayName, true)));
+}
+
+std::optional<QColor> X11Selections::foregroundOf(xcb_connection_t* x, xcb_window_t tray) {
+    if (!x || tray == XCB_WINDOW_NONE)
         return std::nullopt;
-    const std::string name = "_NET_SYSTEM_TRAY_COLORS";
-    auto* atom = xcb_intern_atom_reply(
-        x, xcb_intern_atom(x, 1, static_cast<uint16_t>(name.size()), name.data()), nullptr);
-    if (!atom)
-        return std::nullopt;
-    const auto colors = atom->atom;
-    std::free(atom);
+    const auto colors = atom(x, "_NET_SYSTEM_TRAY_COLORS", true);
     if (colors == XCB_ATOM_NONE)
         return std::nullopt;
     auto* reply =
@@ -74,7 +75,7 @@ std::optional<QColor> X11Selections::trayForeground(xcb_connection_t* x) {
 }
 
 bool X11Selections::hasTray() {
-    return hasOwner("_NET_SYSTEM_TRAY_S0");
+    return hasOwner(std::string(trayName));
 }
 
 bool X11Selections::hasCompositor() {

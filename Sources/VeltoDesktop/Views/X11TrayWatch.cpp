@@ -1,26 +1,42 @@
 #include "VeltoDesktop/Views/X11TrayWatch.hpp"
 
+#include "VeltoDesktop/Views/X11Selections.hpp"
+
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <string>
-#include <xcb/xcb.h>
 
 namespace velto {
 
-namespace {
-
-xcb_atom_t intern(xcb_connection_t* x, const std::string& name) {
-    auto* reply = xcb_intern_atom_reply(
-        x, xcb_intern_atom(x, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const auto atom = reply->atom;
-    std::free(reply);
-    return atom;
+X11TrayWatch::Change X11TrayWatch::changeBy(const Watched& watched, const xcb_generic_event_t& event) {
+    const auto tray = [](bool is) { return is ? Change::tray : Change::none; };
+    switch (event.response_type & 0x7f) {
+    case 0: {
+        const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+        return tray(watched.owner != XCB_WINDOW_NONE && error.error_code == XCB_WINDOW &&
+                    error.resource_id == watched.owner);
+    }
+    case XCB_CLIENT_MESSAGE: {
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        return tray(message.window == watched.root && message.type == watched.manager &&
+                    message.format == 32 && message.data.data32[1] == watched.selection);
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        return tray(watched.owner != XCB_WINDOW_NONE && destroyed.window == watched.owner);
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        return watched.owner != XCB_WINDOW_NONE && changed.window == watched.owner &&
+                       changed.atom == watched.colors
+                   ? Change::colors
+                   : Change::none;
+    }
+    default:
+        return Change::none;
+    }
 }
-
-} // namespace
 
 std::unique_ptr<X11TrayWatch> X11TrayWatch::ofApplication(QObject* parent) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -44,14 +60,19 @@ X11TrayWatch::X11TrayWatch(const std::string& display, QObject* parent) : QObjec
         return;
     }
     x_ = x;
-    selection_ = intern(x_, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
-    manager_ = intern(x_, "MANAGER");
+    watched_.root = screens.data->root;
+    watched_.selection = X11Selections::atom(x_, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
+    watched_.manager = X11Selections::atom(x_, "MANAGER");
+    watched_.colors = X11Selections::atom(x_, "_NET_SYSTEM_TRAY_COLORS");
     // A tray that comes announces itself to the root window's structure listeners.
     const uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(x_, screens.data->root, XCB_CW_EVENT_MASK, &rootEvents);
-    owner_ = follow();
+    xcb_change_window_attributes(x_, watched_.root, XCB_CW_EVENT_MASK, &rootEvents);
+    follow();
     readable_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x_), QSocketNotifier::Read);
+    readForeground();
     connect(readable_.get(), &QSocketNotifier::activated, this, &X11TrayWatch::read);
+    // Events that came with the replies above are queued already: the socket will not say so.
+    QMetaObject::invokeMethod(this, &X11TrayWatch::read, Qt::QueuedConnection);
 }
 
 X11TrayWatch::~X11TrayWatch() {
@@ -60,47 +81,57 @@ X11TrayWatch::~X11TrayWatch() {
         xcb_disconnect(x_);
 }
 
-std::uint32_t X11TrayWatch::follow() {
-    auto* reply = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, selection_), nullptr);
-    xcb_window_t owner = XCB_WINDOW_NONE;
-    if (reply) {
-        owner = reply->owner;
-        std::free(reply);
-    }
-    if (owner != XCB_WINDOW_NONE) {
-        // Its window's end is the tray's end. A window gone meanwhile answers with an error, which the
-        // next look (the tray's next announcement) makes good.
-        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(x_, owner, XCB_CW_EVENT_MASK, &events);
+void X11TrayWatch::follow() {
+    watched_.owner = X11Selections::owner(x_, watched_.selection);
+    if (watched_.owner != XCB_WINDOW_NONE) {
+        // Its window's end is the tray's end. A window gone meanwhile answers with BadWindow, which
+        // `changeBy` takes as that end. Asked before the colours are read, so that no change is missed.
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(x_, watched_.owner, XCB_CW_EVENT_MASK, &events);
     }
     xcb_flush(x_);
-    return owner;
+}
+
+bool X11TrayWatch::readForeground() {
+    auto read = X11Selections::foregroundOf(x_, watched_.owner);
+    if (read == foreground_)
+        return false;
+    foreground_ = std::move(read);
+    return true;
 }
 
 void X11TrayWatch::read() {
+    if (!readable_)
+        return;
     if (xcb_connection_has_error(x_)) {
         // The server went: nothing more comes.
         readable_.reset();
         return;
     }
-    bool wasChanged = false;
-    while (auto* event = xcb_poll_for_event(x_)) {
-        const auto type = event->response_type & ~0x80;
-        if (type == XCB_CLIENT_MESSAGE) {
-            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (message->type == manager_ && message->format == 32 && message->data.data32[1] == selection_)
-                wasChanged = true;
-        } else if (type == XCB_DESTROY_NOTIFY) {
-            const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-            if (destroyed->window == owner_)
-                wasChanged = true;
+    // Everything queued is read: following the owner again waits for a reply, and what arrives with it
+    // is queued without the socket saying so.
+    bool trayChanged = false;
+    bool colorsChanged = false;
+    for (bool readAgain = true; readAgain;) {
+        bool followAgain = false;
+        bool colorsSet = false;
+        while (auto* event = xcb_poll_for_event(x_)) {
+            const auto change = changeBy(watched_, *event);
+            followAgain = followAgain || change == Change::tray;
+            colorsSet = colorsSet || change == Change::colors;
+            std::free(event);
         }
-        std::free(event);
+        if (followAgain)
+            follow();
+        if (followAgain || colorsSet)
+            colorsChanged = readForeground() || colorsChanged;
+        trayChanged = trayChanged || followAgain;
+        readAgain = followAgain || colorsSet;
     }
-    if (!wasChanged)
-        return;
-    owner_ = follow();
-    Q_EMIT changed();
+    if (trayChanged)
+        Q_EMIT changed();
+    if (colorsChanged)
+        Q_EMIT foregroundChanged();
 }
 
 } // namespace velto

@@ -1,22 +1,44 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <xcb/xcb.h>
 
-struct xcb_connection_t;
 class QSocketNotifier;
 
 namespace velto {
 
 /// Follows the X11 system tray of the default screen over a connection of its own (Qt's reads its own
 /// events): the tray manager's announcement on the root window when a tray comes, the owner's window
-/// going when it goes. Main thread.
+/// going when it goes, and the colours it asks its icons to draw in (`_NET_SYSTEM_TRAY_COLORS` on its
+/// window), read again when the tray says they changed. Every event queued is read at each wake-up. Main
+/// thread.
 class X11TrayWatch final : public QObject {
     Q_OBJECT
 
 public:
+    /// What is followed: the screen's root window, its tray selection, the MANAGER and colours atoms, and
+    /// the window that owned the selection when last asked.
+    struct Watched {
+        xcb_window_t root = XCB_WINDOW_NONE;
+        xcb_atom_t selection = XCB_ATOM_NONE;
+        xcb_atom_t manager = XCB_ATOM_NONE;
+        xcb_atom_t colors = XCB_ATOM_NONE;
+        xcb_window_t owner = XCB_WINDOW_NONE;
+    };
+
+    enum class Change { none, tray, colors };
+
+    /// What `event` (an event or an error, as xcb hands both) says: the tray may have changed when a tray
+    /// announced itself for the selection, the owner's window was destroyed, or it was gone before its
+    /// events could be asked for (BadWindow), so that no destruction will ever be heard of it; its colours
+    /// when the owner's colours property was set or removed.
+    static Change changeBy(const Watched& watched, const xcb_generic_event_t& event);
+
     /// Watches the X server `display` names (":N"); nothing when it cannot be reached.
     explicit X11TrayWatch(const std::string& display, QObject* parent = nullptr);
     /// The application's X server where it runs on X11; nothing elsewhere.
@@ -27,21 +49,26 @@ public:
     X11TrayWatch& operator=(const X11TrayWatch&) = delete;
 
     bool isWatching() const { return x_ != nullptr; }
+    /// The foreground the tray asks for; nothing where there is no tray or it says none.
+    std::optional<QColor> trayForeground() const { return foreground_; }
 
 Q_SIGNALS:
     /// A tray came or went.
     void changed();
+    /// The tray's foreground changed (a tray that came or went with another included).
+    void foregroundChanged();
 
 private:
     void read();
-    /// Watches the selection's current owner for its end; the owner, or none.
-    std::uint32_t follow();
+    /// Watches the selection's current owner for its end and its colours, and reads them.
+    void follow();
+    /// Reads the owner's colours; whether they changed.
+    bool readForeground();
 
     xcb_connection_t* x_ = nullptr;
     std::unique_ptr<QSocketNotifier> readable_;
-    std::uint32_t selection_ = 0;
-    std::uint32_t manager_ = 0;
-    std::uint32_t owner_ = 0;
+    Watched watched_;
+    std::optional<QColor> foreground_;
 };
 
 } // namespace velto

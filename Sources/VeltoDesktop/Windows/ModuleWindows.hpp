@@ -28,6 +28,8 @@ public:
         MotionPreference* motion = nullptr;
         /// The setup's flow, asked at the setup window's first show.
         std::function<SetupFlow::Dependencies()> setupFlow;
+        /// Called each time the setup window closes.
+        std::function<void()> setupClosed;
     };
 
     /// The module's one exported function: `ModuleWindows* veltoMakeModuleWindows(const Context&)`, the
@@ -41,6 +43,8 @@ public:
     virtual StatusPanel& panel() = 0;
     virtual void showEnrollmentPrompt() = 0;
     virtual void showSetup() = 0;
+    /// Whether the setup window is open (minimised included).
+    virtual bool isSetupOpen() const = 0;
 };
 
 } // namespace velto

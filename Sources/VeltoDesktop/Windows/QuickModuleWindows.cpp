@@ -38,8 +38,17 @@ void QuickModuleWindows::showSetup() {
         setupWindow_ = std::make_unique<SetupWindow>(SetupWindow::Dependencies{
             context_.setupFlow(), SetupWindow::Engine(std::move(makeEngine)), context_.remote,
             context_.motion, &IllustrationClock::systemNow, &views_->sceneGraph()});
+        QObject::connect(setupWindow_.get(), &SetupWindow::closed, setupWindow_.get(),
+                         [closed = context_.setupClosed] {
+                             if (closed)
+                                 closed();
+                         });
     }
     setupWindow_->show();
+}
+
+bool QuickModuleWindows::isSetupOpen() const {
+    return setupWindow_ && setupWindow_->window();
 }
 
 } // namespace velto

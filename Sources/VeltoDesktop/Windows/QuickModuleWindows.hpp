@@ -21,6 +21,7 @@ public:
     StatusPanel& panel() override;
     void showEnrollmentPrompt() override;
     void showSetup() override;
+    bool isSetupOpen() const override;
 
 private:
     Context context_;

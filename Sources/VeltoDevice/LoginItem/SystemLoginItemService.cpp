@@ -1,5 +1,6 @@
 #include "VeltoDevice/LoginItem/SystemLoginItemService.hpp"
 
+#include "VeltoDevice/LoginItem/ApplicationDesktopEntry.hpp"
 #include "VeltoDevice/LoginItem/LoginItemError.hpp"
 #include "VeltoDevice/Support/DetachedProcessLauncher.hpp"
 #include "VeltoDevice/Support/FileError.hpp"
@@ -55,16 +56,8 @@ std::filesystem::path SystemLoginItemService::iconsFolder() {
 }
 
 std::optional<DesktopEntry> SystemLoginItemService::entry() const {
-    auto exec = DesktopEntry::execCommand(executable_.string());
-    if (!exec)
-        return std::nullopt;
-    DesktopEntry made{{{"Type", "Application"},
-                       {"Name", "Velto"},
-                       {"Comment", "Lends this computer's coding agents to your Velto organizations"},
-                       {"Exec", *exec + " " + loginArgument}}};
-    if (folders_.iconSource)
-        made.fields.emplace_back("Icon", iconName);
-    return made;
+    return ApplicationDesktopEntry::make(executable_.string(), loginArgument,
+                                         folders_.iconSource.has_value());
 }
 
 std::filesystem::path SystemLoginItemService::readEntryFile() const {
@@ -98,11 +91,7 @@ bool SystemLoginItemService::installIcon(const std::filesystem::path& drawing,
         auto read = files::readBounded(drawing, maximumIconSize);
         if (!read)
             throw std::runtime_error("the application has no readable icon");
-        const auto file = icons / iconPath;
-        if (files::readBounded(file, maximumIconSize, false) == read)
-            return true;
-        files::createFolders(file.parent_path());
-        files::writeAtomically(file, *read);
+        files::writeIfDifferent(icons / iconPath, *read);
         return true;
     } catch (const std::exception& error) {
         Logger("app").error(std::string("could not install the application's icon: ") + error.what());
@@ -118,6 +107,10 @@ void SystemLoginItemService::registerItem() {
         installIcon(*folders_.iconSource, folders_.icons);
     files::createFolders(folders_.autostart);
     files::writeAtomically(entryFile(), ours->text());
+    removeEarlierEntry();
+}
+
+void SystemLoginItemService::removeEarlierEntry() const {
     // The new entry decides from now on: one of the earlier name that stays is only listed twice.
     try {
         files::removeIfPresent(earlierEntryFile());
@@ -135,15 +128,21 @@ bool SystemLoginItemService::rewriteEarlierEntry() {
     try {
         if (state() != LoginItemState::on)
             return false;
+        const auto ours = entry();
         const auto file = readEntryFile();
-        if (file == entryFile()) {
-            auto text = files::readBounded(file, DesktopEntry::maximumFileSize);
-            auto found = text ? DesktopEntry::parse(*text) : std::nullopt;
-            auto ours = entry();
-            if (!found || !ours || found->value("Exec") == ours->value("Exec"))
-                return false;
-        }
-        registerItem();
+        const auto text = files::readBounded(file, DesktopEntry::maximumFileSize);
+        const auto found = text ? DesktopEntry::parse(*text) : std::nullopt;
+        if (!ours || !found || (file == entryFile() && found->value("Exec") == ours->value("Exec")))
+            return false;
+        // Only the Exec line is ours to change: what the user or the desktop added to the entry (a
+        // delay, a switch, a name in their language) stays as it is.
+        const auto rewritten = DesktopEntry::withValue(*text, "Exec", *ours->value("Exec"));
+        if (!rewritten)
+            return false;
+        if (folders_.iconSource)
+            installIcon(*folders_.iconSource, folders_.icons);
+        files::writeIfDifferent(entryFile(), *rewritten);
+        removeEarlierEntry();
         return true;
     } catch (const std::exception& error) {
         Logger("app").error(std::string("could not rewrite the login item's entry: ") + error.what());

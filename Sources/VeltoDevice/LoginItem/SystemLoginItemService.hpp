@@ -66,8 +66,9 @@ public:
     /// Removes the entry, under either name. Throws FileError.
     void unregisterItem() override;
     /// An entry that opens this copy at login as an earlier version wrote it (of the earlier name, or
-    /// starting it without `loginArgument`) is written again as this version writes it; true when it
-    /// was. Never throws: a failure is logged and the entry stays as it was.
+    /// starting it without `loginArgument`) gets this version's Exec line, under the new name, the rest
+    /// of its text kept as it is; true when it was rewritten. Never throws: a failure is logged and the
+    /// entry stays as it was.
     bool rewriteEarlierEntry();
     /// Copies the application's drawing to the icon theme's folder under `icons` ("hicolor"), unless the
     /// same drawing is there; false, with an error log line, when it cannot.
@@ -84,6 +85,8 @@ public:
 private:
     /// The entry that decides the state: the new one, else the earlier one.
     std::filesystem::path readEntryFile() const;
+    /// Removes an entry of the earlier name; a failure is logged.
+    void removeEarlierEntry() const;
 
     std::filesystem::path executable_;
     Folders folders_;

@@ -133,6 +133,57 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
     return entry;
 }
 
+std::optional<std::string> DesktopEntry::withValue(std::string_view text, std::string_view key,
+                                                   std::string_view value) {
+    if (!parse(text))
+        return std::nullopt;
+    const std::string field = std::string(key) + '=' + escaped(value);
+    std::string out;
+    out.reserve(text.size() + field.size() + 1);
+    bool inGroup = false;
+    bool set = false;
+    // Where the group's last field line ends: a missing key goes there, before any blank or comment
+    // lines that lead into the next group.
+    std::optional<std::size_t> groupEnd;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        const bool hasNewline = end != std::string_view::npos;
+        std::string_view line = text.substr(0, end);
+        text = hasNewline ? text.substr(end + 1) : std::string_view();
+        std::string_view content = line;
+        if (!content.empty() && content.back() == '\r')
+            content.remove_suffix(1);
+        content = trimmedBlanks(content);
+        if (!content.empty() && content.front() == '[') {
+            inGroup = content == kGroup;
+        } else if (inGroup && !content.empty() && content.front() != '#') {
+            const auto equals = content.find('=');
+            if (trimmedBlanks(content.substr(0, equals)) == key) {
+                out += field;
+                // The file's own line ends.
+                if (!line.empty() && line.back() == '\r')
+                    out += '\r';
+                out += '\n';
+                set = true;
+                groupEnd = out.size();
+                continue;
+            }
+        }
+        out += line;
+        if (hasNewline)
+            out += '\n';
+        if (inGroup && !content.empty() && content.front() != '#')
+            groupEnd = out.size();
+    }
+    if (!set) {
+        auto at = groupEnd.value_or(out.size());
+        if (at > 0 && out[at - 1] != '\n')
+            out.insert(at++, 1, '\n');
+        out.insert(at, field + '\n');
+    }
+    return out;
+}
+
 std::optional<std::string> DesktopEntry::execArgument(std::string_view argument) {
     // An entry is UTF-8 text: desktops refuse to read one that is not.
     if (!utf8::isValid(argument))

@@ -27,6 +27,11 @@ struct DesktopEntry {
     /// The "[Desktop Entry]" group of a file's text; nothing when the text has no such group, is
     /// larger than `maximumFileSize`, or holds a line that is neither a group, a comment nor a field.
     static std::optional<DesktopEntry> parse(std::string_view text);
+    /// A file's text with `key` set to `value` in the "[Desktop Entry]" group: each line of the key there
+    /// replaced (or one added at the group's end), every other line, comment and group left as written.
+    /// Nothing when `parse` finds no entry in the text.
+    static std::optional<std::string> withValue(std::string_view text, std::string_view key,
+                                                std::string_view value);
 
     /// One argument of an Exec value: double-quoted, with '"', '`', '$' and '\' escaped by a backslash
     /// and '%' doubled. Nothing for text with a control character, which no Exec line can carry, or text

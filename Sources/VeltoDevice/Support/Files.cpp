@@ -100,6 +100,15 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
     syncFolder(folder);
 }
 
+bool writeIfDifferent(const std::filesystem::path& path, std::string_view bytes) {
+    // A longer file reads as nothing, and is different.
+    if (readBounded(path, bytes.size(), false) == bytes)
+        return false;
+    createFolders(folderOf(path));
+    writeAtomically(path, bytes);
+    return true;
+}
+
 void createFolders(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -29,6 +29,10 @@ std::optional<std::string> readBounded(const std::filesystem::path& path, std::u
 /// temporary file is then gone.
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+/// `writeAtomically`, making the folders above it that are missing, unless the file holds exactly
+/// `bytes` already; true when it wrote. Throws FileError.
+bool writeIfDifferent(const std::filesystem::path& path, std::string_view bytes);
+
 /// Creates the folder and the folders above it that are missing. Throws FileError::createFolder.
 void createFolders(const std::filesystem::path& folder);
 

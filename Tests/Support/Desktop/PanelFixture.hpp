@@ -25,9 +25,9 @@ namespace velto::testing {
 
 class FakeTrayDetection final : public StatusItemHostDetecting {
 public:
-    bool hasHost() override {
+    Kind kind() override {
         ++checks;
-        return present;
+        return present ? presentKind : Kind::none;
     }
     void onChange(std::function<void()> heard) override { changed = std::move(heard); }
     /// A tray comes or goes, and says so.
@@ -36,7 +36,13 @@ public:
         if (changed)
             changed();
     }
+    /// A tray of another kind takes over, and says so.
+    void replace(Kind by) {
+        presentKind = by;
+        change(true);
+    }
     bool present = true;
+    Kind presentKind = Kind::xembed;
     int checks = 0;
     std::function<void()> changed;
 };
@@ -57,6 +63,7 @@ public:
     bool needsAttention = false;
     int shows = 0;
     std::optional<QRect> place = QRect(1000, 0, 24, 24);
+    StatusItemHostDetecting::Kind kind = StatusItemHostDetecting::Kind::none;
 };
 
 /// The panel over a model of test services, with a fake tray, hand-driven animations and a clock.
@@ -90,12 +97,14 @@ protected:
         StatusItemController::Dependencies dependencies;
         dependencies.opensWindowAtLaunch = opensWindowAtLaunch;
         dependencies.detection = chosen ? std::move(chosen) : detection;
-        dependencies.makeHost = [this] {
+        dependencies.makeHost = [this](StatusItemHostDetecting::Kind kind) {
             auto made = std::make_unique<FakeTrayHost>();
+            made->kind = kind;
             host = made.get();
             ++hostsMade;
             return made;
         };
+        dependencies.isSetupOpen = [this] { return setupOpen; };
         dependencies.pointer = [] { return std::optional<QPoint>(QPoint(600, 10)); };
         dependencies.now = [this] { return now; };
         dependencies.ink = [] { return std::optional<QColor>(Qt::black); };
@@ -208,6 +217,8 @@ protected:
     std::shared_ptr<FakeTrayDetection> detection = std::make_shared<FakeTrayDetection>();
     FakeTrayHost* host = nullptr;
     int hostsMade = 0;
+    /// Whether the setup window is open.
+    bool setupOpen = false;
     std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
     std::unique_ptr<StatusItemController> statusItem;
     /// Screens the panel is placed on, in place of the offscreen ones.

@@ -41,11 +41,20 @@ public:
              confirming ? confirming->gate.proposal().displayCodes() : std::vector<std::string>{})
             codes += code;
         shown_.push_back("setup " + (confirming ? codes : std::string("idle")));
+        isSetupOpen_ = true;
+    }
+    bool isSetupOpen() const override { return isSetupOpen_; }
+    /// The user closes the setup window.
+    void closeSetup() {
+        isSetupOpen_ = false;
+        if (context_.setupClosed)
+            context_.setupClosed();
     }
 
 private:
     Context context_;
     std::vector<std::string>& shown_;
+    bool isSetupOpen_ = false;
 };
 
 class DesktopAppWindowsTest : public ModelFixture {
@@ -67,7 +76,8 @@ protected:
         dependencies.windows =
             module ? module : std::make_shared<WindowsModule>([this](const ModuleWindows::Context& context) {
                 ++made;
-                return fails ? nullptr : new RecordedWindows(context, shown);
+                recorded = fails ? nullptr : new RecordedWindows(context, shown);
+                return recorded;
             });
         dependencies.quit = [] {};
         dependencies.openLoginItemSettings = [] {};
@@ -109,6 +119,8 @@ protected:
     std::vector<std::string> shown;
     int made = 0;
     bool fails = false;
+    /// The windows last made.
+    RecordedWindows* recorded = nullptr;
     /// The module in place of the stand-in that records its windows, when set.
     std::shared_ptr<WindowsModule> module;
 };
@@ -191,6 +203,21 @@ TEST_F(DesktopAppWindowsTest, ALaterStartBringsTheSetupWindowForwardWhileSetupIs
     windows->bringForward();
     load();
     EXPECT_EQ(shown, (std::vector<std::string>{"setup idle"}));
+}
+
+TEST_F(DesktopAppWindowsTest, ALaterStartBringsAnOpenSetupWindowForwardOnceSetupIsFinishedToo) {
+    services->save({enrollment("dev-a", "org-a", "Acme")});
+    services->standard->set("hasFinishedSetup", true);
+    launch();
+    ASSERT_EQ(delegate->model().setupProgress(), SetupProgress::finished);
+    setup();
+    load();
+    ASSERT_TRUE(recorded);
+    windows->bringForward();
+    EXPECT_EQ(shown, (std::vector<std::string>{"setup idle", "setup idle"})) << "nothing covers it";
+    recorded->closeSetup();
+    windows->bringForward();
+    EXPECT_EQ(shown.size(), 2u) << "once closed, a later start is the status item's";
 }
 
 TEST_F(DesktopAppWindowsTest, WhatWasAskedForWhenNoWindowsCameIsDroppedAndTheNextAskTriesAgain) {

@@ -45,6 +45,9 @@ TEST(ApplicationEntryTest, TheEntryStartsTheExecutableWithTheLinkAndIsWrittenOnl
     EXPECT_FALSE(entry.writeIfDifferent()) << "the same entry is not written again";
     std::ofstream(entry.file()) << "[Desktop Entry]\nExec=/old/Velto -- %u\n";
     EXPECT_TRUE(entry.writeIfDifferent());
+    std::ofstream(entry.file()) << entry.entry()->text() << "Hidden=true\n";
+    EXPECT_TRUE(entry.writeIfDifferent()) << "a longer file that begins with the entry";
+    EXPECT_EQ(read(entry.file()), entry.entry()->text());
     EXPECT_FALSE(ApplicationEntry("/opt/Velto\n.app/Contents/bin/Velto", foldersIn(folder.path())).entry());
 }
 

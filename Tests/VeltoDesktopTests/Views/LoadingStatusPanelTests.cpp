@@ -89,7 +89,7 @@ public:
 
 class TrayHere final : public StatusItemHostDetecting {
 public:
-    bool hasHost() override { return true; }
+    Kind kind() override { return Kind::xembed; }
 };
 
 class LoadingPanelClicksTest : public ModelFixture {};
@@ -103,7 +103,7 @@ TEST_F(LoadingPanelClicksTest, ASecondClickWhileItLoadsClosesIt) {
     ClickedTray* tray = nullptr;
     StatusItemController::Dependencies dependencies;
     dependencies.detection = std::make_shared<TrayHere>();
-    dependencies.makeHost = [&tray] {
+    dependencies.makeHost = [&tray](StatusItemHostDetecting::Kind) {
         auto made = std::make_unique<ClickedTray>();
         tray = made.get();
         return made;

@@ -265,8 +265,6 @@ TEST(StatusIconPresentationTest, TheTrayItemSaysTheStateInThePanelsWords) {
         EXPECT_EQ(icon.iconName, c.iconName);
         EXPECT_EQ(icon.needsAttention, c.state == State::needsAttention);
     }
-    EXPECT_EQ(StatusIconPresentation(OverallConnection::offline, true).label, "Velto, paused");
-    EXPECT_EQ(StatusIconPresentation(OverallConnection::connecting).label, "Velto, connecting\u2026");
 }
 
 /// `drawn` and `expected` alike but for a rounding step of a channel.

@@ -3,17 +3,17 @@
 #include "VeltoDesktop/Views/StatusIconPresentation.hpp"
 #include "VeltoDesktop/Views/TrayInk.hpp"
 #include "VeltoDesktop/Views/X11Selections.hpp"
-#include "VeltoDesktop/Views/X11TrayColors.hpp"
+#include "VeltoDesktop/Views/X11TrayWatch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QImageReader>
 #include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -241,40 +241,6 @@ TEST(TrayInkTest, TheXEmbedTraysColoursAreReadFromItsSelectionOwner) {
     xcb_disconnect(x);
 }
 
-/// Hands the follower the events of its connection until it says the colours changed (within ten
-/// seconds); whether it did.
-bool changeSeen(xcb_connection_t* x, X11TrayColors& colors) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool changed = false;
-    while (!changed && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{xcb_get_file_descriptor(x), POLLIN, 0};
-        ::poll(&ready, 1, 50);
-        while (auto* event = xcb_poll_for_event(x)) {
-            changed = colors.changedBy(event) || changed;
-            std::free(event);
-        }
-    }
-    return changed;
-}
-
-/// How many events the follower said changed the colours, up to and with the first property event of
-/// `window` (within ten seconds).
-int changesUntilPropertyOf(xcb_connection_t* x, X11TrayColors& colors, xcb_window_t window) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int changes = 0;
-    for (bool seen = false; !seen && std::chrono::steady_clock::now() < deadline;) {
-        pollfd ready{xcb_get_file_descriptor(x), POLLIN, 0};
-        ::poll(&ready, 1, 50);
-        while (auto* event = xcb_poll_for_event(x)) {
-            changes += colors.changedBy(event);
-            seen = seen || ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                            reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window);
-            std::free(event);
-        }
-    }
-    return changes;
-}
-
 /// A tray of the test's own: a window that takes the selection and says so, as XEmbed trays do.
 xcb_window_t startTray(xcb_connection_t* tray) {
     const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(tray)).data;
@@ -306,45 +272,40 @@ void setColors(xcb_connection_t* tray, xcb_window_t window, uint32_t foreground)
 }
 
 // The tray says its colours changed (a theme switched), a new tray takes over, the tray goes: each is
-// heard, and the colours are read anew.
+// heard by the tray's watch, and the colours are read anew.
 TEST(TrayInkTest, TheXEmbedTraysColoursAreFollowedAsTheTrayChangesThem) {
     if (!testing::VirtualDisplay::isAvailable())
         GTEST_SKIP() << "no Xvfb here";
     testing::VirtualDisplay display("640x480x24");
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    auto* ours = xcb_connect(display.name().c_str(), nullptr);
     auto* tray = xcb_connect(display.name().c_str(), nullptr);
-    ASSERT_EQ(xcb_connection_has_error(ours), 0);
     ASSERT_EQ(xcb_connection_has_error(tray), 0);
+    X11TrayWatch watch(display.name());
+    ASSERT_TRUE(watch.isWatching());
+    QSignalSpy changes(&watch, &X11TrayWatch::foregroundChanged);
+    const auto foreground = [&watch](int channel) {
+        return watch.trayForeground() == QColor(channel, channel, channel);
+    };
 
-    X11TrayColors colors(ours);
-    EXPECT_EQ(colors.foreground(), std::nullopt) << "no tray yet";
+    EXPECT_EQ(watch.trayForeground(), std::nullopt) << "no tray yet";
     const auto first = startTray(tray);
-    EXPECT_TRUE(changeSeen(ours, colors)) << "a tray came";
-    EXPECT_EQ(colors.owner(), first);
     setColors(tray, first, 0xeeee);
-    EXPECT_TRUE(changeSeen(ours, colors)) << "the tray set its colours";
-    EXPECT_EQ(colors.foreground(), QColor(0xee, 0xee, 0xee));
+    QTRY_VERIFY_WITH_TIMEOUT(foreground(0xee), 10000);
     setColors(tray, first, 0x2e2e);
-    EXPECT_TRUE(changeSeen(ours, colors)) << "the tray's theme changed";
-    EXPECT_EQ(colors.foreground(), QColor(0x2e, 0x2e, 0x2e));
+    QTRY_VERIFY_WITH_TIMEOUT(foreground(0x2e), 10000);
 
     const auto second = startTray(tray);
-    EXPECT_TRUE(changeSeen(ours, colors)) << "another tray took over";
-    EXPECT_EQ(colors.owner(), second);
-    EXPECT_EQ(colors.foreground(), std::nullopt) << "the new tray says no colours yet";
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.trayForeground(), 10000);
+    changes.clear();
     setColors(tray, first, 0x1111);
     setColors(tray, second, 0xeeee);
-    EXPECT_EQ(changesUntilPropertyOf(ours, colors, second), 1)
-        << "the old tray's window is no longer followed";
-    EXPECT_EQ(colors.foreground(), QColor(0xee, 0xee, 0xee));
+    QTRY_VERIFY_WITH_TIMEOUT(foreground(0xee), 10000);
+    EXPECT_EQ(changes.count(), 1) << "the old tray's window is no longer followed";
 
     xcb_destroy_window(tray, second);
     xcb_flush(tray);
-    EXPECT_TRUE(changeSeen(ours, colors)) << "the tray went";
-    EXPECT_EQ(colors.foreground(), std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.trayForeground(), 10000);
     xcb_disconnect(tray);
-    xcb_disconnect(ours);
 }
 
 } // namespace

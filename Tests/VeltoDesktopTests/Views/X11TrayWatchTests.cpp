@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <xcb/xcb.h>
 
@@ -58,6 +59,93 @@ private:
     xcb_connection_t* x_ = nullptr;
     xcb_window_t window_ = 0;
 };
+
+/// An event as xcb hands it over: 32 bytes whose first says its type (0: an error).
+struct Event {
+    xcb_generic_event_t generic() const {
+        xcb_generic_event_t event{};
+        static_assert(sizeof event == sizeof bytes);
+        std::memcpy(&event, &bytes, sizeof event);
+        return event;
+    }
+    xcb_generic_event_t bytes{};
+};
+
+constexpr X11TrayWatch::Watched watched{0x100, 0x200, 0x300, 0x500, 0x400};
+
+Event manager(xcb_window_t window, xcb_atom_t type, uint8_t format, xcb_atom_t selection) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE | 0x80; // sent by another client
+    message.window = window;
+    message.type = type;
+    message.format = format;
+    message.data.data32[1] = selection;
+    Event event;
+    std::memcpy(&event.bytes, &message, sizeof message);
+    return event;
+}
+
+Event destroyed(xcb_window_t window) {
+    xcb_destroy_notify_event_t destroy{};
+    destroy.response_type = XCB_DESTROY_NOTIFY;
+    destroy.window = window;
+    Event event;
+    std::memcpy(&event.bytes, &destroy, sizeof destroy);
+    return event;
+}
+
+Event property(xcb_window_t window, xcb_atom_t atom) {
+    xcb_property_notify_event_t changed{};
+    changed.response_type = XCB_PROPERTY_NOTIFY;
+    changed.window = window;
+    changed.atom = atom;
+    Event event;
+    std::memcpy(&event.bytes, &changed, sizeof changed);
+    return event;
+}
+
+Event error(uint8_t code, uint32_t resource) {
+    xcb_generic_error_t failure{};
+    failure.response_type = 0;
+    failure.error_code = code;
+    failure.resource_id = resource;
+    Event event;
+    std::memcpy(&event.bytes, &failure, sizeof failure);
+    return event;
+}
+
+TEST(X11TrayWatchTest, WhatTellsOfAChangedTrayOrItsColours) {
+    using Change = X11TrayWatch::Change;
+    struct Case {
+        std::string why;
+        X11TrayWatch::Watched watched;
+        Event event;
+        Change change;
+    };
+    auto ownerless = watched;
+    ownerless.owner = XCB_WINDOW_NONE;
+    const Case cases[] = {
+        {"a tray announces itself", watched, manager(0x100, 0x300, 32, 0x200), Change::tray},
+        {"another screen's tray", watched, manager(0x100, 0x300, 32, 0x201), Change::none},
+        {"another message type", watched, manager(0x100, 0x301, 32, 0x200), Change::none},
+        {"an announcement of another format", watched, manager(0x100, 0x300, 8, 0x200), Change::none},
+        {"an announcement to another window", watched, manager(0x101, 0x300, 32, 0x200), Change::none},
+        {"the tray's window is destroyed", watched, destroyed(0x400), Change::tray},
+        {"another window is destroyed", watched, destroyed(0x401), Change::none},
+        {"a window destroyed where there is no tray", ownerless, destroyed(XCB_WINDOW_NONE), Change::none},
+        {"the tray's window was gone before it was followed", watched, error(XCB_WINDOW, 0x400),
+         Change::tray},
+        {"another window was gone", watched, error(XCB_WINDOW, 0x401), Change::none},
+        {"another error about the tray's window", watched, error(XCB_MATCH, 0x400), Change::none},
+        {"an error where there is no tray", ownerless, error(XCB_WINDOW, XCB_WINDOW_NONE), Change::none},
+        {"the tray's colours are set", watched, property(0x400, 0x500), Change::colors},
+        {"another property of the tray's", watched, property(0x400, 0x501), Change::none},
+        {"another window's colours", watched, property(0x401, 0x500), Change::none},
+        {"colours where there is no tray", ownerless, property(XCB_WINDOW_NONE, 0x500), Change::none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(X11TrayWatch::changeBy(c.watched, c.event.generic()), c.change) << c.why;
+}
 
 TEST(X11TrayWatchTest, ATrayThatComesOrGoesIsReportedAndAnotherScreensIsNot) {
     if (!VirtualDisplay::isAvailable())

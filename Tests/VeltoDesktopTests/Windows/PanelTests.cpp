@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlIncubationController>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -312,6 +313,104 @@ TEST_F(PanelTest, ATrayThatGoesLeavesTheAgentAsWithoutOneAndATrayThatComesTakesI
     settle();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->mode(), MenuPanel::Mode::window);
+}
+
+TEST_F(PanelTest, NothingOpensByItselfOverTheSetupWindowAndANeedThatLastsOpensTheWindowWhenItCloses) {
+    adopt("dev-1", "Acme");
+    auto& organizations = model->organizations();
+    detection->present = false;
+    setupOpen = true;
+    makeStatusItem();
+    settle();
+    EXPECT_FALSE(panel->exists()) << "a start by hand opens nothing over the setup window";
+    statusItem->setupClosed();
+    settle();
+    EXPECT_FALSE(panel->exists()) << "nothing needs the user once it closed";
+
+    setupOpen = true;
+    organizations.setConnectionState(ConnectionState::stopped("Revoked."), "dev-1");
+    settle();
+    EXPECT_FALSE(panel->exists()) << "an organization that needs attention waits for the setup window";
+    setupOpen = false;
+    statusItem->setupClosed();
+    settle();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->mode(), MenuPanel::Mode::window);
+    statusItem->close();
+
+    setupOpen = true;
+    organizations.setConnectionState(ConnectionState::connected("dev-1"), "dev-1");
+    organizations.setConnectionState(ConnectionState::stopped("Revoked."), "dev-1");
+    organizations.setConnectionState(ConnectionState::connected("dev-1"), "dev-1");
+    setupOpen = false;
+    statusItem->setupClosed();
+    settle();
+    EXPECT_FALSE(panel->isVisible()) << "a need that ended while the setup window was open";
+
+    // A tray that goes while the user is needed: the window waits for the setup window too.
+    detection->change(true);
+    ASSERT_TRUE(statusItem->hasTray());
+    organizations.setConnectionState(ConnectionState::stopped("Revoked."), "dev-1");
+    setupOpen = true;
+    detection->change(false);
+    settle();
+    EXPECT_FALSE(panel->isVisible());
+    setupOpen = false;
+    statusItem->setupClosed();
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->mode(), MenuPanel::Mode::window);
+}
+
+TEST_F(PanelTest, AStartAtLoginThatFindsTheSetupWindowOpenWaitsForItToClose) {
+    adopt("dev-1", "Acme");
+    model->organizations().setConnectionState(ConnectionState::stopped("Revoked."), "dev-1");
+    detection->present = false;
+    setupOpen = true;
+    makeStatusItem(nullptr, false);
+    settle();
+    EXPECT_FALSE(panel->exists());
+    setupOpen = false;
+    statusItem->setupClosed();
+    settle();
+    EXPECT_TRUE(panel->isVisible()) << "the organization still needs attention";
+    statusItem->setupClosed();
+    statusItem->close();
+    statusItem->setupClosed();
+    settle();
+    EXPECT_FALSE(panel->isVisible()) << "what was held back opens once";
+}
+
+TEST_F(PanelTest, ATrayOfAnotherKindGetsAnItemMadeForIt) {
+    using Kind = StatusItemHostDetecting::Kind;
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->kind, Kind::xembed);
+    QPointer<FakeTrayHost> first = host;
+    openPanel();
+
+    detection->replace(Kind::statusNotifier);
+    EXPECT_TRUE(first.isNull()) << "the XEmbed item goes: the StatusNotifier host never shows it";
+    EXPECT_EQ(hostsMade, 2);
+    EXPECT_EQ(host->kind, Kind::statusNotifier);
+    EXPECT_EQ(host->shows, 1) << "drawn for the new host";
+    EXPECT_TRUE(statusItem->hasTray());
+    EXPECT_FALSE(panel->isVisible()) << "the panel goes with the icon it opened at";
+    detection->change(true);
+    EXPECT_EQ(hostsMade, 2) << "the same kind keeps its item";
+    openPanel();
+    EXPECT_EQ(panel->mode(), MenuPanel::Mode::panel) << "the new item opens the panel";
+    statusItem->close();
+
+    // Gone, then back as the other kind.
+    detection->change(false);
+    EXPECT_FALSE(statusItem->hasTray());
+    detection->replace(Kind::xembed);
+    EXPECT_EQ(hostsMade, 3);
+    EXPECT_EQ(host->kind, Kind::xembed);
+    EXPECT_EQ(host->shows, 1);
+    EXPECT_TRUE(statusItem->hasTray());
 }
 
 TEST_F(PanelTest, ThePanelAndTheWindowAreOfFixedSize) {

@@ -127,7 +127,7 @@ TEST_F(SystemLoginItemServiceTest, AnEarlierVersionsEntryKeepsTheChoiceUntilThis
         EXPECT_EQ(launched.state(), row.state) << "the choice is kept";
         if (row.renamed) {
             EXPECT_FALSE(fs::exists(earlierEntry));
-            EXPECT_EQ(readText(entry), group + comment + written);
+            EXPECT_EQ(readText(entry), group + written) << "only its Exec line is this version's";
         } else {
             EXPECT_EQ(readText(earlierEntry), row.earlier);
             EXPECT_EQ(readText(entry), row.current);
@@ -145,6 +145,23 @@ TEST_F(SystemLoginItemServiceTest, AnEarlierVersionsEntryKeepsTheChoiceUntilThis
     EXPECT_FALSE(fs::exists(earlierEntry));
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_EQ(service().state(), State::off);
+}
+
+// What the user or the desktop added to the entry stays through the rewrite, under either name.
+TEST_F(SystemLoginItemServiceTest, TheRewriteKeepsTheRestOfTheEntryAsItIs) {
+    const std::string added = "X-GNOME-Autostart-enabled=true\nX-GNOME-Autostart-Delay=10\n# mine\n"
+                              "Hidden=false\nName[de]=Velto\n";
+    const std::string action = "\n[Desktop Action quiet]\nExec=/usr/bin/true\n";
+    for (const auto& file : {earlierEntry, entry}) {
+        SCOPED_TRACE(file.filename().string());
+        fs::remove_all(autostart);
+        writeFile(file, group + exec + added + action);
+        ASSERT_TRUE(service().rewriteEarlierEntry());
+        EXPECT_EQ(readText(entry), group + written + added + action);
+        EXPECT_FALSE(fs::exists(earlierEntry));
+        EXPECT_EQ(service().state(), State::on);
+        EXPECT_FALSE(service().rewriteEarlierEntry()) << "once";
+    }
 }
 
 TEST_F(SystemLoginItemServiceTest, TheEntryOnDiskGivesTheState) {

@@ -86,5 +86,40 @@ TEST(DesktopEntry, ParsingReadsTheDesktopEntryGroupOnly) {
     EXPECT_EQ((DesktopEntry{{{"Comment", " lead"}}}.text()), "[Desktop Entry]\nComment=\\slead\n");
 }
 
+TEST(DesktopEntry, SettingAValueChangesItsLineOnlyAndKeepsTheRestAsWritten) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::optional<std::string> expected;
+    };
+    const Row rows[] = {
+        {"the key's line, in place", "[Desktop Entry]\nName=Velto\nExec=old\nHidden=false\n",
+         "[Desktop Entry]\nName=Velto\nExec=new \\\\x\nHidden=false\n"},
+        {"comments, blank lines, other groups and their own key stay",
+         "# note\n[Desktop Entry]\n# why\nExec = old\n\n[Desktop Action pause]\nExec=other\n",
+         "# note\n[Desktop Entry]\n# why\nExec=new \\\\x\n\n[Desktop Action pause]\nExec=other\n"},
+        {"a key written twice is set twice", "[Desktop Entry]\nExec=a\nX-Delay=10\nExec=b\n",
+         "[Desktop Entry]\nExec=new \\\\x\nX-Delay=10\nExec=new \\\\x\n"},
+        {"a missing key goes at the group's end, before what leads to the next group",
+         "[Desktop Entry]\nName=Velto\n\n# next\n[Other]\nExec=other\n",
+         "[Desktop Entry]\nName=Velto\nExec=new \\\\x\n\n# next\n[Other]\nExec=other\n"},
+        {"a last line without its newline", "[Desktop Entry]\nName=Velto",
+         "[Desktop Entry]\nName=Velto\nExec=new \\\\x\n"},
+        {"a key that only begins alike", "[Desktop Entry]\nExecutable=x\nTryExec=y\n",
+         "[Desktop Entry]\nExecutable=x\nTryExec=y\nExec=new \\\\x\n"},
+        {"a file of CRLF lines keeps them", "[Desktop Entry]\r\nExec=old\r\nName=Velto\r\n",
+         "[Desktop Entry]\r\nExec=new \\\\x\r\nName=Velto\r\n"},
+        {"no entry", "Exec=old\n", std::nullopt},
+        {"a line that is no field", "[Desktop Entry]\nExec=old\nnonsense\n", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto set = DesktopEntry::withValue(row.text, "Exec", "new \\x");
+        EXPECT_EQ(set, row.expected) << row.name;
+        if (set) {
+            EXPECT_EQ(DesktopEntry::parse(*set)->value("Exec"), "new \\x") << row.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace velto
