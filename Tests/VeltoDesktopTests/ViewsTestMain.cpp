@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // Two screens side by side, the second at a pixel ratio of 2 (its 1280 × 800 pixels are 640 × 400
     // logical ones; the offscreen platform scales by the logical DPI, not by "dpr"). Further right,
-    // screens of 1920 × 1080 pixels at scales of 1, 1.5 and 2 and a small one of 1366 × 768 at 2, for
-    // the setup window's fit.
+    // screens of 1920 × 1080 pixels at scales of 1, 1.5 and 2, a small one of 1366 × 768 at 2 and
+    // portrait ones of 800 × 1280 at 1.5 and 2, for the setup window's fit; a short one of 1024 × 600
+    // at 1, where the setup window's steps scroll. The platform takes the screen whose name sorts
+    // first as the primary one: every other name sorts after "primary".
     auto layout = QDir::temp().filePath(
         QStringLiteral("velto-views-screens-%1.json").arg(QCoreApplication::applicationPid()));
     {
@@ -41,7 +43,10 @@ int main(int argc, char** argv) {
             {"name": "scale-1", "x": 2560, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
             {"name": "scale-1.5", "x": 4480, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1},
             {"name": "scale-2", "x": 6400, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1},
-            {"name": "small-2", "x": 8320, "y": 0, "width": 1366, "height": 768, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}
+            {"name": "small-2", "x": 8320, "y": 0, "width": 1366, "height": 768, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1},
+            {"name": "tall-1.5", "x": 9686, "y": 0, "width": 800, "height": 1280, "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1},
+            {"name": "tall-2", "x": 10486, "y": 0, "width": 800, "height": 1280, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1},
+            {"name": "short-1", "x": 11286, "y": 0, "width": 1024, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
         ]})");
     }
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + layout).toUtf8());

@@ -115,6 +115,10 @@ bool AppSetupModel::isInstallingCommandLineTool() const {
     return model_.commandLine().isInstallingTool();
 }
 
+std::optional<std::string> AppSetupModel::manualInstallCommand() const {
+    return model_.commandLine().manualInstallCommand();
+}
+
 void AppSetupModel::refreshCommandLineTool() {
     model_.commandLine().refreshTool();
 }

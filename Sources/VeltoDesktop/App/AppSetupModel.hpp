@@ -44,6 +44,7 @@ public:
     CommandLineToolState commandLineToolState() const override;
     std::optional<std::string> commandLineToolRefusal() const override;
     bool isInstallingCommandLineTool() const override;
+    std::optional<std::string> manualInstallCommand() const override;
     void refreshCommandLineTool() override;
     boost::asio::awaitable<CommandLineToolInstall> installCommandLineTool() override;
 

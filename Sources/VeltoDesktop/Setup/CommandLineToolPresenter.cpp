@@ -58,10 +58,22 @@ void CommandLineToolPresenter::setFailure(std::optional<std::string> sentence) {
     Q_EMIT noticeChanged();
 }
 
-QVariantMap CommandLineToolPresenter::notice() const {
+std::optional<std::string> CommandLineToolPresenter::shownFailure() const {
     // The model's refusal is the install's own answer; a failure is what ended the install instead.
     auto refusal = model_.commandLineToolRefusal();
-    return SetupNotice::map(SetupNotice::failure(refusal ? refusal : failure_));
+    return refusal ? refusal : failure_;
+}
+
+QVariantMap CommandLineToolPresenter::notice() const {
+    return SetupNotice::map(SetupNotice::failure(shownFailure()));
+}
+
+QString CommandLineToolPresenter::byHand() const {
+    // A failure with nothing in the link's place can be got round by hand; one about another program
+    // there cannot.
+    if (!shownFailure() || model_.commandLineToolState() != CommandLineToolState::notInstalled)
+        return {};
+    return QString::fromStdString(model_.manualInstallCommand().value_or(std::string()));
 }
 
 } // namespace velto

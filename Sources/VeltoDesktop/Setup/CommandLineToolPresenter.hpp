@@ -12,10 +12,12 @@ namespace velto {
 class SetupModel;
 
 /// The command-line tool step: whether it is offered, the install, and the model's refusal as the
-/// step's notice. Main thread only.
+/// step's notice with the command that installs it by hand. Main thread only.
 class CommandLineToolPresenter final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantMap notice READ notice NOTIFY noticeChanged)
+    /// What the user can run in a terminal instead, while a failed install shows; else empty.
+    Q_PROPERTY(QString byHand READ byHand NOTIFY noticeChanged)
 
 public:
     explicit CommandLineToolPresenter(SetupModel& model, QObject* parent = nullptr);
@@ -31,6 +33,7 @@ public:
     boost::asio::awaitable<bool> install();
 
     QVariantMap notice() const;
+    QString byHand() const;
 
 Q_SIGNALS:
     void noticeChanged();
@@ -38,6 +41,7 @@ Q_SIGNALS:
 
 private:
     void setFailure(std::optional<std::string> sentence);
+    std::optional<std::string> shownFailure() const;
 
     SetupModel& model_;
     std::optional<std::string> failure_;

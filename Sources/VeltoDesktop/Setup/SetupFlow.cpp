@@ -9,6 +9,7 @@
 #include <boost/asio/post.hpp>
 
 #include <QPointer>
+#include <QStringList>
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -16,6 +17,10 @@
 namespace velto {
 
 namespace {
+
+QString noticeText(const QVariantMap& notice) {
+    return notice.value(QStringLiteral("text")).toString();
+}
 
 std::optional<SetupStep> neighbour(const std::vector<SetupStep>& steps, SetupStep of, int offset) {
     const auto found = std::find(steps.begin(), steps.end(), of);
@@ -54,6 +59,13 @@ SetupFlow::SetupFlow(Dependencies dependencies, QObject* parent)
     connect(pair_, &PairPresenter::stageChanged, this, &SetupFlow::announcementChanged);
     connect(pair_, &PairPresenter::replacedNoticeChanged, this, &SetupFlow::announcementChanged);
     connect(federation_, &FederationPresenter::enrollmentsChanged, this, &SetupFlow::announcementChanged);
+    // A step's notice or failure is said with it.
+    connect(federation_, &FederationPresenter::noticeChanged, this, &SetupFlow::announcementChanged);
+    connect(monitoring_, &MonitoringPresenter::isAddingChanged, this, &SetupFlow::announcementChanged);
+    connect(monitoring_, &MonitoringPresenter::agentRowsChanged, this, &SetupFlow::announcementChanged);
+    connect(commandLineTool_, &CommandLineToolPresenter::noticeChanged, this,
+            &SetupFlow::announcementChanged);
+    connect(openAtLogin_, &OpenAtLoginPresenter::answerChanged, this, &SetupFlow::announcementChanged);
     connect(commandLineTool_, &CommandLineToolPresenter::isInstallingChanged, this,
             &SetupFlow::refreshFooter);
     footer_ = footer();
@@ -275,14 +287,21 @@ QString SetupFlow::announcement() const {
     case SetupStep::pair:
         return UserTexts::spoken({stepLabel(), pair_->replacedNotice(), pair_->title(), pair_->message()});
     case SetupStep::federation:
-        return UserTexts::spoken({stepLabel(), label("federationTitle"), federation_->message()});
-    case SetupStep::monitoring:
-        return UserTexts::spoken({stepLabel(), label("monitoringTitle"), label("monitoringMessage")});
+        return UserTexts::spoken({stepLabel(), label("federationTitle"), federation_->message(),
+                                  noticeText(federation_->notice())});
+    case SetupStep::monitoring: {
+        QStringList parts{stepLabel(), label("monitoringTitle"), label("monitoringMessage"),
+                          noticeText(monitoring_->notice())};
+        for (const auto& row : monitoring_->agentRows())
+            parts.push_back(row.toMap().value(QStringLiteral("failure")).toString());
+        return UserTexts::spoken(parts);
+    }
     case SetupStep::commandLineTool:
-        return UserTexts::spoken(
-            {stepLabel(), label("commandLineToolTitle"), label("commandLineToolMessage")});
+        return UserTexts::spoken({stepLabel(), label("commandLineToolTitle"), label("commandLineToolMessage"),
+                                  noticeText(commandLineTool_->notice())});
     case SetupStep::openAtLogin:
-        return UserTexts::spoken({stepLabel(), label("openAtLoginTitle"), label("openAtLoginMessage")});
+        return UserTexts::spoken({stepLabel(), label("openAtLoginTitle"), label("openAtLoginMessage"),
+                                  noticeText(openAtLogin_->notice())});
     }
     return {};
 }

@@ -74,6 +74,9 @@ public:
     /// Why the last install was refused, until the next one.
     virtual std::optional<std::string> commandLineToolRefusal() const = 0;
     virtual bool isInstallingCommandLineTool() const = 0;
+    /// The line a user can run in a terminal to install the command themselves; none where it could
+    /// not be shown as it runs.
+    virtual std::optional<std::string> manualInstallCommand() const = 0;
     virtual void refreshCommandLineTool() = 0;
     virtual boost::asio::awaitable<CommandLineToolInstall> installCommandLineTool() = 0;
 

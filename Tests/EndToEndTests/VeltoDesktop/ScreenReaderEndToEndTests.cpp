@@ -141,6 +141,15 @@ std::optional<Seen> find(const std::vector<Seen>& tree, const QString& role, con
     return std::nullopt;
 }
 
+/// The first element of the role whose name starts with `start`.
+std::optional<Seen> findStarting(const std::vector<Seen>& tree, const QString& role, const QString& start) {
+    for (const auto& each : tree) {
+        if (each.role == role && each.name.startsWith(start))
+            return each;
+    }
+    return std::nullopt;
+}
+
 std::string listing(const std::vector<Seen>& tree) {
     std::string lines;
     for (const auto& each : tree)
@@ -218,11 +227,11 @@ TEST(AgentScreenReaderTest, TheSetupWindowIsReadAndPressedOverTheAccessibilityBu
     EXPECT_TRUE(find(tree, QStringLiteral("heading"), QStringLiteral("Connect to Velto"))) << listing(tree);
     const auto field = find(tree, QStringLiteral("text"), QStringLiteral("Velto address"));
     ASSERT_TRUE(field) << listing(tree);
-    EXPECT_TRUE(field->description.startsWith("Step 1 of 5. Connect to Velto."))
-        << field->description.toStdString();
+    // The number of steps is this machine's (whether the command and opening at login are offered).
+    EXPECT_TRUE(field->description.startsWith("Step 1 of ")) << field->description.toStdString();
     const auto signIn = find(tree, QStringLiteral("push button"), QStringLiteral("Sign In and Pair"));
     EXPECT_EQ(signIn->description, "Unavailable");
-    EXPECT_TRUE(find(tree, QStringLiteral("label"), QStringLiteral("Step 1 of 5"))) << listing(tree);
+    EXPECT_TRUE(findStarting(tree, QStringLiteral("label"), QStringLiteral("Step 1 of "))) << listing(tree);
     // The picture beside the step says nothing (its computer's label among its drawings).
     EXPECT_FALSE(find(tree, QStringLiteral("label"), QStringLiteral("This Computer"))) << listing(tree);
 

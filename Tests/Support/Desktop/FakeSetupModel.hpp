@@ -53,6 +53,7 @@ public:
     CommandLineToolState commandLineToolState() const override { return toolState; }
     std::optional<std::string> commandLineToolRefusal() const override { return toolRefusal; }
     bool isInstallingCommandLineTool() const override { return installing; }
+    std::optional<std::string> manualInstallCommand() const override { return byHand; }
     void refreshCommandLineTool() override { calls.push_back("refreshCommandLineTool"); }
     boost::asio::awaitable<CommandLineToolInstall> installCommandLineTool() override;
     LoginItemState loginItemState() const override { return loginState; }
@@ -88,6 +89,8 @@ public:
     CommandLineToolState toolState = CommandLineToolState::notInstalled;
     std::optional<std::string> toolRefusal;
     bool installing = false;
+    /// The command that installs it by hand.
+    std::optional<std::string> byHand;
 
     bool holdsAwaits = false;
     /// What an install answers.

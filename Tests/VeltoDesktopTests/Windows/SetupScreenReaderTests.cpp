@@ -2,6 +2,10 @@
 // pictures hidden, the fields' errors tied to them, each step or stage said with the control that
 // takes the focus, and actions invoked through the accessibility interface taking the click's or the
 // key's path (a disabled control takes none).
+#include <functional>
+#include <map>
+#include <stdexcept>
+
 #include "ScreenReader.hpp"
 #include "SetupWindowFixture.hpp"
 
@@ -207,7 +211,8 @@ TEST_F(SetupScreenReaderTest, ScopeSwitchesToggleThroughTheInterfaceAndADisabled
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->state.checkable);
     EXPECT_FALSE(data->state.checked);
-    EXPECT_EQ(data->description, "Unavailable") << "it widens scopes none of which is agreed";
+    EXPECT_EQ(data->description, "Turn on Production Questions or Background Investigations first.")
+        << "it widens scopes none of which is agreed: the switch says why it is disabled";
     for (const auto& action :
          {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
         ScreenReader::act(*data, action);
@@ -255,7 +260,8 @@ TEST_F(SetupScreenReaderTest, AgentSwitchesSayWhatTheyAddAndAToolNotInstalledIsU
     EXPECT_EQ(claude->description, "Velto's skills and a pull request hook");
     const auto codex = reader().find(QAccessible::CheckBox, "Codex");
     ASSERT_TRUE(codex);
-    EXPECT_EQ(codex->description, "Unavailable");
+    EXPECT_EQ(codex->description,
+              "Codex is not installed on this computer. Install it, then turn it on here.");
     // The names and what is added are said by the switches alone; why a switch is unavailable is read
     // beside it.
     int reasons = 0;
@@ -276,6 +282,57 @@ TEST_F(SetupScreenReaderTest, AgentSwitchesSayWhatTheyAddAndAToolNotInstalledIsU
     ASSERT_TRUE(primary);
     EXPECT_TRUE(primary->description.startsWith("Step 3 of 5. Watch pull requests live."));
     expectPictureHidden("monitoring");
+}
+
+// A step that stays with a failure says it with the control holding the keys, as the prompt says its
+// notice.
+TEST_F(SetupScreenReaderTest, AStepsFailureIsSaidWithItsControl) {
+    struct Row {
+        const char* what;
+        SetupStep step;
+        std::function<void()> prepare;
+        QString said;
+    };
+    const Row rows[] = {
+        {"lending", SetupStep::federation,
+         [this] {
+             model.helloFailure = std::make_exception_ptr(std::runtime_error("The server did not answer."));
+         },
+         "The server did not answer."},
+        {"an add-on", SetupStep::monitoring,
+         [this] {
+             model.outcomesAfterPass = std::map<HarnessKind, AgentIntegrationOutcome>{
+                 {HarnessKind::claudeCode, AgentIntegrationOutcome::failed("claude exited with status 1.")}};
+         },
+         "Velto could not be added to Claude Code. claude exited with status 1."},
+        {"the install", SetupStep::commandLineTool,
+         [this] { model.installOutcome = CommandLineToolInstall::refused("pkexec is not installed."); },
+         "pkexec is not installed."},
+    };
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    model.harnessList = {installedHarness(HarnessKind::claudeCode)};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        window.reset();
+        row.prepare();
+        shown();
+        settle();
+        while (window->flow()->step() != row.step) {
+            window->flow()->advance();
+            settle();
+        }
+        const auto primary = window->flow()->footer()["primary"].toString();
+        const auto before = reader().find(QAccessible::Button, primary);
+        ASSERT_TRUE(before);
+        EXPECT_FALSE(before->description.contains(row.said)) << "nothing failed yet";
+        press(QAccessible::Button, primary);
+        ASSERT_EQ(window->flow()->step(), row.step) << "the step stays with its failure";
+        const auto after = reader().find(QAccessible::Button, primary);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->description, window->flow()->announcement());
+        EXPECT_TRUE(after->description.startsWith("Step ")) << after->description.toStdString();
+        EXPECT_TRUE(after->description.endsWith(row.said)) << after->description.toStdString();
+    }
 }
 
 TEST_F(SetupScreenReaderTest, NoStepsPictureIsRead) {

@@ -1,6 +1,7 @@
-// The setup window on screens of 1920 × 1080 pixels at scales of 1, 1.5 and 2, and on a small one at
-// 2: one height for every step, the window whole on the screen's available area, and a step that
-// is taller than the room it has scrolls as a whole, its scroll bar beside its content.
+// The setup window on screens of 1920 × 1080 pixels at scales of 1, 1.5 and 2, on a small one at 2
+// and on portrait ones at 1.5 and 2: one height for every step, measured at the width the steps are
+// laid out at, the window whole on the screen's available area, and a step that is taller than the
+// room it has scrolls as a whole, its scroll bar beside its content.
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
@@ -30,6 +31,27 @@ protected:
     }
     static QRectF sceneRect(QQuickItem* shown) {
         return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+    }
+
+    /// Turns every kind of work on in the lend step: the step at its tallest.
+    void everyKindOfWork() {
+        for (auto scope : {DeviceScope::sreQuestions, DeviceScope::sreInvestigations, DeviceScope::sreReach})
+            window->flow()->federation()->setAgreement(scope, true);
+        settle();
+    }
+    /// The step shown now wants no more room than the window was measured for: it was measured at the
+    /// width it is laid out at. Gives the height it wants.
+    double expectMeasured(const std::string& name) {
+        SCOPED_TRACE(name);
+        auto* stepView = currentView();
+        if (!stepView) {
+            ADD_FAILURE() << "no step";
+            return 0;
+        }
+        const double wanted = stepView->property("wantedHeight").toDouble();
+        EXPECT_LE(wanted, window->window()->rootObject()->property("tallestStep").toDouble() + 0.5)
+            << "at width " << stepView->width();
+        return wanted;
     }
 
     /// The step shown now: whole inside the window's width, reachable by scrolling when taller than
@@ -91,6 +113,7 @@ TEST_P(SetupWindowScaleTest, FitsTheScreensAvailableAreaAtOneHeightAndEachStepSc
     EXPECT_EQ(height, std::min(wanted, area.height() - frame.top() - frame.bottom()))
         << "the tallest step's height, as far as the area goes";
 
+    double tallestShown = 0;
     const auto& steps = window->flow()->steps();
     ASSERT_EQ(steps.size(), 5u);
     for (std::size_t index = 0; index < steps.size(); ++index) {
@@ -101,12 +124,10 @@ TEST_P(SetupWindowScaleTest, FitsTheScreensAvailableAreaAtOneHeightAndEachStepSc
         EXPECT_EQ(view.height(), height) << index;
         EXPECT_TRUE(area.contains(view.frameGeometry())) << index;
         expectReachable("step " + std::to_string(index));
+        tallestShown = std::max(tallestShown, expectMeasured("step " + std::to_string(index)));
         if (steps[index] == SetupStep::federation) {
             // Every kind of work on: each consent shows whole, and nothing but the step scrolls.
-            for (auto scope :
-                 {DeviceScope::sreQuestions, DeviceScope::sreInvestigations, DeviceScope::sreReach})
-                window->flow()->federation()->setAgreement(scope, true);
-            settle();
+            everyKindOfWork();
             for (const char* scope : {"sre-questions", "sre-investigations", "sre-reach"}) {
                 auto* consent = item((std::string("consent-") + scope).c_str());
                 ASSERT_TRUE(consent && consent->isVisible()) << scope;
@@ -117,12 +138,44 @@ TEST_P(SetupWindowScaleTest, FitsTheScreensAvailableAreaAtOneHeightAndEachStepSc
                     EXPECT_FALSE(above->clip()) << scope << ": a box inside the step clips it";
             }
             expectReachable("every kind of work");
+            tallestShown = std::max(tallestShown, expectMeasured("every kind of work"));
         }
     }
+    EXPECT_NEAR(tallestShown, view.rootObject()->property("tallestStep").toDouble(), 0.5)
+        << "the window's height is the tallest step's";
+}
+
+TEST_P(SetupWindowScaleTest, MeasuresTheStepsAgainAtANewWidth) {
+    // Opened on another screen, then moved to this one: the steps lay out at this one's width.
+    const auto target = screenName;
+    screenName = target == QStringLiteral("scale-1") ? QStringLiteral("tall-2") : QStringLiteral("scale-1");
+    auto& view = shown();
+    settle();
+    view.setScreen(screenNamed(target));
+    settle();
+    ASSERT_EQ(view.screen()->name(), target);
+    const auto area = view.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(view.frameGeometry()));
+    EXPECT_EQ(view.width(),
+              std::min(800, area.width() - view.frameMargins().left() - view.frameMargins().right()));
+    double tallestShown = 0;
+    const auto& steps = window->flow()->steps();
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        if (index > 0)
+            window->flow()->advance();
+        settle();
+        tallestShown = std::max(tallestShown, expectMeasured("step " + std::to_string(index)));
+        if (steps[index] == SetupStep::federation) {
+            everyKindOfWork();
+            tallestShown = std::max(tallestShown, expectMeasured("every kind of work"));
+        }
+    }
+    EXPECT_NEAR(tallestShown, view.rootObject()->property("tallestStep").toDouble(), 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SetupWindowScaleTest,
-                         ::testing::Values("scale-1", "scale-1.5", "scale-2", "small-2"),
+                         ::testing::Values("scale-1", "scale-1.5", "scale-2", "small-2", "tall-1.5",
+                                           "tall-2"),
                          [](const auto& shown) {
                              std::string name = shown.param;
                              for (auto& c : name)

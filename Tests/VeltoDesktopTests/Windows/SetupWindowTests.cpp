@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -115,6 +116,8 @@ TEST(SetupWindowGeometryTest, KeepsTheWholeFrameInsideTheAvailableArea) {
 }
 
 TEST_F(SetupWindowTest, EveryStepIsShownAtTheTallestStepsHeight) {
+    // A screen that holds the tallest step.
+    screenName = QStringLiteral("scale-1");
     model.setEnrollments({sampleEnrollment("d1", "Acme")});
     model.harnessList = {installedHarness(HarnessKind::claudeCode), installedHarness(HarnessKind::codex)};
     auto& view = shown();
@@ -132,6 +135,15 @@ TEST_F(SetupWindowTest, EveryStepIsShownAtTheTallestStepsHeight) {
         EXPECT_EQ(view.minimumSize(), view.size());
         EXPECT_EQ(view.maximumSize(), view.size());
         tallest = std::max(tallest, currentView()->property("wantedHeight").toDouble());
+        if (window->flow()->step() == SetupStep::federation) {
+            // Measured at its tallest, with every consent shown, whatever is switched on.
+            for (auto scope :
+                 {DeviceScope::sreQuestions, DeviceScope::sreInvestigations, DeviceScope::sreReach})
+                window->flow()->federation()->setAgreement(scope, true);
+            settle();
+            EXPECT_EQ(view.height(), height) << "the consents were measured with the step";
+            tallest = std::max(tallest, currentView()->property("wantedHeight").toDouble());
+        }
     }
     EXPECT_DOUBLE_EQ(view.rootObject()->property("tallestStep").toDouble(), tallest);
     EXPECT_EQ(height, static_cast<int>(std::ceil(52 + 48 + tallest + 40 + 24)))
@@ -140,6 +152,31 @@ TEST_F(SetupWindowTest, EveryStepIsShownAtTheTallestStepsHeight) {
     window->flow()->goBack();
     settle();
     EXPECT_EQ(view.height(), height);
+}
+
+// The steps are measured again once for any number of changes in a turn of the event loop, and not
+// for a change of the model that changes nothing they show (an organization's connection).
+TEST_F(SetupWindowTest, MeasuresTheStepsOnceForABurstOfChangesAndNotForAConnectionsState) {
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    model.harnessList = {installedHarness(HarnessKind::claudeCode)};
+    auto& view = shown();
+    settle();
+    QSignalSpy measured(window.get(), &SetupWindow::measured);
+    Q_EMIT model.organizationsChanged();
+    Q_EMIT model.harnessesChanged();
+    settle();
+    EXPECT_EQ(measured.count(), 0) << "nothing the steps show changed";
+
+    model.setEnrollments({sampleEnrollment("d1", "Acme Corporation")});
+    model.harnessList.push_back(installedHarness(HarnessKind::codex));
+    Q_EMIT model.harnessesChanged();
+    model.setEnrollments({sampleEnrollment("d1", "Acme Corporation"), sampleEnrollment("d2", "Contoso")});
+    QEvent fontChange(QEvent::ApplicationFontChange);
+    QCoreApplication::sendEvent(QGuiApplication::instance(), &fontChange);
+    view.rootObject()->setWidth(700);
+    view.rootObject()->setWidth(800);
+    settle();
+    EXPECT_EQ(measured.count(), 1);
 }
 
 /// The height of each window as it is shown.
@@ -166,6 +203,7 @@ TEST_F(SetupWindowTest, OpensAtTheHeightOfTheStepItShowsFirst) {
         address += "/workspace-" + std::to_string(segment);
     model.setPrompt(EnrollmentPrompt::confirming(
         EnrollmentGate(EnrollmentLink::fromCodes(VeltoServer::fromAddress(address), codes))));
+    screenName = QStringLiteral("scale-1");
     ShownHeights shownHeights;
     QGuiApplication::instance()->installEventFilter(&shownHeights);
     auto& view = shown();
@@ -422,6 +460,8 @@ TEST_F(SetupWindowTest, TheFocusRingOfABlueButtonReadsOnTheButtonAndOnTheWindow)
 }
 
 TEST_F(SetupWindowTest, TabOntoASwitchOutOfViewScrollsItIntoViewWithItsRing) {
+    // A short screen, where the step scrolls.
+    screenName = QStringLiteral("short-1");
     model.setEnrollments({sampleEnrollment("d1", "Acme")});
     shown();
     window->flow()->advance();
@@ -430,6 +470,9 @@ TEST_F(SetupWindowTest, TabOntoASwitchOutOfViewScrollsItIntoViewWithItsRing) {
     auto* investigations = item("scope-sre-investigations");
     auto* data = item("scope-sre-reach");
     ASSERT_TRUE(investigations && data);
+    // The first kind of work on: its consent above makes the step taller than its room.
+    window->flow()->federation()->setAgreement(DeviceScope::sreQuestions, true);
+    settle();
     ASSERT_TRUE(tabTo(investigations));
     expectShowsFocus(investigations, "Background Investigations");
     QTest::keyClick(window->window(), Qt::Key_Space);
@@ -638,6 +681,32 @@ TEST_F(SetupWindowTest, DisabledControlsLookDisabledAndSayWhy) {
     EXPECT_EQ(failure->property("text").toString(),
               "Velto could not be added to Claude Code. claude exited with status 1.");
     EXPECT_FALSE(item("agentFailure-codex")->isVisible());
+}
+
+// An install refused for want of a way to an administrator stays on its step with the refusal and the
+// command the user can run in a terminal, which can be selected to copy.
+TEST_F(SetupWindowTest, AFailedInstallShowsTheCommandToRunByHand) {
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    model.toolState = CommandLineToolState::notInstalled;
+    model.installOutcome = CommandLineToolInstall::refused("pkexec is not installed.");
+    model.byHand = "sudo ln -s /opt/velto/bin/velto /usr/local/bin/velto";
+    shown();
+    while (window->flow()->step() != SetupStep::commandLineTool) {
+        window->flow()->advance();
+        settle();
+    }
+    auto* byHand = item("byHand");
+    ASSERT_TRUE(byHand);
+    EXPECT_FALSE(byHand->isVisible()) << "before an install";
+    clickFooter("footerPrimary", "Install");
+    EXPECT_EQ(window->flow()->step(), SetupStep::commandLineTool);
+    byHand = item("byHand");
+    ASSERT_TRUE(byHand && byHand->isVisible());
+    auto* command = item("byHandCommand");
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->property("text").toString(), "sudo ln -s /opt/velto/bin/velto /usr/local/bin/velto");
+    EXPECT_TRUE(command->property("selectByMouse").toBool());
+    EXPECT_TRUE(command->property("readOnly").toBool());
 }
 
 } // namespace

@@ -58,8 +58,8 @@ GlassSurface {
             font.pixelSize: 11
             color: agentRow.row.isInstalled ? theme.secondary : theme.tertiary
             elide: Text.ElideRight
-            // The switch's description while it can be used; a disabled switch says it is unavailable,
-            // and this says why.
+            // The switch's description while it can be used; a disabled switch says why it cannot
+            // be, and this that it is not installed.
             Accessible.ignored: agentRow.row.isInstalled || false
         }
     }
@@ -73,6 +73,7 @@ GlassSurface {
         enabled: agentRow.row.isInstalled || false
         Accessible.name: agentRow.row.name || ""
         accessibleDescription: agentRow.row.caption || ""
+        disabledReason: agentRow.row.disabledReason || ""
         onToggled: agentRow.toggled(checked)
     }
     PlainText {

@@ -1,7 +1,8 @@
 import QtQuick
 import Velto.Views
 
-// Installing the velto command; a refused install shows the model's refusal.
+// Installing the velto command; a refused install shows the model's refusal and the command that
+// installs it by hand.
 SetupStepLayout {
     id: step
     required property var presenter
@@ -27,6 +28,28 @@ SetupStepLayout {
         SetupNoticeLine {
             width: parent.width
             notice: step.presenter.notice
+        }
+        // What the user can run instead, to copy.
+        Column {
+            objectName: "byHand"
+            visible: step.presenter.byHand.length > 0
+            width: parent.width
+            spacing: 2
+            PlainText {
+                width: parent.width
+                text: userTexts.installByHand
+                font.pixelSize: 12
+                color: theme.secondary
+                wrapMode: Text.Wrap
+            }
+            SelectableText {
+                objectName: "byHandCommand"
+                width: parent.width
+                text: step.presenter.byHand
+                font.family: "DejaVu Sans Mono"
+                font.pixelSize: 12
+                wrapMode: TextEdit.Wrap
+            }
         }
     }
 

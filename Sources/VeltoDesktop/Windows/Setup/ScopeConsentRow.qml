@@ -6,12 +6,11 @@ import Velto.Views
 Item {
     id: scopeRow
     property var row: ({})
+    /// Laid out as when it is on: its consent shown, and no reason, since every scope is on.
+    property bool isAtTallest: false
     signal toggled(bool isOn)
 
     height: content.height + 10
-
-    /// Places the consent now rather than at the next frame, so the list can scroll to it.
-    function layOut() { content.forceLayout() }
 
     Column {
         id: content
@@ -44,6 +43,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 checked: scopeRow.row.isOn || false
                 enabled: scopeRow.row.isEnabled || false
+                disabledReason: scopeRow.row.disabledReason || ""
                 onToggled: scopeRow.toggled(checked)
                 Accessible.name: title.text
             }
@@ -51,7 +51,7 @@ Item {
         PlainText {
             objectName: "reason-" + (scopeRow.row.scope || "")
             width: parent.width
-            visible: (scopeRow.row.disabledReason || "").length > 0
+            visible: !scopeRow.isAtTallest && (scopeRow.row.disabledReason || "").length > 0
             text: scopeRow.row.disabledReason || ""
             font.pixelSize: 11
             color: theme.secondary
@@ -60,7 +60,7 @@ Item {
         PlainText {
             objectName: "consent-" + (scopeRow.row.scope || "")
             width: parent.width
-            visible: scopeRow.row.isOn || false
+            visible: scopeRow.isAtTallest || (scopeRow.row.isOn || false)
             text: scopeRow.row.consent || ""
             font.pixelSize: 11
             color: theme.secondary

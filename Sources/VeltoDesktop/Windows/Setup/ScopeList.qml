@@ -6,6 +6,8 @@ import Velto.Views
 GlassSurface {
     id: list
     required property var federation
+    /// Laid out as with every scope on (every consent shown, no reason): the list at its tallest.
+    property bool isAtTallest: false
     /// The row of a scope just switched on, laid out with its consent.
     signal reveal(Item row)
 
@@ -26,11 +28,6 @@ GlassSurface {
                 readonly property var row: list.federation.scopeRows[index]
                 width: rows.width
 
-                function layOut() {
-                    consentRow.layOut()
-                    forceLayout()
-                }
-
                 Item {
                     width: parent.width
                     height: entry.index > 0 ? 1 : 0
@@ -42,9 +39,9 @@ GlassSurface {
                     }
                 }
                 ScopeConsentRow {
-                    id: consentRow
                     width: parent.width
                     row: entry.row
+                    isAtTallest: list.isAtTallest
                     onToggled: (isOn) => list.federation.setScope(entry.row.scope, isOn)
                 }
             }
@@ -54,13 +51,7 @@ GlassSurface {
     Connections {
         target: list.federation
         function onScopeAgreed(scope) {
-            // The rows move at the next frame: place them now, with the new consent shown, so that
-            // the row's place and height are the ones the step scrolls to.
-            for (let index = 0; index < repeater.count; ++index) {
-                if (repeater.itemAt(index))
-                    repeater.itemAt(index).layOut()
-            }
-            rows.forceLayout()
+            // The step lays the rows out with the new consent before it scrolls.
             for (let index = 0; index < repeater.count; ++index) {
                 const item = repeater.itemAt(index)
                 if (item && item.row.scope === scope) {

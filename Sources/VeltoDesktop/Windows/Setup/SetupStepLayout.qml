@@ -3,7 +3,8 @@ import Velto.Views
 
 // Every step's arrangement: the title (after the user's picture, when there is one), the message and
 // the controls in a column 330 points wide, and the illustration in a 340-point glass square beside it
-// (under it in a narrow window), centred in the step's height. Everything shows at its own height: a step taller than the window scrolls as
+// (under it in a narrow window, and both narrower in a window narrower than they are), centred in the
+// step's height. Everything shows at its own height: a step taller than the window scrolls as
 // a whole (the window's step area scrolls it). Only a long title shrinks to a floor size and then
 // elides, and a message longer than any step's paragraph (a list of refusals) scrolls in its own
 // room.
@@ -30,6 +31,10 @@ Item {
     readonly property real contentHeight: Math.max(340, row.height)
     /// The height that shows the step whole with air above and below it.
     readonly property real wantedHeight: contentHeight + 48
+    /// The column's width and the picture's side: narrower only in a window too narrow for either,
+    /// with room left at the sides for the step's scroll bar.
+    readonly property real columnWidth: layout.width > 0 ? Math.min(330, layout.width - 16) : 330
+    readonly property real pictureSide: layout.width > 0 ? Math.min(340, layout.width - 16) : 340
 
     /// Asks the step's scroller to bring the item (a part of this step) into view.
     signal revealRequested(Item target)
@@ -81,7 +86,7 @@ Item {
 
         Column {
             id: column
-            width: 330
+            width: layout.columnWidth
             spacing: 14
 
             Row {
@@ -138,19 +143,27 @@ Item {
             }
         }
 
-        GlassSurface {
-            objectName: "illustration"
-            width: 340
-            height: 340
-            cornerRadius: 32
-            isOverWindow: true
-            clip: true
-            Accessible.ignored: true
+        // The picture is drawn for 340 points and scaled down as a whole where there is less room.
+        Item {
+            width: layout.pictureSide
+            height: layout.pictureSide
 
-            Loader {
-                anchors.fill: parent
-                active: !layout.measuring
-                sourceComponent: layout.illustration
+            GlassSurface {
+                objectName: "illustration"
+                width: 340
+                height: 340
+                scale: layout.pictureSide / 340
+                transformOrigin: Item.TopLeft
+                cornerRadius: 32
+                isOverWindow: true
+                clip: true
+                Accessible.ignored: true
+
+                Loader {
+                    anchors.fill: parent
+                    active: !layout.measuring
+                    sourceComponent: layout.illustration
+                }
             }
         }
     }

@@ -9,15 +9,19 @@ import Velto.Views
 T.Switch {
     id: control
     readonly property color ink: !enabled ? theme.tertiary : (checked ? theme.accent : theme.secondary)
-    /// What a screen reader says after the name (a disabled switch says it is unavailable instead).
+    /// What a screen reader says after the name (a disabled switch says why instead, else that it is
+    /// unavailable).
     property string accessibleDescription
+    /// Why it cannot be used while it is disabled.
+    property string disabledReason
 
     implicitWidth: 32
     implicitHeight: 18
     // Tab reaches it and Space toggles it, with the panel's focus ring.
     focusPolicy: Qt.StrongFocus
     padding: 0
-    Accessible.description: enabled ? accessibleDescription : userTexts.unavailable
+    Accessible.description: enabled ? accessibleDescription
+                                    : (disabledReason.length > 0 ? disabledReason : userTexts.unavailable)
     // A screen reader's toggle or press takes Space's path, which tells the view; Qt's own would flip
     // the knob alone, disabled or not.
     Accessible.onToggleAction: if (enabled) { toggle(); toggled() }

@@ -12,6 +12,7 @@
 #include "VeltoDesktop/Windows/Setup/GlobeWires.hpp"
 #include "VeltoDesktop/Windows/Setup/OrbitRings.hpp"
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
+#include "VeltoDesktop/Windows/Views/ItemLayout.hpp"
 #include "VeltoDesktop/Windows/Views/SceneGraphWatch.hpp"
 
 #include <QCursor>
@@ -51,14 +52,6 @@ void provideShared(QQmlEngine& engine) {
         return;
     context->setContextProperty(QStringLiteral("setupScenes"), new IllustrationScenes(&engine));
     context->setContextProperty(QStringLiteral("setupMotion"), new Motion(&engine));
-}
-
-/// Lays the content out now, as its first frame would: positioners and layouts size themselves only
-/// when polished, children before their parents.
-void layOut(QQuickItem& item) {
-    for (auto* child : item.childItems())
-        layOut(*child);
-    item.ensurePolished();
 }
 
 /// Gives back what a closed window held once its objects are gone: their script wrappers, the
@@ -104,8 +97,14 @@ void SetupWindow::show() {
         return;
     // At its height before it is mapped, so that its first frame is drawn whole; again once shown,
     // and once more when the desktop's frame around it is known.
-    if (!window_->isVisible() && window_->rootObject()) {
-        layOut(*window_->rootObject());
+    if (auto* root = window_->rootObject(); root && !window_->isVisible()) {
+        // Measured at the width it opens at, which its screen may narrow; the view sizes its content
+        // only once it is shown.
+        fit();
+        root->setWidth(window_->width());
+        if (whatStepsShow() != measured_)
+            measure();
+        ItemLayout::now(*root);
         fit();
     }
     bringToFront(*window_, ShowAs::normal);
@@ -177,12 +176,11 @@ void SetupWindow::make() {
     flow_ = flow;
     clock_ = clock;
     // The window's one height is its tallest step's, measured again when what the steps show may
-    // have grown or shrunk: the organizations' names, the harnesses, the font.
-    const auto remeasure = [this] {
-        QMetaObject::invokeMethod(this, &SetupWindow::measure, Qt::QueuedConnection);
-    };
-    connect(&dependencies_.flow.model, &SetupModel::organizationsChanged, window, remeasure);
-    connect(&dependencies_.flow.model, &SetupModel::harnessesChanged, window, remeasure);
+    // have grown or shrunk: the organizations' names, the harnesses, the font, the window's width.
+    connect(&dependencies_.flow.model, &SetupModel::organizationsChanged, window,
+            [this] { measureIfChanged(); });
+    connect(&dependencies_.flow.model, &SetupModel::harnessesChanged, window, [this] { measureIfChanged(); });
+    connect(root, &QQuickItem::widthChanged, this, [this] { measureIfChanged(); });
     qGuiApp->installEventFilter(this);
     connect(window, &QWindow::screenChanged, this, &SetupWindow::followScreen);
     followScreen(window->screen());
@@ -192,11 +190,38 @@ void SetupWindow::make() {
         ArtworkPrefetch::load(*dependencies_.pictures, dependencies_.flow.model.enrollments());
 }
 
+SetupWindow::Measured SetupWindow::whatStepsShow() const {
+    auto* root = window_ ? window_->rootObject() : nullptr;
+    auto& model = dependencies_.flow.model;
+    return {model.enrollments(), model.harnesses(), root ? root->width() : -1};
+}
+
+void SetupWindow::measureIfChanged() {
+    if (window_ && whatStepsShow() != measured_)
+        measureSoon();
+}
+
+void SetupWindow::measureSoon() {
+    if (isMeasureDue_)
+        return;
+    isMeasureDue_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Unless it was measured meanwhile.
+            if (isMeasureDue_)
+                measure();
+        },
+        Qt::QueuedConnection);
+}
+
 void SetupWindow::measure() {
     auto* root = window_ ? window_->rootObject() : nullptr;
     auto* area = root ? root->findChild<QQuickItem*>(QStringLiteral("stepArea")) : nullptr;
+    isMeasureDue_ = false;
     if (!area || !flow_)
         return;
+    measured_ = whatStepsShow();
     double tallest = 0;
     for (const auto step : flow_->steps()) {
         QVariant made;
@@ -205,11 +230,12 @@ void SetupWindow::measure() {
         auto* view = qvariant_cast<QQuickItem*>(made);
         if (!view)
             continue;
-        layOut(*view);
+        ItemLayout::now(*view);
         tallest = std::max(tallest, view->property("wantedHeight").toDouble());
         view->setParentItem(nullptr);
         view->deleteLater();
     }
+    Q_EMIT measured();
     if (tallest > 0 && root->property("tallestStep").toDouble() != tallest) {
         root->setProperty("tallestStep", tallest);
         fit();
@@ -249,7 +275,7 @@ void SetupWindow::fit() {
 bool SetupWindow::eventFilter(QObject* watched, QEvent* event) {
     // The steps lay out again in a new font.
     if (watched == qGuiApp && event->type() == QEvent::ApplicationFontChange && window_)
-        QMetaObject::invokeMethod(this, &SetupWindow::measure, Qt::QueuedConnection);
+        measureSoon();
     if (watched == window_ && event->type() == QEvent::Expose) {
         updateRunning();
         // The desktop's frame is known once the window is mapped.

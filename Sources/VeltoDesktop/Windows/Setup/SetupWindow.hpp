@@ -3,6 +3,8 @@
 #include "VeltoDesktop/Setup/IllustrationClock.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 #include "VeltoDesktop/Windows/Setup/SetupWindowGeometry.hpp"
+#include "VeltoDevice/Enrollment/Enrollment.hpp"
+#include "VeltoDevice/Harness/HarnessStatus.hpp"
 
 #include <QMargins>
 #include <QObject>
@@ -10,6 +12,7 @@
 #include <QQuickView>
 #include <QSize>
 #include <functional>
+#include <vector>
 
 class QQmlEngine;
 class QScreen;
@@ -80,14 +83,19 @@ public:
 Q_SIGNALS:
     /// The window closed and is being deleted with its flow.
     void closed();
+    /// Every step was measured again.
+    void measured();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
     void willClose();
-    /// Measures every step again, then fits the window to the tallest.
+    /// Measures every step again at the width they are laid out at, then fits the window to the
+    /// tallest.
     void measure();
+    /// Measures once at the next turn of the event loop, however often it is asked before then.
+    void measureSoon();
     /// Sizes and places the window for the tallest step on its screen.
     void fit();
 
@@ -95,6 +103,18 @@ private:
     void make();
     void updateRunning();
     void followScreen(QScreen* screen);
+    /// Measures again when the steps' width or what they show of the model is not what they were
+    /// measured with: a change of an organization's connection changes no step.
+    void measureIfChanged();
+
+    /// What the steps were last measured with: what they show of the model, at the window's width.
+    struct Measured {
+        std::vector<Enrollment> enrollments;
+        std::vector<HarnessStatus> harnesses;
+        double width = -1;
+        friend bool operator==(const Measured&, const Measured&) = default;
+    };
+    Measured whatStepsShow() const;
 
     Dependencies dependencies_;
     QPointer<QQuickView> window_;
@@ -104,6 +124,8 @@ private:
     /// it again.
     QMargins fittedFrame_;
     QMetaObject::Connection screenArea_;
+    Measured measured_;
+    bool isMeasureDue_ = false;
 };
 
 } // namespace velto

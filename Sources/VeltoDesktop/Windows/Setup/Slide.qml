@@ -26,28 +26,12 @@ Item {
         leaveX.to = toOffset
         leaving.start()
     }
-    /// Scrolls as little as brings the item into view: its top when it is taller than the room.
+    /// Scrolls as little as brings the item into view, as the keys' focus is: its top when it is taller
+    /// than the room.
     function reveal(target) {
         if (!target)
             return
-        // What grew around the item moves at the next frame: place it now, inside out, so that the
-        // step's height and the item's place are the ones to scroll to.
-        for (let around = target.parent; around && around !== scroller.contentItem; around = around.parent) {
-            if (typeof around.forceLayout === "function")
-                around.forceLayout()
-        }
-        if (!scroller.scrolls)
-            return
-        const area = target.mapToItem(scroller.contentItem, 0, 0, target.width, target.height)
-        const margin = 8
-        const top = Math.max(0, area.y - margin)
-        const bottom = area.y + area.height + margin
-        let to = scroller.contentY
-        if (bottom > to + scroller.height)
-            to = Math.min(top, bottom - scroller.height)
-        if (top < to)
-            to = top
-        to = Math.max(0, Math.min(to, scroller.contentHeight - scroller.height))
+        const to = focusInView.contentYShowing(scroller, target, 8)
         if (Math.abs(to - scroller.contentY) < 0.5)
             return
         scrolling.to = to

@@ -1,24 +1,13 @@
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 
-#include <QObject>
+#include "VeltoDesktop/Windows/Views/ItemLayout.hpp"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
 
 namespace velto {
-
-namespace {
-
-/// Lays the items out as the next frame would, children before their parents: a positioner places
-/// its children only when polished, and a control just shown may not be placed yet.
-void layOut(QQuickItem& item) {
-    for (auto* child : item.childItems())
-        layOut(*child);
-    item.ensurePolished();
-}
-
-} // namespace
 
 void FocusInView::follow(QQuickWindow& window) {
     QObject::connect(&window, &QQuickWindow::activeFocusItemChanged, &window, [&window] {
@@ -33,27 +22,41 @@ void FocusInView::reveal(QQuickItem& control) {
     for (auto* around = control.parentItem(); around; around = around->parentItem()) {
         if (!around->inherits("QQuickFlickable"))
             continue;
-        auto* content = around->property("contentItem").value<QQuickItem*>();
-        if (!content)
-            continue;
-        layOut(*content);
-        const auto wanted =
-            control.mapRectToItem(content, QRectF(-ringRoom, -ringRoom, control.width() + 2 * ringRoom,
-                                                  control.height() + 2 * ringRoom));
-        const double height = around->height();
-        const double top = around->property("originY").toDouble();
-        const double bottom = top + std::max(0.0, around->property("contentHeight").toDouble() - height);
         const double from = around->property("contentY").toDouble();
-        double to = from;
-        if (wanted.bottom() > to + height)
-            to = wanted.bottom() - height;
-        // A control taller than the view shows its top.
-        if (wanted.top() < to)
-            to = wanted.top();
-        to = std::clamp(to, top, std::max(top, bottom));
+        const double to = scrolledTo(*around, control, ringRoom);
         if (std::abs(to - from) > 0.01)
             around->setProperty("contentY", to);
     }
+}
+
+double FocusInView::scrolledTo(QQuickItem& flickable, QQuickItem& part, double room) {
+    const double from = flickable.property("contentY").toDouble();
+    auto* content = flickable.property("contentItem").value<QQuickItem*>();
+    if (!content)
+        return from;
+    // What grew around the part moves at the next frame: place it now, so that the content's height
+    // and the part's place are the ones scrolled to.
+    ItemLayout::now(*content);
+    const auto wanted =
+        part.mapRectToItem(content, QRectF(-room, -room, part.width() + 2 * room, part.height() + 2 * room));
+    const double height = flickable.height();
+    const double top = flickable.property("originY").toDouble();
+    const double bottom = top + std::max(0.0, flickable.property("contentHeight").toDouble() - height);
+    double to = from;
+    if (wanted.bottom() > to + height)
+        to = wanted.bottom() - height;
+    // A part taller than the view shows its top.
+    if (wanted.top() < to)
+        to = wanted.top();
+    return std::clamp(to, top, std::max(top, bottom));
+}
+
+double FocusInView::contentYShowing(QQuickItem* flickable, QQuickItem* part, double room) const {
+    if (!flickable)
+        return 0;
+    if (!part)
+        return flickable->property("contentY").toDouble();
+    return scrolledTo(*flickable, *part, room);
 }
 
 } // namespace velto

@@ -1,6 +1,7 @@
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
 #include "VeltoDesktop/Support/UserTexts.hpp"
+#include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/GlowImageProvider.hpp"
 #include "VeltoDesktop/Windows/Views/RemoteImageProvider.hpp"
 #include "VeltoDesktop/Windows/Views/ShadowImageProvider.hpp"
@@ -51,6 +52,7 @@ QQmlEngine& ViewEngine::engine() {
     context->setContextProperty(QStringLiteral("pictures"), pictures_.get());
     context->setContextProperty(QStringLiteral("artwork"), artworkSources_.get());
     context->setContextProperty(QStringLiteral("userTexts"), UserTexts::labels());
+    context->setContextProperty(QStringLiteral("focusInView"), new FocusInView(engine_.get()));
     return *engine_;
 }
 
