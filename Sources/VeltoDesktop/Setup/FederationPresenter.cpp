@@ -118,8 +118,16 @@ QVariantMap FederationPresenter::firstEnrollment() const {
 }
 
 QVariantList FederationPresenter::scopeRows() const {
+    return rowsFor(agreedScopes_);
+}
+
+QVariantList FederationPresenter::restingScopeRows() const {
+    return rowsFor({});
+}
+
+QVariantList FederationPresenter::rowsFor(const std::set<DeviceScope>& agreed) {
     QVariantList rows;
-    for (const auto& row : ScopeConsentRow::rows(agreedScopes_)) {
+    for (const auto& row : ScopeConsentRow::rows(agreed)) {
         rows.push_back(QVariantMap{{QStringLiteral("scope"), text(rawValue(row.scope))},
                                    {QStringLiteral("title"), row.title},
                                    {QStringLiteral("consent"), row.consent},

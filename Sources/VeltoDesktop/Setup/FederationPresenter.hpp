@@ -26,6 +26,8 @@ class FederationPresenter final : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY enrollmentsChanged)
     Q_PROPERTY(QVariantMap firstEnrollment READ firstEnrollment NOTIFY enrollmentsChanged)
     Q_PROPERTY(QVariantList scopeRows READ scopeRows NOTIFY agreedScopesChanged)
+    /// The rows as the step shows them with nothing switched on: what the window is measured with.
+    Q_PROPERTY(QVariantList restingScopeRows READ restingScopeRows CONSTANT)
     Q_PROPERTY(QVariantList harnessChips READ harnessChips NOTIFY harnessesChanged)
     /// Why the last choice did not go through; empty while it did or none was made.
     Q_PROPERTY(QVariantMap notice READ notice NOTIFY noticeChanged)
@@ -48,6 +50,7 @@ public:
     QString message() const;
     QVariantMap firstEnrollment() const;
     QVariantList scopeRows() const;
+    QVariantList restingScopeRows() const;
     QVariantList harnessChips() const;
     QVariantMap notice() const;
 
@@ -60,6 +63,7 @@ Q_SIGNALS:
     void scopeAgreed(const QString& scope);
 
 private:
+    static QVariantList rowsFor(const std::set<DeviceScope>& agreed);
     void setFailure(std::optional<std::string> sentence);
     /// The switches the user has not turned follow what the organizations hold.
     void followHeldScopes();

@@ -33,7 +33,8 @@ protected:
         return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
     }
 
-    /// Turns every kind of work on in the lend step: the step at its tallest.
+    /// Turns every kind of work on in the lend step: the step at its tallest, which scrolls where the
+    /// window was measured with nothing switched on.
     void everyKindOfWork() {
         for (auto scope : {DeviceScope::sreQuestions, DeviceScope::sreInvestigations, DeviceScope::sreReach})
             window->flow()->federation()->setAgreement(scope, true);
@@ -137,8 +138,8 @@ TEST_P(SetupWindowScaleTest, FitsTheScreensAvailableAreaAtOneHeightAndEachStepSc
                      above = above->parentItem())
                     EXPECT_FALSE(above->clip()) << scope << ": a box inside the step clips it";
             }
+            EXPECT_EQ(view.height(), height) << "the window keeps its height: the step scrolls";
             expectReachable("every kind of work");
-            tallestShown = std::max(tallestShown, expectMeasured("every kind of work"));
         }
     }
     EXPECT_NEAR(tallestShown, view.rootObject()->property("tallestStep").toDouble(), 0.5)
@@ -165,10 +166,6 @@ TEST_P(SetupWindowScaleTest, MeasuresTheStepsAgainAtANewWidth) {
             window->flow()->advance();
         settle();
         tallestShown = std::max(tallestShown, expectMeasured("step " + std::to_string(index)));
-        if (steps[index] == SetupStep::federation) {
-            everyKindOfWork();
-            tallestShown = std::max(tallestShown, expectMeasured("every kind of work"));
-        }
     }
     EXPECT_NEAR(tallestShown, view.rootObject()->property("tallestStep").toDouble(), 0.5);
 }

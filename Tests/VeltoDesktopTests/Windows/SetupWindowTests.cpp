@@ -136,13 +136,14 @@ TEST_F(SetupWindowTest, EveryStepIsShownAtTheTallestStepsHeight) {
         EXPECT_EQ(view.maximumSize(), view.size());
         tallest = std::max(tallest, currentView()->property("wantedHeight").toDouble());
         if (window->flow()->step() == SetupStep::federation) {
-            // Measured at its tallest, with every consent shown, whatever is switched on.
+            // Measured as it opens, with nothing switched on: the consents shown make the step
+            // scroll, not the window grow.
             for (auto scope :
                  {DeviceScope::sreQuestions, DeviceScope::sreInvestigations, DeviceScope::sreReach})
                 window->flow()->federation()->setAgreement(scope, true);
             settle();
-            EXPECT_EQ(view.height(), height) << "the consents were measured with the step";
-            tallest = std::max(tallest, currentView()->property("wantedHeight").toDouble());
+            EXPECT_EQ(view.height(), height) << "the window keeps its height";
+            EXPECT_GT(currentView()->property("wantedHeight").toDouble(), tallest) << "the step scrolls";
         }
     }
     EXPECT_DOUBLE_EQ(view.rootObject()->property("tallestStep").toDouble(), tallest);

@@ -51,8 +51,8 @@ SetupStepLayout {
                 y: 4
                 width: parent.width
                 federation: step.presenter
-                // Measured at its tallest, whatever the user has switched on.
-                isAtTallest: step.measuring
+                // Measured as it opens with nothing switched on, whatever the user has switched on.
+                isResting: step.measuring
                 onReveal: (row) => step.reveal(row)
             }
         }

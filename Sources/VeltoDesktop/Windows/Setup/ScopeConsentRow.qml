@@ -6,8 +6,6 @@ import Velto.Views
 Item {
     id: scopeRow
     property var row: ({})
-    /// Laid out as when it is on: its consent shown, and no reason, since every scope is on.
-    property bool isAtTallest: false
     signal toggled(bool isOn)
 
     height: content.height + 10
@@ -51,7 +49,7 @@ Item {
         PlainText {
             objectName: "reason-" + (scopeRow.row.scope || "")
             width: parent.width
-            visible: !scopeRow.isAtTallest && (scopeRow.row.disabledReason || "").length > 0
+            visible: (scopeRow.row.disabledReason || "").length > 0
             text: scopeRow.row.disabledReason || ""
             font.pixelSize: 11
             color: theme.secondary
@@ -60,7 +58,7 @@ Item {
         PlainText {
             objectName: "consent-" + (scopeRow.row.scope || "")
             width: parent.width
-            visible: scopeRow.isAtTallest || (scopeRow.row.isOn || false)
+            visible: scopeRow.row.isOn || false
             text: scopeRow.row.consent || ""
             font.pixelSize: 11
             color: theme.secondary

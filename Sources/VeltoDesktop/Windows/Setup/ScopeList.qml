@@ -6,8 +6,9 @@ import Velto.Views
 GlassSurface {
     id: list
     required property var federation
-    /// Laid out as with every scope on (every consent shown, no reason): the list at its tallest.
-    property bool isAtTallest: false
+    /// Laid out as with nothing switched on, whatever the user has: the state the window is measured in
+    /// (a consent switched on makes the step scroll where it must, not the window grow).
+    property bool isResting: false
     /// The row of a scope just switched on, laid out with its consent.
     signal reveal(Item row)
 
@@ -25,7 +26,8 @@ GlassSurface {
             Column {
                 id: entry
                 required property int index
-                readonly property var row: list.federation.scopeRows[index]
+                readonly property var row: list.isResting ? list.federation.restingScopeRows[index]
+                                                           : list.federation.scopeRows[index]
                 width: rows.width
 
                 Item {
@@ -41,7 +43,6 @@ GlassSurface {
                 ScopeConsentRow {
                     width: parent.width
                     row: entry.row
-                    isAtTallest: list.isAtTallest
                     onToggled: (isOn) => list.federation.setScope(entry.row.scope, isOn)
                 }
             }
