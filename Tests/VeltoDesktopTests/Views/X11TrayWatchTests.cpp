@@ -69,6 +69,14 @@ struct Event {
         return event;
     }
     xcb_generic_event_t bytes{};
+
+    /// One of xcb's event or error structures, in the 32 bytes it comes in.
+    template <typename Raw> static Event of(const Raw& raw) {
+        static_assert(sizeof raw <= sizeof(xcb_generic_event_t));
+        Event event;
+        std::memcpy(&event.bytes, &raw, sizeof raw);
+        return event;
+    }
 };
 
 constexpr X11TrayWatch::Watched watched{0x100, 0x200, 0x300, 0x500, 0x400};
@@ -80,18 +88,14 @@ Event manager(xcb_window_t window, xcb_atom_t type, uint8_t format, xcb_atom_t s
     message.type = type;
     message.format = format;
     message.data.data32[1] = selection;
-    Event event;
-    std::memcpy(&event.bytes, &message, sizeof message);
-    return event;
+    return Event::of(message);
 }
 
 Event destroyed(xcb_window_t window) {
     xcb_destroy_notify_event_t destroy{};
     destroy.response_type = XCB_DESTROY_NOTIFY;
     destroy.window = window;
-    Event event;
-    std::memcpy(&event.bytes, &destroy, sizeof destroy);
-    return event;
+    return Event::of(destroy);
 }
 
 Event property(xcb_window_t window, xcb_atom_t atom) {
@@ -99,9 +103,7 @@ Event property(xcb_window_t window, xcb_atom_t atom) {
     changed.response_type = XCB_PROPERTY_NOTIFY;
     changed.window = window;
     changed.atom = atom;
-    Event event;
-    std::memcpy(&event.bytes, &changed, sizeof changed);
-    return event;
+    return Event::of(changed);
 }
 
 Event error(uint8_t code, uint32_t resource) {
@@ -109,9 +111,7 @@ Event error(uint8_t code, uint32_t resource) {
     failure.response_type = 0;
     failure.error_code = code;
     failure.resource_id = resource;
-    Event event;
-    std::memcpy(&event.bytes, &failure, sizeof failure);
-    return event;
+    return Event::of(failure);
 }
 
 TEST(X11TrayWatchTest, WhatTellsOfAChangedTrayOrItsColours) {
