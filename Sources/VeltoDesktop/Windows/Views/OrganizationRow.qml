@@ -98,7 +98,11 @@ Column {
                 color: actions.hovered || actions.down ? theme.quaternary : "transparent"
             }
             FocusRing { cornerRadius: 9 }
-            contentItem: SymbolImage { name: "ellipsis"; color: theme.secondary }
+            // The drawing's size follows the button's, never the reverse: a drawing that sizes its
+            // button loops at a fractional scale, where its pixels round to another size.
+            contentItem: Item {
+                SymbolImage { anchors.fill: parent; name: "ellipsis"; color: theme.secondary }
+            }
             onClicked: openMenu(actions.visualFocus)
 
             PanelMenu {
