@@ -51,7 +51,7 @@ public:
 
 class AlwaysTray final : public StatusItemHostDetecting {
 public:
-    bool hasHost() override { return true; }
+    Kind kind() override { return Kind::xembed; }
 };
 
 /// The model, the menu and the engine of the application, with panels made on demand.
@@ -92,7 +92,7 @@ public:
         panel_ = std::make_unique<MenuPanel>(*views_, *menu_, environment);
         StatusItemController::Dependencies dependencies;
         dependencies.detection = std::make_shared<AlwaysTray>();
-        dependencies.makeHost = [this] {
+        dependencies.makeHost = [this](StatusItemHostDetecting::Kind) {
             auto made = std::make_unique<ClickableTray>();
             tray_ = made.get();
             return made;

@@ -156,7 +156,7 @@ private:
 /// A tray that is always there; its icon is Qt's, which the offscreen platform does not draw.
 class StandingTray final : public StatusItemHostDetecting {
 public:
-    bool hasHost() override { return true; }
+    Kind kind() override { return Kind::xembed; }
 };
 
 /// Runs `step` on the GUI thread and waits for it.
