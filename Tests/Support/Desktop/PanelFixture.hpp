@@ -138,6 +138,18 @@ protected:
         ASSERT_TRUE(panel->isVisible());
     }
 
+    /// Claude Code signed in, Codex signed out and Muse not installed, in an open panel.
+    void openWithHarnesses() {
+        services->detected = {
+            HarnessStatus::installed(HarnessKind::claudeCode, "/bin/claude", "2.1.4", LoginState::signedIn),
+            HarnessStatus::installed(HarnessKind::codex, "/bin/codex", std::nullopt, LoginState::signedOut),
+            HarnessStatus::notInstalled(HarnessKind::muse)};
+        loop.run(model->harnesses().refresh());
+        makeStatusItem();
+        openPanel();
+        layOut(panel->window());
+    }
+
     /// Positioners lay out at the window's next polish, whose time the render timer decides: a grab
     /// polishes now, and the panel then follows the card's new height.
     void layOut(QQuickWindow* window) {

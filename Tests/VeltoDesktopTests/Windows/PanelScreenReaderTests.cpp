@@ -202,14 +202,7 @@ TEST_F(PanelScreenReaderTest, FromTheKeysTheMenuOpensOnItsFirstEntryAndFromThePo
 }
 
 TEST_F(PanelScreenReaderTest, AHarnessRowIsAButtonThatSaysItsStateAndOpensItsMenuOnItsFirstEntry) {
-    services->detected = {
-        HarnessStatus::installed(HarnessKind::claudeCode, "/bin/claude", "2.1.4", LoginState::signedIn),
-        HarnessStatus::installed(HarnessKind::codex, "/bin/codex", std::nullopt, LoginState::signedOut),
-        HarnessStatus::notInstalled(HarnessKind::muse)};
-    loop.run(model->harnesses().refresh());
-    makeStatusItem();
-    openPanel();
-    layOut(panel->window());
+    openWithHarnesses();
     const struct {
         QString name;
         QString description;

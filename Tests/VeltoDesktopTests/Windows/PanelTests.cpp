@@ -798,17 +798,6 @@ protected:
         offerAddOns(*services);
         PanelKeysTest::SetUp();
     }
-    /// Claude Code signed in, Codex signed out and Muse not installed, in an open panel.
-    void openWithHarnesses() {
-        services->detected = {
-            HarnessStatus::installed(HarnessKind::claudeCode, "/bin/claude", "2.1.4", LoginState::signedIn),
-            HarnessStatus::installed(HarnessKind::codex, "/bin/codex", std::nullopt, LoginState::signedOut),
-            HarnessStatus::notInstalled(HarnessKind::muse)};
-        loop.run(model->harnesses().refresh());
-        makeStatusItem();
-        openPanel();
-        layOut(panel->window());
-    }
     /// Whether the context menu of that harness's row is open.
     bool menuShown(const QString& kind) const {
         auto* row = item("harness-" + kind);
