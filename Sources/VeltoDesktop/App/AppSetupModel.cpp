@@ -39,10 +39,6 @@ const std::optional<EnrollmentPrompt>& AppSetupModel::enrollmentPrompt() const {
     return placement_.prompt(PromptPlacement::Window::setup);
 }
 
-bool AppSetupModel::isSpending() const {
-    return model_.enrollment().inFlight().isSpending();
-}
-
 void AppSetupModel::propose(const EnrollmentLink& link) {
     model_.enrollment().propose(link);
 }

@@ -24,7 +24,6 @@ public:
 
     EnrollmentForm& enrollmentForm() override;
     const std::optional<EnrollmentPrompt>& enrollmentPrompt() const override;
-    bool isSpending() const override;
     void propose(const EnrollmentLink& link) override;
     void dismissPrompt() override;
     boost::asio::awaitable<void> confirmEnrollment() override;

@@ -42,8 +42,6 @@ public:
     /// The typed or pasted server address and code.
     virtual EnrollmentForm& enrollmentForm() = 0;
     virtual const std::optional<EnrollmentPrompt>& enrollmentPrompt() const = 0;
-    /// Whether an approved proposal's codes are being spent.
-    virtual bool isSpending() const = 0;
     virtual void propose(const EnrollmentLink& link) = 0;
     /// The prompt goes, unless a proposal is being spent.
     virtual void dismissPrompt() = 0;

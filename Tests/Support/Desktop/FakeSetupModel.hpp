@@ -35,7 +35,6 @@ public:
     std::vector<Enrollment> enrollments() const override { return enrollmentList; }
     EnrollmentForm& enrollmentForm() override { return *form; }
     const std::optional<EnrollmentPrompt>& enrollmentPrompt() const override { return prompt; }
-    bool isSpending() const override { return spending; }
     void propose(const EnrollmentLink& link) override;
     void dismissPrompt() override;
     boost::asio::awaitable<void> confirmEnrollment() override;

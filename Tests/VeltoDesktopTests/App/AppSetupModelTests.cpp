@@ -112,7 +112,6 @@ TEST_F(AppSetupModelTest, EachSignalFollowsThePartItConcerns) {
     EXPECT_TRUE(model->enrollment().prompt()->as<EnrollmentPrompt::Joined>());
     EXPECT_FALSE(setup->enrollmentPrompt())
         << "proposed with an organization listed: the enrollment window's";
-    EXPECT_FALSE(setup->isSpending());
     EXPECT_EQ(setup->harnesses(), model->harnesses().statuses());
     EXPECT_FALSE(setup->isDetectingHarnesses());
     EXPECT_EQ(setup->commandLineToolRefusal(), model->commandLine().toolRefusal());
