@@ -1,5 +1,6 @@
 #include "VeltoDesktop/Views/ReplacementHold.hpp"
 
+#include "VeltoDesktop/Model/AssignNotifying.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/QtSingleShotTimer.hpp"
 
@@ -42,17 +43,11 @@ void ReplacementHold::follow(const std::optional<EnrollmentPrompt>& shown) {
 void ReplacementHold::setHeld(bool held) {
     if (!held)
         timer_->stop();
-    if (held == held_)
-        return;
-    held_ = held;
-    Q_EMIT heldChanged();
+    assignNotifying(*this, held_, held, &ReplacementHold::heldChanged);
 }
 
 void ReplacementHold::setNotice(QString notice) {
-    if (notice == notice_)
-        return;
-    notice_ = std::move(notice);
-    Q_EMIT noticeChanged();
+    assignNotifying(*this, notice_, std::move(notice), &ReplacementHold::noticeChanged);
 }
 
 } // namespace velto
