@@ -9,6 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+# What building and the measurements need, the end-to-end peer's Node packages among it, as on a fresh clone.
+bash scripts/install-dependencies.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target VeltoBenchmarks IdleConnectionsMeasurement UpdateThroughputMeasurement \
     ProcessMeasurement AgentPassMeasurement JobRunnerMeasurement AgentMeasurement LoginStartMeasurement \
@@ -21,7 +23,8 @@ build/release/Benchmarks/VeltoBenchmarks --benchmark_repetitions=5 --benchmark_r
 VELTO_SOURCE_DIR="$root" build/release/Benchmarks/IdleConnectionsMeasurement || status=1
 # Download and unpacking of an update against openssl, unzip and sha256sum on the same input.
 VELTO_SOURCE_DIR="$root" build/release/Benchmarks/UpdateThroughputMeasurement || status=1
-# /bin/true through the process runner and a 16 MiB drain, against bare system calls.
+# /bin/true through the process runner and a 16 MiB drain, against bare system calls; a job's start under
+# its guard, against a direct one.
 build/release/Benchmarks/ProcessMeasurement || status=1
 # A 2,000-file, 100 MiB skill folder's digest, and an add-on pass over three harnesses that changes nothing.
 build/release/Benchmarks/AgentPassMeasurement || status=1

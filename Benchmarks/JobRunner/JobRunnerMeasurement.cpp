@@ -321,7 +321,8 @@ int measure(int lines, int jobs) {
     // The agent's blocking pool: its two threads start the runners and write their job files.
     boost::asio::thread_pool blocking{2};
     auto runner = std::make_shared<DeviceJobRunner>(
-        context.get_executor(), testing::EndToEndPeer::directory() / "runner.mjs", Environment{}, 16,
+        context.get_executor(), testing::EndToEndPeer::directory() / "runner.mjs",
+        std::filesystem::path(VELTO_JOB_GUARD), Environment{}, 16,
         std::make_shared<testing::FixedLoginPath>(),
         std::make_shared<ProcessRunner>(clock, blocking.get_executor()), clock, blocking.get_executor());
     auto dialer = std::make_shared<BeastWebSocketDialer>(

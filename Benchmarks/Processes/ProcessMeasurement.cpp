@@ -2,11 +2,15 @@
 //   - /bin/true from spawn to result, p50 and p99 over 1,000 runs, against posix_spawn and waitid
 //     (goal: at most 1.5 times as long);
 //   - draining 16 MiB of standard output, against a blocking read loop on a pipe (goal: at least
-//     0.8 times the throughput).
+//     0.8 times the throughput);
+//   - the guard's cost on a job's start: a runner (/bin/true) started under its guard until it runs,
+//     less the same runner started directly, p50 and p99 over 1,000 starts (goal: under 3 ms).
 // Prints one line per figure with its goal and exits with 1 when one is missed.
 //
 //   ProcessMeasurement [--runs N]   (default 1000)
 #include "VeltoDevice/Harness/ProcessRunner.hpp"
+#include "VeltoDevice/Runner/GuardedRunner.hpp"
+#include "VeltoDevice/Support/SpawnedProcess.hpp"
 #include "VeltoDevice/Support/SystemClock.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -39,6 +43,7 @@ using velto::benchmarks::percentile;
 using velto::benchmarks::runToEnd;
 
 constexpr double spawnGoal = 1.5;
+constexpr double guardGoalMs = 3.0;
 constexpr double drainGoal = 0.8;
 constexpr std::size_t drainBytes = 16 * 1024 * 1024;
 constexpr int drainRounds = 15;
@@ -129,6 +134,31 @@ double runnerDrain(boost::asio::io_context& context, ProcessRunner& runner) {
     return microseconds(Clock::now() - start);
 }
 
+velto::ProcessLaunch trueLaunch() {
+    velto::ProcessLaunch launch;
+    launch.executable = "/bin/true";
+    return launch;
+}
+
+/// Starting /bin/true until it runs (the spawn returns once the program has replaced the child),
+/// directly; its exit is taken after the clock has stopped.
+double directStart(boost::asio::io_context& context) {
+    auto start = Clock::now();
+    auto process = velto::SpawnedProcess::spawn(context.get_executor(), trueLaunch());
+    double took = microseconds(Clock::now() - start);
+    runToEnd(context, process->exit());
+    return took;
+}
+
+/// The same through its guard, until the guard says the runner runs.
+double guardedStart(boost::asio::io_context& context) {
+    auto start = Clock::now();
+    auto runner = runToEnd(context, velto::GuardedRunner::start({}, VELTO_JOB_GUARD, trueLaunch()));
+    double took = microseconds(Clock::now() - start);
+    runToEnd(context, runner->end());
+    return took;
+}
+
 bool report(const std::string& figure, double ratio, bool atMost, double goal) {
     bool met = atMost ? ratio <= goal : ratio >= goal;
     std::cout << figure << ": " << std::setprecision(2) << ratio << "x (goal "
@@ -160,6 +190,16 @@ int main(int argc, char** argv) {
         ours.push_back(runnerTrue(context, runner));
     }
 
+    std::vector<double> direct, guarded;
+    for (int i = 0; i < 20; ++i) {
+        directStart(context);
+        guardedStart(context);
+    }
+    for (int i = 0; i < runs; ++i) {
+        direct.push_back(directStart(context));
+        guarded.push_back(guardedStart(context));
+    }
+
     std::vector<double> bareDrains, ourDrains;
     for (int i = 0; i < drainRounds; ++i) {
         bareDrains.push_back(bareDrain());
@@ -181,5 +221,18 @@ int main(int argc, char** argv) {
     std::cout << "16 MiB of standard output (median of " << drainRounds << "): process runner " << ourRate
               << " MiB/s, bare read loop " << bareRate << " MiB/s\n";
     met = report("process runner drain / bare read loop", ourRate / bareRate, false, drainGoal) && met;
+
+    double directP50 = percentile(direct, 0.5), guardedP50 = percentile(guarded, 0.5);
+    double directP99 = percentile(direct, 0.99), guardedP99 = percentile(guarded, 0.99);
+    std::cout << std::setprecision(1) << "a runner's start (/bin/true) over " << runs
+              << " starts: under its guard p50 " << guardedP50 << " us, p99 " << guardedP99
+              << " us; directly p50 " << directP50 << " us, p99 " << directP99 << " us\n"
+              << std::setprecision(3);
+    met = velto::benchmarks::report("the guard's cost on a job's start p50",
+                                    (guardedP50 - directP50) / 1000.0, "ms", guardGoalMs, false) &&
+          met;
+    met = velto::benchmarks::report("the guard's cost on a job's start p99",
+                                    (guardedP99 - directP99) / 1000.0, "ms", guardGoalMs, false) &&
+          met;
     return met ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/System/ActivationToken.hpp"
 #include "VeltoDesktop/System/ApplicationEntry.hpp"
+#include "VeltoDesktop/System/DisplayLoss.hpp"
 #include "VeltoDesktop/System/DisplayPlatform.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
 #include "VeltoDesktop/System/ShutdownWatchdog.hpp"
@@ -23,7 +24,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,9 +81,10 @@ int main(int argc, char** argv) {
         appLog().error("no private runtime folder: cannot tell whether Velto runs already");
         return 1;
     }
-    SingleInstance instance(*folder);
+    // Held so that a quit for a lost display, which never returns here, can still let it go.
+    std::optional<SingleInstance> instance(std::in_place, *folder);
     // A start at login finds the agent running only when it was started by hand first: it stays as it is.
-    const auto claim = instance.claim(arguments, activation, atLogin);
+    const auto claim = instance->claim(arguments, activation, atLogin);
     if (claim != SingleInstance::Claim::primary) {
         // Handed over, the start's token is the running instance's; else no window takes it: its launch
         // ends now.
@@ -112,7 +116,18 @@ int main(int argc, char** argv) {
     DesktopRoot root(context.executor(), services, watchdog, started.showsWindows, atLogin);
     AppDelegate delegate(services.modelDependencies(context.executor()), services.powerEvents(),
                          [&root] { root.quit(); });
-    root.attach(delegate, instance);
+    root.attach(delegate, *instance);
+    // Qt ends the process once the display has gone (after its word through the message handler): the
+    // quit runs first, and then does what the end of this function would.
+    DisplayLoss displayLoss(
+        [&root, &instance, &thread](std::function<void()> finished) {
+            root.quit([&instance, &thread, finished = std::move(finished)] {
+                instance.reset();
+                thread.stop();
+                finished();
+            });
+        },
+        [&context] { context.runPostedWork(); });
     const int status = root.run(arguments);
 
     // Nothing is destroyed while the library still runs.

@@ -33,6 +33,9 @@
 //       children: N         starts N children that sleep, keep standard output open and stay in the
 //                           runner's process group; prints a job.event with kind "children", their
 //                           "pids" and the stand-in's own pid as "runner"
+//       family: true        starts a child that starts a grandchild in a session of its own; both sleep
+//                           and stay; prints a job.event with kind "family", the "child" and
+//                           "grandchild" pids and the stand-in's own pid as "runner"
 //       wait: true          waits until the process is stopped
 //       ignoreTerm: true    ignores SIGTERM from here on (its children too), so only SIGKILL ends it
 //       lines: {count, bytes, intervalUs}
@@ -135,6 +138,14 @@ async function runJob(file) {
         pids.push(child.pid);
       }
       printFrame({ v: 1, type: 'job.event', event: { kind: 'children', pids, runner: process.pid } });
+    } else if (step.family) {
+      // The child says its child's pid once that one has left for a session of its own.
+      const child = spawn('sh', ['-c', 'setsid sh -c \'echo $$; exec sleep 1000\' & exec sleep 1000'], {
+        stdio: ['ignore', 'pipe', 'inherit'],
+      });
+      const [line] = await once(createInterface({ input: child.stdout }), 'line');
+      const event = { kind: 'family', runner: process.pid, child: child.pid, grandchild: Number(line) };
+      printFrame({ v: 1, type: 'job.event', event });
     } else if (step.ignoreTerm) {
       process.on('SIGTERM', () => {});
     } else if (step.wait) {

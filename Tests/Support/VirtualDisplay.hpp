@@ -50,6 +50,8 @@ public:
 
     /// ":N" once the server is up; empty when it did not start.
     const std::string& name() const { return name_; }
+    /// The server's process, for a test that ends it as a crash would.
+    pid_t pid() const { return server_ ? server_->pid() : -1; }
 
 private:
     std::unique_ptr<ChildProcess> server_;

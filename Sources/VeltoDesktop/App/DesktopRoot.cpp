@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <utility>
 
 namespace velto {
 
@@ -57,7 +58,9 @@ int DesktopRoot::run(const std::vector<std::string>& arguments) {
     return QCoreApplication::exec();
 }
 
-void DesktopRoot::quit() {
+void DesktopRoot::quit(std::function<void()> then) {
+    if (then)
+        afterQuit_ = std::move(then);
     if (watchdog_.isArmed())
         return;
     watchdog_.arm();
@@ -65,13 +68,21 @@ void DesktopRoot::quit() {
     QTimer::singleShot(ShutdownWatchdog::loopLimit, QCoreApplication::instance(),
                        [] { QCoreApplication::quit(); });
     if (!delegate_) {
-        QCoreApplication::quit();
+        quitEnded();
         return;
     }
-    delegate_->model().spawn("quit", [](AppModel& model) -> boost::asio::awaitable<void> {
+    delegate_->model().spawn("quit", [](AppModel& model, DesktopRoot& root) -> boost::asio::awaitable<void> {
         co_await model.quit(ShutdownWatchdog::jobGrace, ShutdownWatchdog::closeGrace);
-        QCoreApplication::quit();
-    }(delegate_->model()));
+        root.quitEnded();
+    }(delegate_->model(), *this));
+}
+
+void DesktopRoot::quitEnded() {
+    if (auto then = std::exchange(afterQuit_, nullptr)) {
+        then();
+        return;
+    }
+    QCoreApplication::quit();
 }
 
 } // namespace velto

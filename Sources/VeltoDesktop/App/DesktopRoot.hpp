@@ -3,6 +3,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,9 @@ public:
     /// Opens the links among the arguments, launches, and runs the event loop; returns its status.
     int run(const std::vector<std::string>& arguments);
     /// The application quits once, after its jobs and sockets have had their grace, and within
-    /// ShutdownWatchdog::loopLimit in any case.
-    void quit();
+    /// ShutdownWatchdog::loopLimit in any case. With `then`, the quit ends with it in place of the event
+    /// loop's end (where the loop will not turn again: the display went), also a quit already under way.
+    void quit(std::function<void()> then = {});
 
 private:
     boost::asio::any_io_executor main_;
@@ -46,6 +48,11 @@ private:
     bool startedAtLogin_;
     QPointer<AppDelegate> delegate_;
     std::unique_ptr<TerminationSignals> signals_;
+    /// What ends a quit in place of the event loop's end.
+    std::function<void()> afterQuit_;
+
+    /// The quit is over: `afterQuit_`, else the event loop ends.
+    void quitEnded();
 };
 
 } // namespace velto

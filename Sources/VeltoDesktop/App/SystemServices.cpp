@@ -165,7 +165,7 @@ std::shared_ptr<JobRunnerControl> SystemServices::makeRunner() {
     }
     auto processes = std::make_shared<ProcessRunner>(SystemClock::shared(), blockingExecutor());
     auto runner = std::make_shared<DeviceJobRunner>(
-        deviceExecutor(), environment_.runnerScript, processEnvironment_,
+        deviceExecutor(), environment_.runnerScript, environment_.jobGuard, processEnvironment_,
         static_cast<std::size_t>(JobRunnerControl::capacity), std::make_shared<LoginShellPath>(processes),
         processes, SystemClock::shared(), blockingExecutor());
     return std::make_shared<DeviceJobRunnerControl>(std::move(runner));

@@ -41,6 +41,7 @@ DeviceEnvironment DeviceEnvironment::read(const std::optional<std::filesystem::p
         values.appVersion = info.text("CFBundleShortVersionString").value_or(unknownVersion);
         values.bundleIdentifier = info.text("CFBundleIdentifier").value_or("");
         values.updatePublicKey = info.text("VeltoUpdatePublicKey");
+        values.jobGuard = existing(AppBundle::executable(*bundle, jobGuardName));
     }
     if (auto named = environment.find(runnerScriptVariable); named != environment.end()) {
         values.runnerScript = std::filesystem::path(named->second);

@@ -15,6 +15,8 @@ struct DeviceEnvironment {
     static constexpr const char* unknownVersion = "0.0.0";
     /// The variable that names the runner script in place of the bundle's.
     static constexpr const char* runnerScriptVariable = "VELTO_RUNNER_SCRIPT";
+    /// The name of the guard program beside the executable.
+    static constexpr const char* jobGuardName = "velto-job-guard";
 
     /// The running bundle ("Velto.app"), when the executable sits in one.
     std::optional<std::filesystem::path> bundle;
@@ -26,6 +28,8 @@ struct DeviceEnvironment {
     std::filesystem::path updateStagingFolder;
     /// VELTO_RUNNER_SCRIPT as a path (not checked), else the bundle's "velto-runner.mjs" when present.
     std::optional<std::filesystem::path> runnerScript;
+    /// The bundle's guard of every job's runner, "Contents/bin/velto-job-guard", when present.
+    std::optional<std::filesystem::path> jobGuard;
     /// Info.plist's CFBundleShortVersionString when it is text, else "0.0.0".
     std::string appVersion = unknownVersion;
     /// Info.plist's CFBundleIdentifier when it is text, else empty.

@@ -66,6 +66,10 @@ void MainThreadContext::post(Handle& handle, std::unique_ptr<detail::MainThreadW
     work.reset();
 }
 
+void MainThreadContext::runPostedWork() {
+    QCoreApplication::sendPostedEvents(this, WorkEvent::type());
+}
+
 bool MainThreadContext::event(QEvent* event) {
     if (event->type() == WorkEvent::type()) {
         static_cast<WorkEvent*>(event)->run();

@@ -97,6 +97,10 @@ public:
     bool isCurrentThread() const;
     /// How many pieces of work have run here.
     std::size_t completedWork() const { return completed_; }
+    /// Runs the work posted here so far, and what it posts meanwhile, outside the event loop: for a
+    /// loop that will not turn again (the display went), with no other event handed out. On the
+    /// context's thread only.
+    void runPostedWork();
 
 protected:
     bool event(QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "VeltoDevice/Harness/LoginShellPath.hpp"
 #include "VeltoDevice/Protocol/RunnerFrames.hpp"
+#include "VeltoDevice/Runner/GuardedRunner.hpp"
 #include "VeltoDevice/Runner/JobFile.hpp"
 #include "VeltoDevice/Runner/JobInput.hpp"
 #include "VeltoDevice/Runner/JobRelay.hpp"
@@ -16,12 +17,10 @@
 #include "VeltoDevice/Support/LoggedCompletion.hpp"
 #include "VeltoDevice/Support/PrivateTemporaryFolder.hpp"
 #include "VeltoDevice/Support/SharedTask.hpp"
-#include "VeltoDevice/Support/SpawnedProcess.hpp"
 #include "VeltoDevice/Support/WithTimeout.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 
-#include <csignal>
 #include <exception>
 #include <map>
 #include <set>
@@ -34,18 +33,18 @@ namespace {
 
 /// One job whose runner has started and whose relay has not yet ended.
 struct RunningJob {
-    std::shared_ptr<SpawnedProcess> process;
+    std::shared_ptr<GuardedRunner> runner;
     std::shared_ptr<JobInput> input;
     std::filesystem::path file;
     /// The SIGKILL that follows a cancellation, armed by the first one.
     std::shared_ptr<CancellableTask> forcedKill;
 };
 
-boost::asio::awaitable<void> killWhenStillThere(std::string jobId, std::shared_ptr<SpawnedProcess> process,
+boost::asio::awaitable<void> killWhenStillThere(std::string jobId, std::shared_ptr<GuardedRunner> runner,
                                                 std::shared_ptr<Clock> clock) {
     co_await clock->sleep(DeviceJobRunner::killAfter);
-    // Reaped means settled: the group id may belong to someone else by now, and nothing is sent.
-    if (process->signalGroup(SIGKILL))
+    // A guard that has ended has nothing left to kill.
+    if (runner->kill())
         runnerLog().info("job " + jobId + " did not end when cancelled; killed it");
 }
 
@@ -56,12 +55,13 @@ struct SettlingTimedOut {};
 
 struct DeviceJobRunner::Core {
     Core(boost::asio::any_io_executor onExecutor, std::optional<std::filesystem::path> script,
-         Environment baseEnvironment, std::size_t places, std::shared_ptr<LoginPathResolving> resolver,
-         std::shared_ptr<ProcessRunning> commands, std::shared_ptr<Clock> withClock,
-         boost::asio::any_io_executor blockingPool)
+         std::optional<std::filesystem::path> guard, Environment baseEnvironment, std::size_t places,
+         std::shared_ptr<LoginPathResolving> resolver, std::shared_ptr<ProcessRunning> commands,
+         std::shared_ptr<Clock> withClock, boost::asio::any_io_executor blockingPool)
         : executor(std::move(onExecutor)), blocking(std::move(blockingPool)), runnerScript(std::move(script)),
-          environment(std::move(baseEnvironment)), capacity(places), pathResolver(std::move(resolver)),
-          processRunner(std::move(commands)), clock(std::move(withClock)), pathQuery(executor) {}
+          jobGuard(std::move(guard)), environment(std::move(baseEnvironment)), capacity(places),
+          pathResolver(std::move(resolver)), processRunner(std::move(commands)), clock(std::move(withClock)),
+          pathQuery(executor) {}
 
     boost::asio::any_io_executor executor;
     /// Where a start writes the job file and starts the runner; `executor` when empty.
@@ -69,6 +69,7 @@ struct DeviceJobRunner::Core {
     NewestStream<Event> idleEvents{1};
     NewestStream<Event> roomEvents{1};
     std::optional<std::filesystem::path> runnerScript;
+    std::optional<std::filesystem::path> jobGuard;
     Environment environment;
     std::size_t capacity;
     std::shared_ptr<LoginPathResolving> pathResolver;
@@ -99,6 +100,9 @@ struct DeviceJobRunner::Core {
     }
 
     bool scriptIsPresent() const { return runnerScript && RunnerScriptCommand::isPresent(*runnerScript); }
+    /// No job runs without its guard: one that outlived the agent would run on unwatched.
+    bool guardIsPresent() const { return jobGuard && RunnerScriptCommand::isPresent(*jobGuard); }
+    bool canRun() const { return scriptIsPresent() && guardIsPresent(); }
 
     /// The login PATH in place of any PATH of the application's environment.
     Environment runnerEnvironment() const {
@@ -118,8 +122,8 @@ struct DeviceJobRunner::Core {
     /// A start that waited on the pool meets a quit, or a job of its id that started meanwhile.
     bool refusesStart(const std::string& jobId) const { return isStopping || jobs.contains(jobId); }
     static boost::asio::awaitable<void> runJob(std::shared_ptr<Core> self, std::string jobId,
-                                               std::shared_ptr<SpawnedProcess> process, Send send);
-    void settle(const std::string& jobId, const std::shared_ptr<SpawnedProcess>& process);
+                                               std::shared_ptr<GuardedRunner> runner, Send send);
+    void settle(const std::string& jobId, const std::shared_ptr<GuardedRunner>& runner);
     void cancel(const std::string& jobId);
     static boost::asio::awaitable<void> stopAll(std::shared_ptr<Core> self, Clock::Duration grace);
     /// True when every job settled within `duration`.
@@ -145,7 +149,7 @@ DeviceJobRunner::Core::nodeExecutable(std::shared_ptr<Core> self) {
 }
 
 boost::asio::awaitable<bool> DeviceJobRunner::Core::isAvailable(std::shared_ptr<Core> self) {
-    if (!self->scriptIsPresent())
+    if (!self->canRun())
         co_return false;
     auto finding = nodeExecutable(self);
     auto node = co_await std::move(finding);
@@ -212,7 +216,7 @@ boost::asio::awaitable<void> DeviceJobRunner::Core::launch(std::shared_ptr<Core>
                                                            Send& send) {
     auto finding = nodeExecutable(self);
     auto node = co_await std::move(finding);
-    if (!node || !self->scriptIsPresent())
+    if (!node || !self->canRun())
         throw RunnerError::unavailable();
     // A job started while quitting would outlive the wait for the running ones.
     if (self->refusesStart(jobId))
@@ -235,45 +239,41 @@ boost::asio::awaitable<void> DeviceJobRunner::Core::launch(std::shared_ptr<Core>
     launch.input = ProcessLaunch::Stream::pipe;
     launch.output = ProcessLaunch::Stream::pipe;
     launch.errors = ProcessLaunch::Stream::pipe;
-    std::shared_ptr<SpawnedProcess> process;
+    std::shared_ptr<GuardedRunner> runner;
     try {
-        auto spawning = SpawnedProcess::spawnOn(self->blocking, std::move(launch));
-        process = co_await std::move(spawning);
+        auto spawning = GuardedRunner::start(self->blocking, *self->jobGuard, std::move(launch));
+        runner = co_await std::move(spawning);
     } catch (const std::system_error& error) {
         runnerLog().error("could not launch the runner of job " + jobId + ": " + error.code().message());
         throw RunnerError::launchFailed();
     }
-    if (self->refusesStart(jobId)) {
-        process->signalGroup(SIGKILL);
-        process->reapInBackground();
+    // Dropped, the runner's guard kills what it started.
+    if (self->refusesStart(jobId))
         throw RunnerError::launchFailed();
-    }
 
     runnerLog().info("started job " + jobId);
-    auto input = std::make_shared<JobInput>(self->executor, jobId, std::move(*process->input));
-    process->input.reset();
-    self->jobs[jobId] = RunningJob{process, std::move(input), file.release(), nullptr};
-    boost::asio::co_spawn(self->executor, runJob(self, jobId, process, std::move(send)),
+    auto input = std::make_shared<JobInput>(self->executor, jobId, std::move(*runner->input));
+    runner->input.reset();
+    self->jobs[jobId] = RunningJob{runner, std::move(input), file.release(), nullptr};
+    boost::asio::co_spawn(self->executor, runJob(self, jobId, runner, std::move(send)),
                           LoggedCompletion(runnerLog(), "run job " + jobId));
 }
 
 boost::asio::awaitable<void> DeviceJobRunner::Core::runJob(std::shared_ptr<Core> self, std::string jobId,
-                                                           std::shared_ptr<SpawnedProcess> process,
-                                                           Send send) {
+                                                           std::shared_ptr<GuardedRunner> runner, Send send) {
     try {
-        auto relaying = JobRelay::run(jobId, process, std::move(send), self->clock);
+        auto relaying = JobRelay::run(jobId, runner, std::move(send), self->clock);
         co_await std::move(relaying);
     } catch (...) {
         // Only a relay torn down half-way gets here: leave nothing of the job running or unreaped.
-        process->signalGroup(SIGKILL);
-        process->reapInBackground();
+        runner->kill();
     }
-    self->settle(jobId, process);
+    self->settle(jobId, runner);
 }
 
-void DeviceJobRunner::Core::settle(const std::string& jobId, const std::shared_ptr<SpawnedProcess>& process) {
+void DeviceJobRunner::Core::settle(const std::string& jobId, const std::shared_ptr<GuardedRunner>& runner) {
     auto job = jobs.find(jobId);
-    if (job == jobs.end() || job->second.process != process)
+    if (job == jobs.end() || job->second.runner != runner)
         return;
     job->second.input->close();
     if (job->second.forcedKill)
@@ -319,7 +319,7 @@ boost::asio::awaitable<void> DeviceJobRunner::Core::stopAll(std::shared_ptr<Core
     if (settled)
         co_return;
     for (const auto& [jobId, job] : self->jobs) {
-        if (job.process->signalGroup(SIGKILL))
+        if (job.runner->kill())
             runnerLog().info("job " + jobId + " did not end when the application quit; killed it");
     }
     auto settling = waitForSettled(self, settleAfterKill);
@@ -338,27 +338,28 @@ void DeviceJobRunner::Core::cancel(const std::string& jobId) {
     if (job == jobs.end())
         return;
     runnerLog().info("cancelling job " + jobId);
-    // The whole group: the harness tools the runner started stop with it.
-    job->second.process->signalGroup(SIGTERM);
+    // Every process of the job, in the runner's group or out of it: the harness tools stop with it.
+    job->second.runner->terminate();
     if (!job->second.forcedKill) {
         job->second.forcedKill =
             std::make_shared<CancellableTask>(executor, runnerLog(), "kill job " + jobId);
-        job->second.forcedKill->start(killWhenStillThere(jobId, job->second.process, clock));
+        job->second.forcedKill->start(killWhenStillThere(jobId, job->second.runner, clock));
     }
 }
 
 DeviceJobRunner::DeviceJobRunner(boost::asio::any_io_executor executor,
-                                 std::optional<std::filesystem::path> runnerScript, Environment environment,
+                                 std::optional<std::filesystem::path> runnerScript,
+                                 std::optional<std::filesystem::path> jobGuard, Environment environment,
                                  std::size_t capacity, std::shared_ptr<LoginPathResolving> pathResolver,
                                  std::shared_ptr<ProcessRunning> processRunner, std::shared_ptr<Clock> clock,
                                  boost::asio::any_io_executor blocking)
-    : core_(std::make_shared<Core>(std::move(executor), std::move(runnerScript), std::move(environment),
-                                   capacity, std::move(pathResolver), std::move(processRunner),
-                                   std::move(clock), std::move(blocking))) {}
+    : core_(std::make_shared<Core>(std::move(executor), std::move(runnerScript), std::move(jobGuard),
+                                   std::move(environment), capacity, std::move(pathResolver),
+                                   std::move(processRunner), std::move(clock), std::move(blocking))) {}
 
 DeviceJobRunner::~DeviceJobRunner() {
     for (auto& [jobId, job] : core_->jobs)
-        job.process->signalGroup(SIGTERM);
+        job.runner->terminate();
     core_->idleEvents.finish();
     core_->roomEvents.finish();
 }

@@ -1,6 +1,7 @@
 #include "VeltoDevice/Runner/JobRelay.hpp"
 
 #include "VeltoDevice/Protocol/RunnerFrames.hpp"
+#include "VeltoDevice/Runner/GuardedRunner.hpp"
 #include "VeltoDevice/Runner/PipeLines.hpp"
 #include "VeltoDevice/Runner/RunnerLog.hpp"
 
@@ -12,7 +13,6 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <csignal>
 #include <utility>
 
 namespace velto {
@@ -58,9 +58,9 @@ boost::asio::awaitable<void> readOutputs(const std::string& jobId, PipeLines& ou
         .async_wait(boost::asio::experimental::wait_for_all(), boost::asio::use_awaitable);
 }
 
-boost::asio::awaitable<void> graceAfterExit(std::shared_ptr<SpawnedProcess> process,
+boost::asio::awaitable<void> graceAfterExit(std::shared_ptr<GuardedRunner> runner,
                                             std::shared_ptr<Clock> clock) {
-    co_await process->exited();
+    co_await runner->exited();
     co_await clock->sleep(JobRelay::outputAfterExit);
 }
 
@@ -70,29 +70,28 @@ std::string JobRelay::stoppedWithoutResult(int status) {
     return "The runner on this computer stopped without a result (exit " + std::to_string(status) + ").";
 }
 
-boost::asio::awaitable<int> JobRelay::run(std::string jobId, std::shared_ptr<SpawnedProcess> process,
+boost::asio::awaitable<int> JobRelay::run(std::string jobId, std::shared_ptr<GuardedRunner> runner,
                                           JobRunning::Send send, std::shared_ptr<Clock> clock) {
     auto executor = co_await boost::asio::this_coro::executor;
-    PipeLines output(std::move(*process->output));
-    PipeLines errors(std::move(*process->errors));
-    process->output.reset();
-    process->errors.reset();
+    PipeLines output(std::move(*runner->output));
+    PipeLines errors(std::move(*runner->errors));
+    runner->output.reset();
+    runner->errors.reset();
 
     bool finished = false;
     // The first to end decides: both outputs at their ends, or the grace after the exit; the other is
     // cancelled (a frame being sent is still sent whole) and waited for.
     auto reading = readOutputs(jobId, output, errors, send, finished);
-    auto grace = graceAfterExit(process, clock);
+    auto grace = graceAfterExit(runner, clock);
     co_await boost::asio::experimental::make_parallel_group(
         boost::asio::co_spawn(executor, std::move(reading), boost::asio::deferred),
         boost::asio::co_spawn(executor, std::move(grace), boost::asio::deferred))
         .async_wait(boost::asio::experimental::wait_for_one(), boost::asio::use_awaitable);
 
     // Outputs that ended first: the runner may still be working.
-    co_await process->exited();
-    // Unreaped, the group id is still the runner's own: nothing of the job outlives its relay.
-    process->signalGroup(SIGKILL);
-    int status = co_await process->exit();
+    int status = co_await runner->exited();
+    // Nothing of the job outlives its relay, in the runner's group or out of it.
+    co_await runner->end();
     if (!finished) {
         auto failed = RunnerFrames::failedFinish(jobId, stoppedWithoutResult(status));
         auto sending = sendWhole(send, std::move(failed));

@@ -61,6 +61,21 @@ std::optional<std::size_t> PipeEnd::readNow(std::span<std::uint8_t> buffer) {
     }
 }
 
+std::optional<std::size_t> PipeEnd::writeNow(std::string_view bytes) {
+    if (!isOpen())
+        return std::nullopt;
+    for (;;) {
+        ssize_t count = ::write(impl_->stream.native_handle(), bytes.data(), bytes.size());
+        if (count >= 0)
+            return static_cast<std::size_t>(count);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        return std::nullopt;
+    }
+}
+
 boost::asio::awaitable<void> PipeEnd::write(std::string_view bytes) {
     if (!isOpen())
         throw boost::system::system_error(boost::asio::error::bad_descriptor);

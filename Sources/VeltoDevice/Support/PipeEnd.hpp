@@ -32,6 +32,10 @@ public:
     /// failed read), else the count read.
     std::optional<std::size_t> readNow(std::span<std::uint8_t> buffer);
 
+    /// Writes what fits now without waiting: the count written (0 when the pipe is full), or nothing
+    /// when the reader has gone or the write fails.
+    std::optional<std::size_t> writeNow(std::string_view bytes);
+
     /// Writes every byte, waiting while the pipe is full. Throws boost::system::system_error when the
     /// reader has gone (EPIPE: SIGPIPE is ignored once a child has been spawned) or the write fails.
     boost::asio::awaitable<void> write(std::string_view bytes);

@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -42,12 +43,15 @@ void ignoreBrokenPipes() {
     });
 }
 
-/// Keeps a descriptor of ours clear of 0, 1 and 2, so that setting up the child's standard streams
-/// never closes or overwrites another of its pipes.
-FileDescriptor aboveStandardStreams(int fd) {
-    if (fd > STDERR_FILENO)
+/// The child's descriptor for its control socket, the first after its standard streams.
+constexpr int controlDescriptor = STDERR_FILENO + 1;
+
+/// Keeps a descriptor of ours at `lowest` or above (clear of 0, 1 and 2), so that setting up the child's
+/// standard streams never closes or overwrites another of its pipes.
+FileDescriptor aboveStandardStreams(int fd, int lowest = STDERR_FILENO + 1) {
+    if (fd >= lowest)
         return FileDescriptor(fd);
-    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
     int error = errno;
     ::close(fd);
     if (moved < 0)
@@ -75,6 +79,23 @@ Pipe makePipe(bool childReads) {
     if (flags < 0 || ::fcntl(pipe.ours.get(), F_SETFL, flags | O_NONBLOCK) < 0)
         fail(errno);
     return pipe;
+}
+
+/// A close-on-exec connected socket pair; our end non-blocking. The child's end stays clear of its
+/// control descriptor too, so that moving it there is never a move onto itself (which would leave it
+/// close-on-exec).
+Pipe makeControlSocket() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        fail(errno);
+    FileDescriptor first(fds[0]);
+    FileDescriptor second(fds[1]);
+    Pipe socket{aboveStandardStreams(first.release()),
+                aboveStandardStreams(second.release(), controlDescriptor + 1)};
+    int flags = ::fcntl(socket.ours.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(socket.ours.get(), F_SETFL, flags | O_NONBLOCK) < 0)
+        fail(errno);
+    return socket;
 }
 
 // Through syscall(): glibc 2.36 declares its wrappers without C linkage for C++.
@@ -181,12 +202,13 @@ struct SpawnedProcess::Watch {
 struct SpawnedProcess::Child {
     pid_t pid = -1;
     FileDescriptor pidfd;
-    std::optional<FileDescriptor> input, output, errors;
+    std::optional<FileDescriptor> input, output, errors, control;
 
     Child() = default;
     Child(Child&& other) noexcept
         : pid(std::exchange(other.pid, -1)), pidfd(std::move(other.pidfd)), input(std::move(other.input)),
-          output(std::move(other.output)), errors(std::move(other.errors)) {}
+          output(std::move(other.output)), errors(std::move(other.errors)),
+          control(std::move(other.control)) {}
     Child& operator=(Child&&) = delete;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -221,13 +243,15 @@ SpawnedProcess::Child SpawnedProcess::start(const ProcessLaunch& launch) {
     validate(launch);
 
     using Stream = ProcessLaunch::Stream;
-    std::optional<Pipe> input, output, errors;
+    std::optional<Pipe> input, output, errors, control;
     if (launch.input == Stream::pipe)
         input = makePipe(true);
     if (launch.output == Stream::pipe)
         output = makePipe(false);
     if (launch.errors == Stream::pipe)
         errors = makePipe(false);
+    if (launch.controlSocket)
+        control = makeControlSocket();
 
     FileActions actions;
     if (launch.workingDirectory)
@@ -235,9 +259,14 @@ SpawnedProcess::Child SpawnedProcess::start(const ProcessLaunch& launch) {
     actions.stream(STDIN_FILENO, input, O_RDONLY);
     actions.stream(STDOUT_FILENO, output, O_WRONLY);
     actions.stream(STDERR_FILENO, errors, O_WRONLY);
+    // After the standard streams, which may come from the descriptor it takes.
+    if (control)
+        actions.check(
+            posix_spawn_file_actions_adddup2(actions.get(), control->childs.get(), controlDescriptor));
     // Everything else is close-on-exec already; this also catches what other code opened without it,
     // since a descriptor a child inherits (another job's pipe) would hold that other end open.
-    actions.check(posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1));
+    actions.check(posix_spawn_file_actions_addclosefrom_np(actions.get(), control ? controlDescriptor + 1
+                                                                                  : controlDescriptor));
 
     SpawnAttributes attributes;
     Words arguments;
@@ -255,7 +284,7 @@ SpawnedProcess::Child SpawnedProcess::start(const ProcessLaunch& launch) {
         fail(error);
 
     // The child has its copies; ours would keep its streams from ever ending.
-    for (auto* pipe : {&input, &output, &errors}) {
+    for (auto* pipe : {&input, &output, &errors, &control}) {
         if (*pipe)
             (*pipe)->childs = FileDescriptor();
     }
@@ -275,7 +304,7 @@ SpawnedProcess::Child SpawnedProcess::start(const ProcessLaunch& launch) {
     child.pid = pid;
     child.pidfd = FileDescriptor(pidfd);
     for (auto [pipe, ours] : {std::pair{&input, &child.input}, std::pair{&output, &child.output},
-                              std::pair{&errors, &child.errors}}) {
+                              std::pair{&errors, &child.errors}, std::pair{&control, &child.control}}) {
         if (*pipe)
             *ours = std::move((*pipe)->ours);
     }
@@ -291,6 +320,8 @@ std::shared_ptr<SpawnedProcess> SpawnedProcess::adopt(boost::asio::any_io_execut
         process->output.emplace(executor, child.output->release());
     if (child.errors)
         process->errors.emplace(executor, child.errors->release());
+    if (child.control)
+        process->control.emplace(executor, child.control->release());
     return process;
 }
 

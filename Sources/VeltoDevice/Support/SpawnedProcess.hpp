@@ -50,6 +50,8 @@ public:
     std::optional<PipeEnd> input;
     std::optional<PipeEnd> output;
     std::optional<PipeEnd> errors;
+    /// Our end of the control socket, when `launch` asked for one.
+    std::optional<PipeEnd> control;
 
     /// Waits until the child has exited and reaps it: its exit status, or the number of the signal
     /// that ended it (SIGTERM gives 15). Answers at once when already reaped. Cancellation ends the wait

@@ -13,25 +13,54 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "AgentProcess.hpp"
 #include "AsyncTestLoop.hpp"
 #include "EndToEndPeer.hpp"
+#include "HeadlessCompositor.hpp"
 #include "LibraryEnrollment.hpp"
 #include "ScriptFixtures.hpp"
+#include "VirtualDisplay.hpp"
 
 namespace velto {
 namespace {
 
 using testing::AgentProcess;
 using namespace std::chrono_literals;
+
+/// The parent of a process, from /proc/<pid>/stat; -1 once it has gone.
+pid_t parentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 1));
+    char state = 0;
+    pid_t parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+/// Whether every one of `pids` is gone by `deadline`, looked at every few milliseconds.
+bool goneBy(const std::vector<pid_t>& pids, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (std::all_of(pids.begin(), pids.end(), [](pid_t pid) { return testing::isGone(pid); }))
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+}
 
 // A 1×1 PNG.
 constexpr const char* pixel =
@@ -376,7 +405,118 @@ TEST_F(AgentEndToEndTest, QuittingGivesAStubbornJobItsGraceThenKillsItAndClosesE
     EXPECT_EQ(goingAway, 10) << sessions().dump();
 }
 
-TEST_F(AgentEndToEndTest, AStartAfterACrashRemovesTheDocumentOfTheJobThatWasRunning) {
+/// How the agent ends in a row of the table below: killed, aborted, or its display gone under it.
+enum class Ending { killed, aborted, xServerGone, westonGone, swayGone };
+
+struct EndCase {
+    std::string name;
+    Ending ending;
+};
+
+TEST_F(AgentEndToEndTest, HoweverTheAgentEndsNothingOfItsJobOutlivesItAndTheNextStartRestoresEverything) {
+    enrollInto("GGGG7777", {{"id", "org-g"}, {"name", "Acme"}});
+    enrollInto("HHHH8888", {{"id", "org-h"}, {"name", "Bolt"}});
+    const auto devices = peer->control("GET", "/control/devices")["devices"].size();
+    const auto runtime = agent->home() / "runtime";
+    const std::vector<EndCase> ends{
+        {"SIGKILL", Ending::killed},
+        {"abort", Ending::aborted},
+        {"the X server killed", Ending::xServerGone},
+        {"weston killed", Ending::westonGone},
+        {"sway killed", Ending::swayGone},
+    };
+    int round = 0;
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        ++round;
+        std::unique_ptr<testing::VirtualDisplay> xServer;
+        std::unique_ptr<testing::HeadlessCompositor> compositor;
+        pid_t display = -1;
+        if (end.ending == Ending::xServerGone) {
+            if (!testing::VirtualDisplay::isAvailable())
+                continue;
+            xServer = std::make_unique<testing::VirtualDisplay>();
+            ASSERT_FALSE(xServer->name().empty()) << "Xvfb did not start";
+            agent->removeVariable("QT_QPA_PLATFORM");
+            agent->setVariable("DISPLAY", xServer->name());
+            display = xServer->pid();
+        } else if (end.ending == Ending::westonGone || end.ending == Ending::swayGone) {
+            const auto kind = end.ending == Ending::westonGone ? testing::HeadlessCompositor::Kind::weston
+                                                               : testing::HeadlessCompositor::Kind::sway;
+            if (!testing::HeadlessCompositor::isAvailable(kind))
+                continue;
+            compositor = std::make_unique<testing::HeadlessCompositor>(kind, false);
+            ASSERT_TRUE(compositor->isRunning()) << compositor->transcript();
+            agent->removeVariable("QT_QPA_PLATFORM");
+            agent->setVariable("WAYLAND_DISPLAY", compositor->waylandDisplay());
+            display = compositor->pid();
+        }
+        const bool displayGoes = display > 0;
+
+        auto process = agent->start({});
+        ASSERT_TRUE(waitForOpenSessions(2));
+        if (displayGoes) {
+            ASSERT_TRUE(AgentProcess::waitForLine(*process, end.ending == Ending::xServerGone
+                                                                ? "app info: windows on X11"
+                                                                : "app info: windows on Wayland"));
+        }
+        // The runner's child and the child's own child, which left for a session of its own.
+        const std::string jobId = "job-end-" + std::to_string(round);
+        offerJob(jobId, Json::array({{{"family", true}}, {{"wait", true}}}), true);
+        ASSERT_TRUE(AgentProcess::waitForLine(*process, "runner info: started job " + jobId));
+        auto event = waitForJobFrame("job.event", jobId);
+        ASSERT_FALSE(event.is_null());
+        ASSERT_EQ(event["event"]["kind"], "family");
+        const pid_t runner = event["event"]["runner"].get<pid_t>();
+        std::vector<pid_t> job{runner, event["event"]["child"].get<pid_t>(),
+                               event["event"]["grandchild"].get<pid_t>(), parentOf(runner)};
+        for (pid_t pid : job)
+            ASSERT_FALSE(testing::isGone(pid)) << pid;
+
+        const auto ended = std::chrono::steady_clock::now();
+        if (end.ending == Ending::killed)
+            ::kill(process->pid(), SIGKILL);
+        else if (end.ending == Ending::aborted)
+            ::kill(process->pid(), SIGABRT);
+        else
+            ::kill(display, SIGKILL);
+        EXPECT_TRUE(goneBy(job, ended + 2s)) << "a process of the job outlived the agent";
+        EXPECT_TRUE(waitForOpenSessions(0)) << "the peer still holds a socket of the agent";
+
+        if (displayGoes) {
+            // Qt ends the process with status 1 once the quit is over: the job stopped as at SIGTERM, the
+            // sockets closed and the instance's files gone.
+            EXPECT_TRUE(
+                AgentProcess::waitForLine(*process, "app notice: the display went away: Velto quits"));
+            EXPECT_TRUE(AgentProcess::waitForLine(*process, "runner info: cancelling job " + jobId));
+            EXPECT_EQ(process->wait(), 1);
+            auto finish = jobFrame("job.finish", jobId);
+            ASSERT_FALSE(finish.is_null()) << "no finish reached the server";
+            EXPECT_EQ(finish["result"]["status"], "failed");
+            EXPECT_FALSE(std::filesystem::exists(runtime / "app.velto.desktop.socket"));
+            EXPECT_FALSE(std::filesystem::exists(runtime / "app.velto.desktop.lock"));
+            EXPECT_FALSE(hasJobFiles());
+        } else {
+            process->wait();
+            EXPECT_TRUE(hasJobFiles()) << "its document is the next start's to remove";
+        }
+
+        agent->setVariable("QT_QPA_PLATFORM", "offscreen");
+        agent->removeVariable("DISPLAY");
+        agent->removeVariable("WAYLAND_DISPLAY");
+        auto next = agent->start({});
+        EXPECT_TRUE(AgentProcess::waitForLine(*next, "app info: restored enrollment in Bolt"));
+        EXPECT_TRUE(waitForOpenSessions(2)) << "the next start restores both organizations";
+        EXPECT_FALSE(hasJobFiles());
+        EXPECT_EQ(peer->control("GET", "/control/devices")["devices"].size(), devices) << "enrolled twice";
+        EXPECT_EQ(EnrollmentListStore(listFile()).load().size(), 2u);
+        kill(next->pid(), SIGTERM);
+        EXPECT_EQ(next->wait(), 0);
+        EXPECT_TRUE(waitForOpenSessions(0));
+    }
+}
+
+TEST_F(AgentEndToEndTest, AStartAfterACrashRemovesTheDocumentOfTheJobThatWasRunningAndLeavesOthersProcesses) {
     enrollInto("DDDD4444", {{"id", "org-d"}, {"name", "Dent"}});
     auto process = agent->start({});
     ASSERT_TRUE(waitForOpenSessions(1));
@@ -384,17 +524,28 @@ TEST_F(AgentEndToEndTest, AStartAfterACrashRemovesTheDocumentOfTheJobThatWasRunn
     ASSERT_EQ(pids.size(), 3u);
     kill(process->pid(), SIGKILL);
     process->wait();
-    // The group outlives a crash; only the document is the next start's to remove.
     for (pid_t pid : pids)
-        kill(pid, SIGKILL);
+        EXPECT_TRUE(testing::becomesGone(pid)) << "the job outlived the agent";
     ASSERT_TRUE(hasJobFiles());
+
+    // A runner that an earlier version without a guard left running: the next start cannot tell it from
+    // any other program of the user's, and leaves it alone.
+    std::ofstream(jobFolder() / "left.json")
+        << R"({"jobId":"job-left","standIn":{"steps":[{"print":{"v":1,"type":"job.event"}},{"wait":true}]}})";
+    testing::ChildProcess left("env", {"-i", "HOME=" + agent->home().string(), "PATH=/usr/bin:/bin", "node",
+                                       (testing::EndToEndPeer::directory() / "runner.mjs").string(), "device",
+                                       "run", "--job", (jobFolder() / "left.json").string()});
+    ASSERT_TRUE(left.readLine(20s)) << "it did not read its document";
 
     auto relaunched = agent->start({});
     EXPECT_TRUE(
-        AgentProcess::waitForLine(*relaunched, "runner info: removed 1 job file(s) left by an earlier run"));
+        AgentProcess::waitForLine(*relaunched, "runner info: removed 2 job file(s) left by an earlier run"));
     EXPECT_FALSE(hasJobFiles());
+    EXPECT_TRUE(waitForOpenSessions(1));
+    EXPECT_FALSE(testing::isGone(left.pid())) << "a process it cannot prove its own was ended";
     kill(relaunched->pid(), SIGTERM);
     EXPECT_EQ(relaunched->wait(), 0);
+    EXPECT_FALSE(testing::isGone(left.pid()));
 }
 
 } // namespace

@@ -36,8 +36,9 @@ protected:
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
         ConnectedDeviceTest::SetUp();
-        runner = std::make_shared<DeviceJobRunner>(loop.executor(), script, Environment{{"HOME", "/home/me"}},
-                                                   16, std::make_shared<testing::FixedLoginPath>(),
+        runner = std::make_shared<DeviceJobRunner>(loop.executor(), script, fs::path(VELTO_JOB_GUARD),
+                                                   Environment{{"HOME", "/home/me"}}, 16,
+                                                   std::make_shared<testing::FixedLoginPath>(),
                                                    std::make_shared<ProcessRunner>(runnerClock), runnerClock);
         makeConnection(SessionHandlers{runner, nullptr});
         connect();

@@ -34,6 +34,8 @@ public:
     std::optional<std::string> tree() const;
     /// Runs a sway command (`swaymsg COMMAND`); false from weston or when sway refuses it.
     bool command(const std::string& command) const;
+    /// The compositor's process, for a test that ends it as a crash would.
+    pid_t pid() const { return process_ ? process_->pid() : -1; }
     /// What the compositor said, for a failure's message.
     std::string transcript() const { return process_ ? *process_->transcript() : std::string(); }
 

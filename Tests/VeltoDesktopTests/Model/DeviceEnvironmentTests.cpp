@@ -27,6 +27,7 @@ TEST_F(DeviceEnvironmentTest, TheBundleGivesTheVersionTheKeyAndItsResources) {
                {"VeltoUpdatePublicKey", "a2V5"}});
     TestBundle::writeFile(resources() / "velto-runner.mjs", "");
     TestBundle::writeFile(resources() / "agents" / "README.md", "");
+    TestBundle::writeFile(bundle / "Contents" / "bin" / "velto-job-guard", "");
 
     const auto values = DeviceEnvironment::read(bundle, {});
     EXPECT_EQ(values.appVersion, "1.4.2");
@@ -35,6 +36,7 @@ TEST_F(DeviceEnvironmentTest, TheBundleGivesTheVersionTheKeyAndItsResources) {
     EXPECT_EQ(values.runnerScript, resources() / "velto-runner.mjs");
     EXPECT_EQ(values.agentResources, resources() / "agents");
     EXPECT_FALSE(values.commandLineTool) << "the bundle has no velto command";
+    EXPECT_EQ(values.jobGuard, bundle / "Contents" / "bin" / "velto-job-guard");
 
     const auto named = DeviceEnvironment::read(bundle, {{"VELTO_RUNNER_SCRIPT", "/nowhere/runner.mjs"}});
     EXPECT_EQ(named.runnerScript, std::filesystem::path("/nowhere/runner.mjs"))
@@ -48,6 +50,7 @@ TEST_F(DeviceEnvironmentTest, WithoutAVersionTheAgentIsZeroAndOutsideABundleItHa
     EXPECT_FALSE(values.updatePublicKey);
     EXPECT_FALSE(values.runnerScript);
     EXPECT_FALSE(values.agentResources);
+    EXPECT_FALSE(values.jobGuard) << "no job runs without its guard";
     const auto hello = values.emptyHello();
     EXPECT_EQ(hello.appVersion, "0.0.0");
     EXPECT_TRUE(hello.harnesses.empty());

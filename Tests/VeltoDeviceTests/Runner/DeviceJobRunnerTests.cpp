@@ -14,7 +14,9 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -93,8 +95,8 @@ protected:
     void makeRunner(std::size_t capacity, std::optional<fs::path> runnerScript,
                     boost::asio::any_io_executor blocking = {}) {
         runner =
-            std::make_unique<DeviceJobRunner>(loop.executor(), std::move(runnerScript), environment, capacity,
-                                              loginPath, processRunner, clock, std::move(blocking));
+            std::make_unique<DeviceJobRunner>(loop.executor(), std::move(runnerScript), guard, environment,
+                                              capacity, loginPath, processRunner, clock, std::move(blocking));
     }
 
     /// Writes behaviours/NAME.sh; the document that chooses it.
@@ -200,6 +202,7 @@ protected:
     fs::path behaviours = folder.path() / "behaviours";
     fs::path script = folder.path() / "runner.sh";
     fs::path jobs = runtime / "velto-jobs";
+    std::optional<fs::path> guard = fs::path(VELTO_JOB_GUARD);
     Environment environment{{"PATH", "/app/bin"}, {"HOME", "/home/me"}, {"LANG", "C.UTF-8"}};
     std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>();
     std::shared_ptr<testing::FixedLoginPath> loginPath = std::make_shared<testing::FixedLoginPath>("");
@@ -295,6 +298,9 @@ TEST_F(DeviceJobRunnerTest, AStartThatFailsGivesThePlaceBackAndSaysWhy) {
     auto document = behaviour("never", "frame '{\"v\":1,\"type\":\"job.finish\"}'\n");
     const std::string unavailable = "Velto's runner or Node.js is missing on this computer.";
     const std::string folderRefused = "The system did not give Velto a private temporary folder: velto-jobs ";
+    // A copy of the guard for each case, so that a case's own guard, still ending, is never overwritten.
+    fs::path guardCopy;
+    int copies = 0;
     struct Case {
         std::string what;
         std::function<void()> breakIt;
@@ -306,6 +312,20 @@ TEST_F(DeviceJobRunnerTest, AStartThatFailsGivesThePlaceBackAndSaysWhy) {
         {"node is gone", [&] { fs::remove(bin / "node"); }, unavailable, ""},
         {"the script is gone", [&] { fs::remove(script); }, unavailable, ""},
         {"no script is set", [&] { makeRunner(16, std::nullopt); }, unavailable, ""},
+        {"the guard is gone", [&] { fs::remove(guardCopy); }, unavailable, ""},
+        {"no guard is set",
+         [&] {
+             guard.reset();
+             makeRunner(16, script);
+         },
+         unavailable, ""},
+        {"the guard cannot be launched",
+         [&] { fs::permissions(guardCopy, fs::perms::owner_read | fs::perms::owner_write); },
+         "The runner on this computer could not start.",
+         "could not launch the runner of job job-1: Permission denied"},
+        {"the guard does not answer as one", [&] { testing::writeShellScript(guardCopy, "exit 0\n"); },
+         "The runner on this computer could not start.",
+         "could not launch the runner of job job-1: Protocol error"},
         {"the job folder is a link", [&] { fs::create_directory_symlink(folder.path(), jobs); },
          folderRefused + "is a link.", ""},
         {"the job folder is a file", [&] { testing::writeExecutable(jobs, ""); },
@@ -331,6 +351,9 @@ TEST_F(DeviceJobRunnerTest, AStartThatFailsGivesThePlaceBackAndSaysWhy) {
             fs::remove_all(jobs);
             writeNode();
             writeScript();
+            guardCopy = folder.path() / ("guard-" + std::to_string(++copies));
+            fs::copy_file(VELTO_JOB_GUARD, guardCopy);
+            guard = guardCopy;
             makeRunner(16, script, onPool ? pool.get_executor() : boost::asio::any_io_executor());
             ASSERT_EQ(reserve("job-1"), std::nullopt);
             c.breakIt();
@@ -650,18 +673,24 @@ TEST_F(DeviceJobRunnerTest, StoppingAllForQuittingGivesTheGraceThenKillsAndLeave
     const std::string event = R"(frame '{"v":1,"type":"job.event"}')";
     start("yields", behaviour("yields", event + "\nsleep 1000\n"));
     start("stubborn", behaviour("stubborn", "trap '' TERM\n" + event + "\nsleep 1000\n"));
-    // Its helper leaves the group and keeps the output open: the relay waits for it after the exit. The
+    // Its helper leaves the group and the session and keeps the output open; it ignores SIGTERM too. The
     // helper names itself only once it has left, so that a slow machine cannot kill it with the group.
     start("escaped",
           behaviour("escaped",
                     "trap '' TERM\nsetsid sh -c 'echo $$ > \"$1\"; exec sleep 1000' sh \"$DIR/escaped\" &\n"
                     "while [ ! -s \"$DIR/escaped\" ]; do sleep 0.01; done\n" +
                         event + "\nsleep 1000\n"));
-    for (const std::string jobId : {"yields", "stubborn", "escaped"})
+    // Its output is held by a process that is no part of the job (here the test): the relay still waits.
+    start("held", behaviour("held", "trap '' TERM\necho $$ > \"$DIR/held\"\n" + event + "\nsleep 1000\n"));
+    for (const std::string jobId : {"yields", "stubborn", "escaped", "held"})
         waitFrames(jobId, 1);
     auto escaped = pidIn("escaped");
     ASSERT_TRUE(escaped);
-    ASSERT_EQ(std::distance(fs::directory_iterator(jobs), fs::directory_iterator()), 3);
+    auto heldRunner = pidIn("held");
+    ASSERT_TRUE(heldRunner);
+    int holder = ::open(("/proc/" + std::to_string(*heldRunner) + "/fd/1").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(std::distance(fs::directory_iterator(jobs), fs::directory_iterator()), 4);
 
     bool stopped = false;
     boost::asio::co_spawn(
@@ -677,22 +706,27 @@ TEST_F(DeviceJobRunnerTest, StoppingAllForQuittingGivesTheGraceThenKillsAndLeave
 
     advance(2s - 1ns);
     EXPECT_FALSE(ended("stubborn"));
+    EXPECT_FALSE(testing::isGone(*escaped));
     EXPECT_FALSE(stopped);
     advance(1ns);
     waitEnded("stubborn");
     EXPECT_EQ(sent["stubborn"].back(), failedFinish("stubborn", 9));
     EXPECT_TRUE(logged("job stubborn did not end when the application quit; killed it"));
-    EXPECT_FALSE(ended("escaped")) << "its output is still open";
+    waitEnded("escaped");
+    EXPECT_EQ(sent["escaped"].back(), failedFinish("escaped", 9));
+    EXPECT_TRUE(testing::becomesGone(*escaped)) << "what left the job's group outlived the quit";
+    EXPECT_FALSE(ended("held")) << "its output is still open";
     EXPECT_FALSE(stopped);
 
     advance(DeviceJobRunner::settleAfterKill);
     loop.runUntil([&] { return stopped; });
-    EXPECT_TRUE(logged("job escaped did not settle before the application quit"));
+    EXPECT_TRUE(logged("job held did not settle before the application quit"));
+    EXPECT_FALSE(logged("job escaped did not settle before the application quit"));
     EXPECT_TRUE(fs::is_empty(jobs)) << "a job file outlived the quit";
 
-    ::kill(*escaped, SIGKILL);
-    EXPECT_TRUE(testing::becomesGone(*escaped));
-    waitEnded("escaped");
+    ::close(holder);
+    waitEnded("held");
+    EXPECT_EQ(sent["held"].back(), failedFinish("held", 9));
 }
 
 } // namespace

@@ -175,6 +175,20 @@ TEST(SpawnedProcess, NoDescriptorOfOursReachesAChild) {
     EXPECT_EQ(loop.run(finish(running)).exitCode, 1);
 }
 
+TEST(SpawnedProcess, AControlSocketIsTheChildsDescriptorThreeBothWays) {
+    AsyncTestLoop loop;
+    ProcessLaunch launch = shell("ls /proc/$$/fd; read line <&3; echo \"got $line\" >&3");
+    launch.controlSocket = true;
+    auto process = SpawnedProcess::spawn(loop.executor(), launch);
+    ASSERT_TRUE(process->control);
+    EXPECT_EQ(process->control->writeNow("ping\n"), 5u);
+    EXPECT_EQ(loop.run(readAll(*process->control)), "got ping\n") << "its end is the child's exit";
+    auto finished = loop.run(finish(process));
+    EXPECT_EQ(finished.output, "0\n1\n2\n3\n");
+    EXPECT_EQ(finished.exitCode, 0);
+    EXPECT_EQ(process->control->writeNow("late"), std::nullopt) << "the child has gone";
+}
+
 TEST(SpawnedProcess, InputIsTheNullDeviceOrAPipe) {
     AsyncTestLoop loop;
     ProcessLaunch launch;
