@@ -222,9 +222,10 @@ void PairPresenter::cancelPairing() {
 }
 
 void PairPresenter::confirmPairing() {
-    if (!canConfirm_)
+    const auto* confirming = stage_.as<PairStage::Confirming>();
+    if (!canConfirm_ || !confirming)
         return;
-    start_("confirm the enrollment", model_.confirmEnrollment());
+    start_("confirm the enrollment", model_.confirmEnrollment(confirming->gate.proposal()));
 }
 
 QString PairPresenter::addressErrorText() const {

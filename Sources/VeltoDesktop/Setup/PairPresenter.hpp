@@ -79,7 +79,7 @@ public:
     Q_INVOKABLE void submitCode();
     /// Back to the idle stage (unless codes are being spent) and no longer waiting for the browser.
     Q_INVOKABLE void cancelPairing();
-    /// "Pair This Computer": the model spends the confirmed codes, unless it does not act now.
+    /// "Pair This Computer": the model spends the codes of the link shown, unless it does not act now.
     Q_INVOKABLE void confirmPairing();
     bool canConfirm() const { return canConfirm_; }
     QString replacedNotice() const { return hold_.notice(); }

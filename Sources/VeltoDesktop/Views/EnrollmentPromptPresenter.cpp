@@ -4,10 +4,21 @@
 
 namespace velto {
 
+namespace {
+
+std::optional<EnrollmentProposal> confirmingProposal(const std::optional<EnrollmentPrompt>& prompt) {
+    const auto* confirming = prompt ? prompt->as<EnrollmentPrompt::Confirming>() : nullptr;
+    if (!confirming)
+        return std::nullopt;
+    return confirming->gate.proposal();
+}
+
+} // namespace
+
 EnrollmentPromptPresenter::EnrollmentPromptPresenter(AppModel& model, Source source,
                                                      std::unique_ptr<SingleShotTimer> hold, QObject* parent)
     : QObject(parent), model_(&model), source_(std::move(source)), hold_(source_.prompt(), std::move(hold)),
-      presentation_(source_.prompt()) {
+      presentation_(source_.prompt()), confirming_(confirmingProposal(source_.prompt())) {
     connect(&hold_, &ReplacementHold::heldChanged, this, &EnrollmentPromptPresenter::canEnrollChanged);
     focusedScreen_ = {firstFocus(), announcement()};
 }
@@ -17,6 +28,7 @@ EnrollmentPromptPresenter::~EnrollmentPromptPresenter() = default;
 void EnrollmentPromptPresenter::refresh() {
     const auto& prompt = source_.prompt();
     presentation_ = EnrollmentPromptPresentation(prompt);
+    confirming_ = confirmingProposal(prompt);
     hold_.follow(prompt);
     Q_EMIT changed();
     std::pair screen{firstFocus(), announcement()};
@@ -43,9 +55,9 @@ QString EnrollmentPromptPresenter::stage() const {
 }
 
 void EnrollmentPromptPresenter::enroll() {
-    if (!model_ || !canEnroll())
+    if (!model_ || !canEnroll() || !confirming_)
         return;
-    model_->spawn("confirm the enrollment", model_->enrollment().confirm());
+    model_->spawn("confirm the enrollment", model_->enrollment().confirm(*confirming_));
 }
 
 void EnrollmentPromptPresenter::closed() {

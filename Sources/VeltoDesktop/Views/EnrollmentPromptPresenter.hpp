@@ -20,9 +20,9 @@ class AppModel;
 
 /// What the enrollment prompt binds to, from the prompt its window shows (`Source`, which decides
 /// where the prompt is and is told of the window's closing); "Enroll" confirms in a task of the
-/// model's, "Cancel", "Close" and "Done" ask the window to close (`closeRequested`). A link that
-/// replaces what the window showed is told with a notice (`replacedNotice`) and takes no "Enroll" for a
-/// moment (`canEnroll`), as `ReplacementHold` decides. Main thread.
+/// model's for the link shown, "Cancel", "Close" and "Done" ask the window to close (`closeRequested`). A
+/// link that replaces what the window showed is told with a notice (`replacedNotice`) and takes no "Enroll"
+/// for a moment (`canEnroll`), as `ReplacementHold` decides. Main thread.
 class EnrollmentPromptPresenter final : public QObject {
     Q_OBJECT
     /// "none", "confirming", "enrolling", "joined", "failed".
@@ -125,6 +125,8 @@ private:
     Source source_;
     ReplacementHold hold_;
     EnrollmentPromptPresentation presentation_;
+    /// The proposal shown for confirmation, which "Enroll" confirms.
+    std::optional<EnrollmentProposal> confirming_;
     /// The control and the announcement of the screen shown, to tell a new screen from the same one.
     std::pair<QString, QString> focusedScreen_;
     bool reduceMotion_ = false;

@@ -5,6 +5,9 @@
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
 #include "VeltoDevice/Server/VeltoServer.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -28,9 +31,12 @@ protected:
     PairPresenter& made() {
         pair = std::make_unique<PairPresenter>(
             model, opener,
+            // The task starts at the loop's next turn, so that a test can change the model before.
             [this](std::string operation, auto task) {
                 started.push_back(operation);
-                loop.spawn(std::move(task));
+                boost::asio::post(loop.mainExecutor(), [this, task = std::move(task)]() mutable {
+                    boost::asio::co_spawn(loop.mainExecutor(), std::move(task), boost::asio::detached);
+                });
             },
             std::make_unique<ManualSingleShotTimer>(hold));
         model.calls.clear();
@@ -218,16 +224,26 @@ TEST_F(PairPresenterTest, ACodeIsProposedOnTheTypedServerAndABadOneShowsWhy) {
     }
 }
 
-TEST_F(PairPresenterTest, ConfirmingSpendsTheCodesInATaskOfItsOwn) {
+TEST_F(PairPresenterTest, ConfirmingSpendsTheCodesOfTheLinkShownInATaskOfItsOwn) {
     model.joins = {sampleEnrollment("d1", "Acme")};
     made();
     model.setPrompt(EnrollmentPrompt::confirming(EnrollmentGate(sampleLink({"7KQ2-MX9D"}))));
     ASSERT_EQ(pair->stage().kind(), PairStage::Case::confirming);
+    hold->fire();
     model.calls.clear();
     pair->confirmPairing();
+    // A link that takes its place before the task runs is not paired with.
+    model.setPrompt(EnrollmentPrompt::confirming(EnrollmentGate(sampleLink({"AAAA-1111"}))));
     loop.drain();
     EXPECT_EQ(started, Calls{"confirm the enrollment"});
     EXPECT_EQ(model.calls, Calls{"confirmEnrollment"});
+    EXPECT_EQ(pair->stage().kind(), PairStage::Case::confirming) << "the link shown was replaced";
+
+    hold->fire();
+    started.clear();
+    pair->confirmPairing();
+    loop.drain();
+    EXPECT_EQ(started, Calls{"confirm the enrollment"});
     EXPECT_EQ(pair->stage().kind(), PairStage::Case::paired);
 }
 

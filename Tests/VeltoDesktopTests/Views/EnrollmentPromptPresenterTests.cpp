@@ -11,6 +11,7 @@
 
 #include "ManualSingleShotTimer.hpp"
 #include "ModelFixture.hpp"
+#include "ShownProposal.hpp"
 
 namespace velto::testing {
 namespace {
@@ -40,7 +41,7 @@ protected:
             model->enrollment().propose(
                 boost::urls::parse_uri("velto://enroll?server=ftp://x&code=A").value());
         } else if (what == "spend") {
-            loop.run(model->enrollment().confirm());
+            loop.run(model->enrollment().confirm(shownProposal(model->enrollment().prompt())));
         } else if (what == "other") {
             model->enrollment().propose(
                 boost::urls::parse_uri("velto://enroll?server=https://other.example&code=AAAA-1111").value());

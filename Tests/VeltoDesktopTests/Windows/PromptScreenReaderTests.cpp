@@ -5,6 +5,7 @@
 
 #include "PromptFixture.hpp"
 #include "ScreenReader.hpp"
+#include "ShownProposal.hpp"
 
 namespace velto::testing {
 namespace {
@@ -114,7 +115,8 @@ TEST_F(PromptScreenReaderTest, AFailureIsSaidWithCloseWhichClosesWhenPressed) {
 
 TEST_F(PromptScreenReaderTest, WhileTheCodesAreSpentTheProgressIsNamed) {
     propose("server=https://velto.example&code=7KQ2-MX9D");
-    model->spawn("confirm the enrollment", model->enrollment().confirm());
+    model->spawn("confirm the enrollment",
+                 model->enrollment().confirm(shownProposal(model->enrollment().prompt())));
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
     ASSERT_EQ(prompt->stage(), "enrolling");

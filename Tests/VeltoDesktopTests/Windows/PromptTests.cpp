@@ -8,6 +8,7 @@
 #include "PromptFixture.hpp"
 #include "RecordingUrlOpening.hpp"
 #include "ShownFocus.hpp"
+#include "ShownProposal.hpp"
 #include "ShownSetupWindow.hpp"
 
 namespace velto::testing {
@@ -40,7 +41,8 @@ protected:
 
     /// Confirms without letting the device side run: the codes stay being spent.
     void startSpending() {
-        model->spawn("confirm the enrollment", model->enrollment().confirm());
+        model->spawn("confirm the enrollment",
+                     model->enrollment().confirm(shownProposal(model->enrollment().prompt())));
         for (int turn = 0; turn < 5; ++turn)
             QCoreApplication::processEvents();
     }

@@ -7,6 +7,7 @@
 #include "PanelFixture.hpp"
 #include "PromptFixture.hpp"
 #include "ReadableText.hpp"
+#include "ShownProposal.hpp"
 
 namespace velto::testing {
 namespace {
@@ -178,7 +179,8 @@ TEST_F(PromptScreenshotTest, EveryStage) {
     services->transport->route("POST", "/api/devices/enroll",
                                {RoutedTransport::reply(201, body.dump()),
                                 RoutedTransport::reply(400, Json{{"code", "code_used"}}.dump())});
-    model->spawn("confirm the enrollment", model->enrollment().confirm());
+    model->spawn("confirm the enrollment",
+                 model->enrollment().confirm(shownProposal(model->enrollment().prompt())));
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
     ASSERT_EQ(prompt->stage(), "enrolling");
