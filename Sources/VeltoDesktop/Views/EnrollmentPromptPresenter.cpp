@@ -19,7 +19,8 @@ EnrollmentPromptPresenter::EnrollmentPromptPresenter(AppModel& model, Source sou
                                                      std::unique_ptr<SingleShotTimer> hold, QObject* parent)
     : QObject(parent), model_(&model), source_(std::move(source)), hold_(source_.prompt(), std::move(hold)),
       presentation_(source_.prompt()), confirming_(confirmingProposal(source_.prompt())) {
-    connect(&hold_, &ReplacementHold::heldChanged, this, &EnrollmentPromptPresenter::canEnrollChanged);
+    connect(&hold_, &ConfirmationHold::heldChanged, this, &EnrollmentPromptPresenter::refreshCanEnroll);
+    refreshCanEnroll();
     focusedScreen_ = {firstFocus(), announcement()};
 }
 
@@ -30,6 +31,7 @@ void EnrollmentPromptPresenter::refresh() {
     presentation_ = EnrollmentPromptPresentation(prompt);
     confirming_ = confirmingProposal(prompt);
     hold_.follow(prompt);
+    refreshCanEnroll();
     Q_EMIT changed();
     std::pair screen{firstFocus(), announcement()};
     if (screen != focusedScreen_) {
@@ -52,6 +54,17 @@ QString EnrollmentPromptPresenter::stage() const {
         return QStringLiteral("failed");
     }
     return QStringLiteral("none");
+}
+
+void EnrollmentPromptPresenter::refreshCanEnroll() {
+    const bool confirming = presentation_.stage == EnrollmentPromptPresentation::Stage::confirming;
+    const bool can = confirming && !hold_.isHeld();
+    const bool held = confirming && hold_.isHeld();
+    if (can == canEnroll_ && held == isHeld_)
+        return;
+    canEnroll_ = can;
+    isHeld_ = held;
+    Q_EMIT canEnrollChanged();
 }
 
 void EnrollmentPromptPresenter::enroll() {
