@@ -48,8 +48,8 @@ void AppSetupModel::dismissPrompt() {
 }
 
 // The model's own coroutines are handed on, so that nothing of this object is needed once they run.
-boost::asio::awaitable<void> AppSetupModel::confirmEnrollment() {
-    return model_.enrollment().confirm();
+boost::asio::awaitable<void> AppSetupModel::confirmEnrollment(EnrollmentProposal shown) {
+    return model_.enrollment().confirm(std::move(shown));
 }
 
 const std::vector<HarnessStatus>& AppSetupModel::harnesses() const {

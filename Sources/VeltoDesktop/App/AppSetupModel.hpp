@@ -26,7 +26,7 @@ public:
     const std::optional<EnrollmentPrompt>& enrollmentPrompt() const override;
     void propose(const EnrollmentLink& link) override;
     void dismissPrompt() override;
-    boost::asio::awaitable<void> confirmEnrollment() override;
+    boost::asio::awaitable<void> confirmEnrollment(EnrollmentProposal shown) override;
 
     const std::vector<HarnessStatus>& harnesses() const override;
     bool isDetectingHarnesses() const override;

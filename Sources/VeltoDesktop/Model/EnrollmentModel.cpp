@@ -46,12 +46,15 @@ void EnrollmentModel::propose(const EnrollmentLink& link) {
     Q_EMIT promptPresented();
 }
 
-boost::asio::awaitable<void> EnrollmentModel::confirm() {
+boost::asio::awaitable<void> EnrollmentModel::confirm(EnrollmentProposal shown) {
     assertOnMainThread();
     if (!prompt_)
         co_return;
     const auto* confirming = prompt_->as<EnrollmentPrompt::Confirming>();
     if (!confirming || confirming->gate.step() != EnrollmentGate::Step::reviewing)
+        co_return;
+    // The prompt may have changed between the press and this task's start.
+    if (confirming->gate.proposal() != shown)
         co_return;
     auto gate = confirming->gate;
     auto decision = gate.confirm();

@@ -55,8 +55,9 @@ public:
     /// not read shows why.
     void propose(boost::urls::url_view url);
     void propose(const EnrollmentLink& link);
-    /// Spends the reviewed proposal's codes.
-    boost::asio::awaitable<void> confirm();
+    /// Spends the reviewed proposal's codes, when it is still the one the user was shown (`shown`): a
+    /// confirmation given for a link that another has replaced since does nothing.
+    boost::asio::awaitable<void> confirm(EnrollmentProposal shown);
     /// The prompt window closed: the prompt goes unless a proposal is being spent.
     void promptClosed();
 

@@ -79,10 +79,10 @@ PairPresenter::PairPresenter(SetupModel& model, UrlOpening& opener, SetupTaskSta
     connect(&model_, &SetupModel::enrollmentPromptChanged, this, &PairPresenter::refreshStage);
     connect(&model_, &SetupModel::enrollmentInFlightChanged, this, &PairPresenter::refreshStage);
     connect(&model_, &SetupModel::organizationsChanged, this, &PairPresenter::refreshStage);
-    connect(&hold_, &ReplacementHold::noticeChanged, this, &PairPresenter::replacedNoticeChanged);
-    connect(&hold_, &ReplacementHold::heldChanged, this, &PairPresenter::refreshCanConfirm);
+    connect(&hold_, &ConfirmationHold::noticeChanged, this, &PairPresenter::replacedNoticeChanged);
+    connect(&hold_, &ConfirmationHold::heldChanged, this, &PairPresenter::refreshCanConfirm);
     stage_ = PairStage::of(model_.enrollmentPrompt(), model_.enrollments(), isWaitingForBrowser_);
-    canConfirm_ = stage_.kind() == PairStage::Case::confirming;
+    refreshCanConfirm();
 }
 
 std::string PairPresenter::withScheme(std::string_view text) {
@@ -124,8 +124,14 @@ void PairPresenter::refreshStage() {
 }
 
 void PairPresenter::refreshCanConfirm() {
-    const bool can = stage_.kind() == PairStage::Case::confirming && !hold_.isHeld();
-    assignNotifying(*this, canConfirm_, can, &PairPresenter::canConfirmChanged);
+    const bool confirming = stage_.kind() == PairStage::Case::confirming;
+    const bool can = confirming && !hold_.isHeld();
+    const bool held = confirming && hold_.isHeld();
+    if (can == canConfirm_ && held == isHeld_)
+        return;
+    canConfirm_ = can;
+    isHeld_ = held;
+    Q_EMIT canConfirmChanged();
 }
 
 void PairPresenter::takeAddressOf(const PairStage& stage) {
@@ -222,9 +228,10 @@ void PairPresenter::cancelPairing() {
 }
 
 void PairPresenter::confirmPairing() {
-    if (!canConfirm_)
+    const auto* confirming = stage_.as<PairStage::Confirming>();
+    if (!canConfirm_ || !confirming)
         return;
-    start_("confirm the enrollment", model_.confirmEnrollment());
+    start_("confirm the enrollment", model_.confirmEnrollment(confirming->gate.proposal()));
 }
 
 QString PairPresenter::addressErrorText() const {

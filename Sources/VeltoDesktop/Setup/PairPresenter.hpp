@@ -2,7 +2,8 @@
 
 #include "VeltoDesktop/Setup/PairStage.hpp"
 #include "VeltoDesktop/Setup/SetupTaskStart.hpp"
-#include "VeltoDesktop/Views/ReplacementHold.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
+#include "VeltoDesktop/Views/ConfirmationHold.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentLink.hpp"
 
 #include <boost/url/url.hpp>
@@ -22,9 +23,10 @@ class SetupModel;
 class UrlOpening;
 
 /// The pair step: the address typed, the pairing page handed to the browser (or shown when none took
-/// it), the code entry, and the stage derived from the model's enrollment prompt with its texts. A link
-/// that replaces what the step showed of the prompt is told and held as `ReplacementHold` decides. Each
-/// property notifies only when its value changed. Main thread only.
+/// it), the code entry, and the stage derived from the model's enrollment prompt with its texts. "Pair
+/// This Computer" takes nothing for a moment after a link appears or changes and after the window takes
+/// the focus, and a link that replaces what the step showed of the prompt is told, as `ConfirmationHold`
+/// decides. Each property notifies only when its value changed. Main thread only.
 class PairPresenter final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString address READ addressText WRITE setAddressText NOTIFY addressChanged)
@@ -43,14 +45,17 @@ class PairPresenter final : public QObject {
     Q_PROPERTY(QString replacedNotice READ replacedNotice NOTIFY replacedNoticeChanged)
     /// Whether "Pair This Computer" acts now.
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY canConfirmChanged)
+    /// Why "Pair This Computer" takes nothing while a link is held, as a screen reader says it; empty
+    /// otherwise.
+    Q_PROPERTY(QString heldReason READ heldReason NOTIFY canConfirmChanged)
 
 public:
     /// The longest address or code the fields keep.
     static constexpr qsizetype maximumFieldLength = 2048;
 
     /// The address starts as the form's saved one without a leading "https://". `start` runs the
-    /// confirmation; `opener` hands pages to the browser; `hold` times the wait before a replacing link
-    /// can be confirmed (a Qt timer when none is given).
+    /// confirmation; `opener` hands pages to the browser; `hold` times the wait before a link can be
+    /// confirmed (a Qt timer when none is given).
     PairPresenter(SetupModel& model, UrlOpening& opener, SetupTaskStart start,
                   std::unique_ptr<SingleShotTimer> hold = nullptr, QObject* parent = nullptr);
 
@@ -79,9 +84,12 @@ public:
     Q_INVOKABLE void submitCode();
     /// Back to the idle stage (unless codes are being spent) and no longer waiting for the browser.
     Q_INVOKABLE void cancelPairing();
-    /// "Pair This Computer": the model spends the confirmed codes, unless it does not act now.
+    /// "Pair This Computer": the model spends the codes of the link shown, unless it does not act now.
     Q_INVOKABLE void confirmPairing();
     bool canConfirm() const { return canConfirm_; }
+    QString heldReason() const { return isHeld_ ? UserTexts::confirmationHeld() : QString(); }
+    /// The window took the focus.
+    void windowActivated() { hold_.windowActivated(); }
     QString replacedNotice() const { return hold_.notice(); }
 
     // What the views show.
@@ -132,8 +140,10 @@ private:
     std::uint64_t pageRequests_ = 0;
     bool showsCodeEntry_ = false;
     PairStage stage_;
-    ReplacementHold hold_;
+    ConfirmationHold hold_;
     bool canConfirm_ = false;
+    /// A link to confirm is shown and held.
+    bool isHeld_ = false;
     /// The link last proposed from the code field: its confirmation carries no warning about links.
     std::optional<EnrollmentLink> typedLink_;
     /// The code field's error when it is about the address, which a valid address then takes away.

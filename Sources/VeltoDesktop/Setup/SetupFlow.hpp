@@ -54,7 +54,7 @@ public:
         boost::asio::any_io_executor main;
         SetupTaskStart start;
         std::function<void()> finish = [] {};
-        /// Times the pair step's wait before a replacing link can be confirmed (a Qt timer when empty).
+        /// Times the pair step's wait before a link can be confirmed (a Qt timer when empty).
         std::function<std::unique_ptr<SingleShotTimer>()> holdTimer = {};
     };
     /// Reads the login item and then the command's link, and picks the steps by what they say.

@@ -45,7 +45,8 @@ public:
     virtual void propose(const EnrollmentLink& link) = 0;
     /// The prompt goes, unless a proposal is being spent.
     virtual void dismissPrompt() = 0;
-    virtual boost::asio::awaitable<void> confirmEnrollment() = 0;
+    /// Spends the codes of the link confirmed, when it is still the one shown (`shown`).
+    virtual boost::asio::awaitable<void> confirmEnrollment(EnrollmentProposal shown) = 0;
 
     // The work this machine takes, and the agents it works with.
     virtual const std::vector<HarnessStatus>& harnesses() const = 0;

@@ -42,6 +42,11 @@ QString UserTexts::promptReplacedNotice() {
     return QStringLiteral("A new link replaced the one shown before.");
 }
 
+QString UserTexts::confirmationHeld() {
+    return QStringLiteral(
+        "Held for a moment, so that a key or click meant for another window cannot confirm it.");
+}
+
 QString UserTexts::promptCodesLabel(int organizationCount) {
     return organizationCount == 1 ? QStringLiteral("Code") : QStringLiteral("Codes");
 }
@@ -521,6 +526,7 @@ QStringList UserTexts::all() {
         promptHeadline(3),
         promptWarning(),
         promptReplacedNotice(),
+        confirmationHeld(),
         promptCodesLabel(1),
         promptCodesLabel(3),
         promptNamingNote(),

@@ -35,6 +35,9 @@ public:
     static QString promptWarning();
     /// A second link took the place of the one being confirmed.
     static QString promptReplacedNotice();
+    /// Why a link's confirmation ("Enroll", "Pair This Computer") takes nothing for a moment after it
+    /// appears, changes or its window takes the focus: what a screen reader says of the held button.
+    static QString confirmationHeld();
     static QString promptCodesLabel(int organizationCount);
     static QString promptNamingNote();
     static QString promptProgressTitle(int organizationCount, const QString& authority);

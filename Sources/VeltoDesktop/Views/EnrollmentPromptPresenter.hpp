@@ -1,8 +1,8 @@
 #pragma once
 
 #include "VeltoDesktop/Support/UserTexts.hpp"
+#include "VeltoDesktop/Views/ConfirmationHold.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresentation.hpp"
-#include "VeltoDesktop/Views/ReplacementHold.hpp"
 #include "VeltoDesktop/Views/SingleShotTimer.hpp"
 
 #include <QObject>
@@ -20,9 +20,10 @@ class AppModel;
 
 /// What the enrollment prompt binds to, from the prompt its window shows (`Source`, which decides
 /// where the prompt is and is told of the window's closing); "Enroll" confirms in a task of the
-/// model's, "Cancel", "Close" and "Done" ask the window to close (`closeRequested`). A link that
-/// replaces what the window showed is told with a notice (`replacedNotice`) and takes no "Enroll" for a
-/// moment (`canEnroll`), as `ReplacementHold` decides. Main thread.
+/// model's for the link shown, "Cancel", "Close" and "Done" ask the window to close (`closeRequested`).
+/// "Enroll" takes nothing for a moment (`canEnroll`) after a link appears or changes and after the
+/// window takes the focus, and a link that replaces what the window showed is told with a notice
+/// (`replacedNotice`), as `ConfirmationHold` decides. Main thread.
 class EnrollmentPromptPresenter final : public QObject {
     Q_OBJECT
     /// "none", "confirming", "enrolling", "joined", "failed".
@@ -45,6 +46,8 @@ class EnrollmentPromptPresenter final : public QObject {
     Q_PROPERTY(QString replacedNotice READ replacedNotice NOTIFY changed)
     /// Whether "Enroll" acts now.
     Q_PROPERTY(bool canEnroll READ canEnroll NOTIFY canEnrollChanged)
+    /// Why "Enroll" takes nothing while a link is held, as a screen reader says it; empty otherwise.
+    Q_PROPERTY(QString heldReason READ heldReason NOTIFY canEnrollChanged)
     Q_PROPERTY(bool escapeCloses READ escapeCloses NOTIFY changed)
     Q_PROPERTY(bool returnIsDone READ returnIsDone NOTIFY changed)
     Q_PROPERTY(QString announcement READ announcement NOTIFY changed)
@@ -88,9 +91,8 @@ public:
     /// The stage's announcement, after the notice of a link that replaced the one shown before.
     QString announcement() const { return UserTexts::spoken({hold_.notice(), presentation_.announcement()}); }
     QString replacedNotice() const { return hold_.notice(); }
-    bool canEnroll() const {
-        return presentation_.stage == EnrollmentPromptPresentation::Stage::confirming && !hold_.isHeld();
-    }
+    bool canEnroll() const { return canEnroll_; }
+    QString heldReason() const { return isHeld_ ? UserTexts::confirmationHeld() : QString(); }
     bool escapeCloses() const { return presentation_.escapeCloses(); }
     bool returnIsDone() const { return presentation_.returnIsDone(); }
     QString firstFocus() const { return presentation_.firstFocus(); }
@@ -105,6 +107,8 @@ public:
 
     /// Confirms the link shown, unless "Enroll" does not act now.
     Q_INVOKABLE void enroll();
+    /// The window took the focus.
+    void windowActivated() { hold_.windowActivated(); }
     Q_INVOKABLE void close() { Q_EMIT closeRequested(); }
     /// The window closed.
     void closed();
@@ -121,10 +125,17 @@ Q_SIGNALS:
     void firstFocusChanged();
 
 private:
+    void refreshCanEnroll();
+
     QPointer<AppModel> model_;
     Source source_;
-    ReplacementHold hold_;
+    ConfirmationHold hold_;
     EnrollmentPromptPresentation presentation_;
+    /// The proposal shown for confirmation, which "Enroll" confirms.
+    std::optional<EnrollmentProposal> confirming_;
+    bool canEnroll_ = false;
+    /// A link to confirm is shown and held.
+    bool isHeld_ = false;
     /// The control and the announcement of the screen shown, to tell a new screen from the same one.
     std::pair<QString, QString> focusedScreen_;
     bool reduceMotion_ = false;

@@ -74,11 +74,14 @@ void FakeSetupModel::dismissPrompt() {
         setPrompt(std::nullopt);
 }
 
-boost::asio::awaitable<void> FakeSetupModel::confirmEnrollment() {
+boost::asio::awaitable<void> FakeSetupModel::confirmEnrollment(EnrollmentProposal shown) {
     calls.push_back("confirmEnrollment");
+    // As the model: only the link shown, while it waits.
     if (!prompt || !prompt->as<EnrollmentPrompt::Confirming>())
         co_return;
     auto proposal = prompt->as<EnrollmentPrompt::Confirming>()->gate.proposal();
+    if (proposal != shown)
+        co_return;
     setSpending(true);
     setPrompt(EnrollmentPrompt::enrolling(proposal));
     co_await park(holdsAwaits);

@@ -37,7 +37,7 @@ public:
     const std::optional<EnrollmentPrompt>& enrollmentPrompt() const override { return prompt; }
     void propose(const EnrollmentLink& link) override;
     void dismissPrompt() override;
-    boost::asio::awaitable<void> confirmEnrollment() override;
+    boost::asio::awaitable<void> confirmEnrollment(EnrollmentProposal shown) override;
     const std::vector<HarnessStatus>& harnesses() const override { return harnessList; }
     bool isDetectingHarnesses() const override { return detecting; }
     void setLendsSubscriptions(bool lends) override;

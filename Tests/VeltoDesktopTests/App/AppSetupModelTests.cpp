@@ -13,11 +13,13 @@
 
 #include "FixedSigningKey.hpp"
 #include "ModelFixture.hpp"
+#include "ShownProposal.hpp"
 
 namespace velto {
 namespace {
 
 using testing::ModelFixture;
+using testing::shownProposal;
 
 class AppSetupModelTest : public ModelFixture {
 protected:
@@ -92,7 +94,8 @@ TEST_F(AppSetupModelTest, EachSignalFollowsThePartItConcerns) {
         {"an agent pass runs", [this] { loop.run(setup->reconcileAgents()); }, {"reconciling"}},
         {"a link is proposed", [this] { setup->propose(link()); }, {"prompt"}},
         {"its codes are spent",
-         [this] { loop.run(setup->confirmEnrollment()); },
+         // The link waits in the enrollment window, where it was placed.
+         [this] { loop.run(setup->confirmEnrollment(shownProposal(model->enrollment().prompt()))); },
          {"organizations", "prompt", "inFlight"}},
         {"the command's install is refused",
          [this] { loop.run(setup->installCommandLineTool()); },
@@ -155,7 +158,7 @@ TEST_F(AppSetupModelTest, WhatSetupAsksReachesThePartItConcerns) {
 TEST_F(AppSetupModelTest, SetupShowsAndDropsOnlyThePromptPlacedInIt) {
     setup->propose(link());
     ASSERT_TRUE(setup->enrollmentPrompt()) << "no organization: the link is confirmed in setup";
-    loop.run(setup->confirmEnrollment());
+    loop.run(setup->confirmEnrollment(shownProposal(setup->enrollmentPrompt())));
     ASSERT_TRUE(setup->enrollmentPrompt()) << "the outcome stays where its proposal was";
     EXPECT_TRUE(setup->enrollmentPrompt()->as<EnrollmentPrompt::Joined>());
 

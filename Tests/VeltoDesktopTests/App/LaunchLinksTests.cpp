@@ -5,11 +5,13 @@
 
 #include "ModelFixture.hpp"
 #include "RecordingUrlOpening.hpp"
+#include "ShownProposal.hpp"
 
 namespace velto {
 namespace {
 
 using testing::ModelFixture;
+using testing::shownProposal;
 
 /// The windows the delegate shows, counted, with what each shows of the prompt: the setup window's
 /// pair step and the enrollment window, over the presenters the real windows bind to.
@@ -129,7 +131,7 @@ TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTh
     };
 
     delegate->open({"velto://enroll?server=https://velto.example&code=AAAA-1111"});
-    loop.run(delegate->model().enrollment().confirm());
+    loop.run(delegate->model().enrollment().confirm(shownProposal(delegate->model().enrollment().prompt())));
     ASSERT_TRUE(delegate->model().enrollment().prompt()->as<EnrollmentPrompt::Joined>());
     EXPECT_EQ(windows->setups, 3) << "the launch, the proposal and its outcome";
     EXPECT_EQ(windows->prompts, 0);
@@ -137,7 +139,7 @@ TEST_F(LaunchLinksTest, AFirstEnrollmentEndsInTheSetupWindowAndALaterLinkOpensTh
         << "the joined organization is listed by the outcome, which still belongs to setup";
 
     delegate->open({"velto://enroll?server=https://velto.example&code=BBBB-2222"});
-    loop.run(delegate->model().enrollment().confirm());
+    loop.run(delegate->model().enrollment().confirm(shownProposal(delegate->model().enrollment().prompt())));
     EXPECT_EQ(windows->setups, 3);
     EXPECT_EQ(windows->prompts, 2) << "the proposal and its outcome";
     const auto later = promptLines();

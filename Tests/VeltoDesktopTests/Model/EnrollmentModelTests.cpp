@@ -3,7 +3,10 @@
 
 #include <boost/url/parse.hpp>
 
+#include <functional>
+
 #include "ModelFixture.hpp"
+#include "ShownProposal.hpp"
 
 namespace velto {
 namespace {
@@ -18,6 +21,10 @@ class EnrollmentTest : public ModelFixture {
 protected:
     void propose(const std::string& link) {
         model->enrollment().propose(boost::urls::parse_uri(link).value());
+    }
+    /// Confirms the link the prompt shows, as its view does.
+    boost::asio::awaitable<void> confirmShown() {
+        return model->enrollment().confirm(testing::shownProposal(model->enrollment().prompt()));
     }
 
     /// The codes of the enroll requests sent, in order.
@@ -45,7 +52,7 @@ TEST_F(EnrollmentTest, ThreeCodesWithTheSecondRefusedJoinTwoAndShowOneRefusal) {
                 model->enrollment().prompt()->as<EnrollmentPrompt::Confirming>());
     EXPECT_EQ(model->enrollment().form().code(), "");
     EXPECT_EQ(model->enrollment().form().serverAddress(), "https://velto.example");
-    loop.run(model->enrollment().confirm());
+    loop.run(confirmShown());
 
     ASSERT_TRUE(model->enrollment().prompt());
     const auto* joinedPrompt = model->enrollment().prompt()->as<EnrollmentPrompt::Joined>();
@@ -84,7 +91,7 @@ TEST_F(EnrollmentTest, EveryCodeRefusedShowsTheSummaryAndOneCodeItsOwnSentence) 
         services->transport->route("POST", "/api/devices/enroll", refused("DEVICES_CODE_UNUSABLE"));
         build();
         propose(c.link);
-        loop.run(model->enrollment().confirm());
+        loop.run(confirmShown());
         ASSERT_TRUE(model->enrollment().prompt());
         const auto* failed = model->enrollment().prompt()->as<EnrollmentPrompt::Failed>();
         ASSERT_TRUE(failed);
@@ -114,7 +121,7 @@ TEST_F(EnrollmentTest, TheRequestCarriesTheMachineNameTheVersionAndTheDetectedHa
         services->transport->route("POST", "/api/devices/enroll", joined("dev-a", "org-a", "Acme"));
         build();
         propose("velto://enroll?server=https://velto.example&code=AAAA-1111");
-        loop.run(model->enrollment().confirm());
+        loop.run(confirmShown());
         EXPECT_EQ(services->detections, 1) << "no harness was known: enrolling detects them first";
         const auto& requests = services->transport->requests();
         auto enrolling = std::find_if(requests.begin(), requests.end(), [](const HTTPRequest& r) {
@@ -136,15 +143,16 @@ TEST_F(EnrollmentTest, ALinkWhileSpendingIsIgnoredAndConfirmingTwiceSpendsOnce) 
     services->transport->route("POST", "/api/devices/enroll", joined("dev-a", "org-a", "Acme"));
     build();
     propose("velto://enroll?server=https://velto.example&code=AAAA-1111");
-    auto first = loop.spawn(model->enrollment().confirm());
-    auto second = loop.spawn(model->enrollment().confirm());
+    const auto shown = testing::shownProposal(model->enrollment().prompt());
+    auto first = loop.spawn(model->enrollment().confirm(shown));
+    auto second = loop.spawn(model->enrollment().confirm(shown));
     EXPECT_TRUE(first->done && second->done);
     EXPECT_EQ(enrolledCodes().size(), 1u);
 
     // While a spend is under way a new link changes nothing.
     services->transport->route("POST", "/api/devices/enroll", joined("dev-b", "org-b", "Bolt"));
     propose("velto://enroll?server=https://velto.example&code=BBBB-2222");
-    auto spending = model->enrollment().confirm();
+    auto spending = confirmShown();
     boost::asio::co_spawn(loop.mainExecutor(), std::move(spending), [](std::exception_ptr) {});
     QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(model->enrollment().inFlight().isSpending());
@@ -156,6 +164,51 @@ TEST_F(EnrollmentTest, ALinkWhileSpendingIsIgnoredAndConfirmingTwiceSpendsOnce) 
     EXPECT_TRUE(model->enrollment().prompt()->as<EnrollmentPrompt::Joined>());
     model->enrollment().promptClosed();
     EXPECT_FALSE(model->enrollment().prompt());
+}
+
+// The user confirms the link shown; a page may open another before the confirmation runs. Only the link
+// confirmed is spent: a confirmation for one that another replaced, or that went, spends nothing.
+TEST_F(EnrollmentTest, AConfirmationForALinkNoLongerShownSpendsNothing) {
+    services->transport->route("POST", "/api/devices/enroll", joined("dev-a", "org-a", "Acme"));
+    build();
+    struct Case {
+        const char* why;
+        std::function<void()> between;
+        bool isSpent;
+    };
+    const Case cases[] = {
+        {"nothing in between", [] {}, true},
+        {"the same link again",
+         [&] { propose("velto://enroll?server=https://velto.example&code=AAAA-1111"); }, true},
+        {"another code in its place",
+         [&] { propose("velto://enroll?server=https://velto.example&code=BBBB-2222"); }, false},
+        {"another server in its place",
+         [&] { propose("velto://enroll?server=https://other.example&code=AAAA-1111"); }, false},
+        {"a failure in its place",
+         [&] { propose("velto://enroll?server=ftp://velto.example&code=AAAA-1111"); }, false},
+        {"the window closed", [&] { model->enrollment().promptClosed(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        model->enrollment().promptClosed();
+        auto spent = enrolledCodes();
+        propose("velto://enroll?server=https://velto.example&code=AAAA-1111");
+        // Made when the user confirmed; it runs only after the change in between.
+        auto confirming = confirmShown();
+        c.between();
+        const auto before = model->enrollment().prompt();
+        loop.run(std::move(confirming));
+        if (c.isSpent) {
+            spent.push_back("AAAA1111");
+            EXPECT_EQ(enrolledCodes(), spent);
+            ASSERT_TRUE(model->enrollment().prompt());
+            EXPECT_TRUE(model->enrollment().prompt()->as<EnrollmentPrompt::Joined>());
+        } else {
+            EXPECT_EQ(enrolledCodes(), spent) << "nothing spent";
+            EXPECT_EQ(model->enrollment().prompt(), before) << "what shows now stays";
+            EXPECT_FALSE(model->enrollment().inFlight().isSpending());
+        }
+    }
 }
 
 TEST_F(EnrollmentTest, AnInvalidLinkFailsWithTheParsersSentence) {

@@ -5,6 +5,9 @@
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
 #include "VeltoDevice/Server/VeltoServer.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -28,9 +31,12 @@ protected:
     PairPresenter& made() {
         pair = std::make_unique<PairPresenter>(
             model, opener,
+            // The task starts at the loop's next turn, so that a test can change the model before.
             [this](std::string operation, auto task) {
                 started.push_back(operation);
-                loop.spawn(std::move(task));
+                boost::asio::post(loop.mainExecutor(), [this, task = std::move(task)]() mutable {
+                    boost::asio::co_spawn(loop.mainExecutor(), std::move(task), boost::asio::detached);
+                });
             },
             std::make_unique<ManualSingleShotTimer>(hold));
         model.calls.clear();
@@ -218,28 +224,40 @@ TEST_F(PairPresenterTest, ACodeIsProposedOnTheTypedServerAndABadOneShowsWhy) {
     }
 }
 
-TEST_F(PairPresenterTest, ConfirmingSpendsTheCodesInATaskOfItsOwn) {
+TEST_F(PairPresenterTest, ConfirmingSpendsTheCodesOfTheLinkShownInATaskOfItsOwn) {
     model.joins = {sampleEnrollment("d1", "Acme")};
     made();
     model.setPrompt(EnrollmentPrompt::confirming(EnrollmentGate(sampleLink({"7KQ2-MX9D"}))));
     ASSERT_EQ(pair->stage().kind(), PairStage::Case::confirming);
+    hold->fire();
     model.calls.clear();
     pair->confirmPairing();
+    // A link that takes its place before the task runs is not paired with.
+    model.setPrompt(EnrollmentPrompt::confirming(EnrollmentGate(sampleLink({"AAAA-1111"}))));
     loop.drain();
     EXPECT_EQ(started, Calls{"confirm the enrollment"});
     EXPECT_EQ(model.calls, Calls{"confirmEnrollment"});
+    EXPECT_EQ(pair->stage().kind(), PairStage::Case::confirming) << "the link shown was replaced";
+
+    hold->fire();
+    started.clear();
+    pair->confirmPairing();
+    loop.drain();
+    EXPECT_EQ(started, Calls{"confirm the enrollment"});
     EXPECT_EQ(pair->stage().kind(), PairStage::Case::paired);
 }
 
-// A page may open a second link while the first is read: the step says the link was replaced, and
-// "Pair This Computer" (a click, Return or a screen reader's press) does nothing until the wait after
-// the last change has run out.
-TEST_F(PairPresenterTest, ALinkThatReplacesWhatTheStepShowedIsToldAndHeld) {
+// A page may open a link at any moment, and the window comes to the front with the keys: "Pair This
+// Computer" (a click, Return or a screen reader's press) does nothing until the wait after the link
+// appeared, changed or the window took the focus has run out. A link that replaces what the step showed
+// is also told.
+TEST_F(PairPresenterTest, ALinkIsHeldAfterItAppearsChangesOrTheWindowTakesTheFocusAndToldWhenItReplaces) {
     model.joins = {sampleEnrollment("d1", "Acme")};
     const auto elsewhere = EnrollmentLink::fromCodes(VeltoServer::fromAddress("https://other.example/"),
                                                      {EnrollmentCode::fromTyped("7KQ2-MX9D")});
     /// "A" and "B" propose links of different codes, "other" one on another server, "bad" shows a failure
-    /// (an unreadable link), "cancel" is Cancel or Try Again, "spend" pairs once the wait has run out.
+    /// (an unreadable link), "cancel" is Cancel or Try Again, "wait" lets the hold run out, "spend" pairs
+    /// once the wait has run out, "focus" is the window taking the focus.
     const auto step = [&](const std::string& what) {
         if (what == "A" || what == "B")
             model.propose(sampleLink({what == "A" ? "AAAA-1111" : "BBBB-2222"}));
@@ -249,6 +267,10 @@ TEST_F(PairPresenterTest, ALinkThatReplacesWhatTheStepShowedIsToldAndHeld) {
             model.setPrompt(EnrollmentPrompt::failed("This link is not a Velto link."));
         else if (what == "cancel")
             pair->cancelPairing();
+        else if (what == "wait")
+            hold->fire();
+        else if (what == "focus")
+            pair->windowActivated();
         else if (what == "spend") {
             hold->fire();
             pair->confirmPairing();
@@ -258,18 +280,21 @@ TEST_F(PairPresenterTest, ALinkThatReplacesWhatTheStepShowedIsToldAndHeld) {
     struct Case {
         std::string why;
         std::vector<std::string> steps;
-        bool replaced;
+        bool held;
+        bool told;
     };
     const std::vector<Case> cases{
-        {"a first link", {"A"}, false},
-        {"another link in its place", {"A", "B"}, true},
-        {"another server in its place", {"A", "other"}, true},
-        {"the same link again", {"A", "A"}, false},
-        {"a link after Cancel", {"A", "cancel", "B"}, false},
-        {"a link in place of a failure", {"bad", "A"}, true},
-        {"a link after a link and a failure", {"A", "bad", "B"}, true},
-        {"a link in place of an outcome", {"A", "spend", "B"}, true},
-        {"a failure in place of a link", {"A", "bad"}, false},
+        {"a first link", {"A"}, true, false},
+        {"another link in its place", {"A", "wait", "B"}, true, true},
+        {"another server in its place", {"A", "wait", "other"}, true, true},
+        {"the same link again", {"A", "wait", "A"}, false, false},
+        {"a link after Cancel", {"A", "wait", "cancel", "B"}, true, false},
+        {"a link in place of a failure", {"bad", "A"}, true, true},
+        {"a link after a link and a failure", {"A", "wait", "bad", "B"}, true, true},
+        {"a link in place of an outcome", {"A", "spend", "B"}, true, true},
+        {"a failure in place of a link", {"A", "bad"}, false, false},
+        {"the window taking the focus", {"A", "wait", "focus"}, true, false},
+        {"the window taking the focus over a failure", {"bad", "focus"}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -280,10 +305,11 @@ TEST_F(PairPresenterTest, ALinkThatReplacesWhatTheStepShowedIsToldAndHeld) {
             step(what);
         const bool confirming = pair->stage().kind() == PairStage::Case::confirming;
         EXPECT_EQ(pair->replacedNotice(),
-                  c.replaced ? QString("A new link replaced the one shown before.") : QString());
-        EXPECT_EQ(hold->isRunning, c.replaced);
-        EXPECT_EQ(pair->canConfirm(), confirming && !c.replaced);
-        if (!c.replaced)
+                  c.told ? QString("A new link replaced the one shown before.") : QString());
+        EXPECT_EQ(hold->isRunning, c.held);
+        EXPECT_EQ(pair->canConfirm(), confirming && !c.held);
+        EXPECT_EQ(pair->heldReason(), c.held ? UserTexts::confirmationHeld() : QString());
+        if (!c.held)
             continue;
         EXPECT_EQ(hold->duration, std::chrono::milliseconds(1000));
         started.clear();
@@ -296,14 +322,28 @@ TEST_F(PairPresenterTest, ALinkThatReplacesWhatTheStepShowedIsToldAndHeld) {
         QSignalSpy confirmable(pair.get(), &PairPresenter::canConfirmChanged);
         hold->fire();
         EXPECT_TRUE(pair->canConfirm());
+        EXPECT_EQ(pair->heldReason(), QString());
         EXPECT_EQ(confirmable.count(), 1);
-        EXPECT_EQ(pair->replacedNotice(), "A new link replaced the one shown before.") << "still said";
+        EXPECT_EQ(pair->replacedNotice(),
+                  c.told ? QString("A new link replaced the one shown before.") : QString())
+            << "still said";
         pair->confirmPairing();
         loop.drain();
         EXPECT_EQ(started, Calls{"confirm the enrollment"});
         EXPECT_EQ(pair->stage().kind(), PairStage::Case::paired);
         EXPECT_EQ(pair->replacedNotice(), QString());
     }
+}
+
+// The step may open on a link that waits already (the window was opened for it): it is held as it appears.
+TEST_F(PairPresenterTest, AStepThatOpensOnALinkHoldsIt) {
+    model.setPrompt(EnrollmentPrompt::confirming(EnrollmentGate(sampleLink({"7KQ2-MX9D"}))));
+    made();
+    EXPECT_TRUE(hold->isRunning);
+    EXPECT_FALSE(pair->canConfirm());
+    EXPECT_EQ(pair->replacedNotice(), QString()) << "it replaced nothing the step showed";
+    hold->fire();
+    EXPECT_TRUE(pair->canConfirm());
 }
 
 TEST_F(PairPresenterTest, CancellingWhileCodesAreSpentKeepsThePrompt) {

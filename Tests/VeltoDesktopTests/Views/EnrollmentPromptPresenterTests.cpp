@@ -1,5 +1,6 @@
-// The enrollment window's presenter as the application wires it: what replaces what it shows is told
-// and held before "Enroll" acts, by a wait that the test runs out by hand.
+// The enrollment window's presenter as the application wires it: a link is held before "Enroll" acts,
+// after it appears, changes or the window takes the focus, by a wait that the test runs out by hand, and
+// what replaces what it shows is told.
 #include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 
@@ -11,6 +12,7 @@
 
 #include "ManualSingleShotTimer.hpp"
 #include "ModelFixture.hpp"
+#include "ShownProposal.hpp"
 
 namespace velto::testing {
 namespace {
@@ -32,15 +34,20 @@ protected:
     }
 
     /// A step of what reaches the prompt: "link X" proposes a link of code X (on other.example for
-    /// "link other"), "bad" an unreadable link, "close" the window's closing, "spend" the codes spent.
+    /// "link other"), "bad" an unreadable link, "close" the window's closing, "spend" the codes spent,
+    /// "wait" the hold running out, "focus" the window taking the focus.
     void step(const std::string& what) {
         if (what == "close") {
             presenter->closed();
+        } else if (what == "wait") {
+            hold->fire();
+        } else if (what == "focus") {
+            presenter->windowActivated();
         } else if (what == "bad") {
             model->enrollment().propose(
                 boost::urls::parse_uri("velto://enroll?server=ftp://x&code=A").value());
         } else if (what == "spend") {
-            loop.run(model->enrollment().confirm());
+            loop.run(model->enrollment().confirm(shownProposal(model->enrollment().prompt())));
         } else if (what == "other") {
             model->enrollment().propose(
                 boost::urls::parse_uri("velto://enroll?server=https://other.example&code=AAAA-1111").value());
@@ -56,7 +63,7 @@ protected:
     std::unique_ptr<EnrollmentPromptPresenter> presenter;
 };
 
-TEST_F(EnrollmentPromptPresenterTest, WhatTakesThePlaceOfWhatWasShownIsToldAndHeld) {
+TEST_F(EnrollmentPromptPresenterTest, ALinkIsHeldAfterItAppearsChangesOrTheWindowTakesTheFocus) {
     services->transport->route("POST", "/api/devices/enroll", joined("dev-a", "org-a", "Acme"));
     struct Case {
         std::string why;
@@ -65,15 +72,17 @@ TEST_F(EnrollmentPromptPresenterTest, WhatTakesThePlaceOfWhatWasShownIsToldAndHe
         bool held;
     };
     const std::vector<Case> cases{
-        {"a first link", {"AAAA-1111"}, false, false},
-        {"another link in its place", {"AAAA-1111", "BBBB-2222"}, true, true},
-        {"another server in its place", {"AAAA-1111", "other"}, true, true},
-        {"the same link again", {"AAAA-1111", "AAAA-1111"}, false, false},
-        {"a link after the window closed", {"AAAA-1111", "close", "BBBB-2222"}, false, false},
+        {"a first link", {"AAAA-1111"}, false, true},
+        {"another link in its place", {"AAAA-1111", "wait", "BBBB-2222"}, true, true},
+        {"another server in its place", {"AAAA-1111", "wait", "other"}, true, true},
+        {"the same link again", {"AAAA-1111", "wait", "AAAA-1111"}, false, false},
+        {"a link after the window closed", {"AAAA-1111", "wait", "close", "BBBB-2222"}, false, true},
         {"a link in place of a failure", {"bad", "AAAA-1111"}, true, true},
-        {"a link after a link and a failure", {"AAAA-1111", "bad", "BBBB-2222"}, true, true},
+        {"a link after a link and a failure", {"AAAA-1111", "wait", "bad", "BBBB-2222"}, true, true},
         {"a link in place of an outcome", {"AAAA-1111", "spend", "BBBB-2222"}, true, true},
         {"a failure in place of a link", {"AAAA-1111", "bad"}, false, false},
+        {"the window taking the focus", {"AAAA-1111", "wait", "focus"}, false, true},
+        {"the window taking the focus over a failure", {"bad", "focus"}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -85,6 +94,7 @@ TEST_F(EnrollmentPromptPresenterTest, WhatTakesThePlaceOfWhatWasShownIsToldAndHe
                   c.notice ? QString("A new link replaced the one shown before.") : QString());
         const bool confirming = presenter->stage() == QStringLiteral("confirming");
         EXPECT_EQ(presenter->canEnroll(), confirming && !c.held);
+        EXPECT_EQ(presenter->heldReason(), c.held ? UserTexts::confirmationHeld() : QString());
         EXPECT_EQ(hold->isRunning, c.held);
         if (c.held) {
             EXPECT_EQ(hold->duration, std::chrono::milliseconds(1000));
@@ -125,7 +135,7 @@ TEST_F(EnrollmentPromptPresenterTest, EnrollActsOnlyOnceTheWaitAfterTheLastChang
     step("AAAA-1111");
     step("BBBB-2222");
     step("CCCC-3333");
-    EXPECT_EQ(hold->starts, 2) << "each change starts the wait again";
+    EXPECT_EQ(hold->starts, 3) << "each change starts the wait again";
     presenter->enroll();
     loop.drain();
     EXPECT_EQ(presenter->stage(), QStringLiteral("confirming"));

@@ -5,6 +5,7 @@
 
 #include "PromptFixture.hpp"
 #include "ScreenReader.hpp"
+#include "ShownProposal.hpp"
 
 namespace velto::testing {
 namespace {
@@ -45,9 +46,15 @@ TEST_F(PromptScreenReaderTest, TheQuestionItsWarningTheServerAndTheCodeAreReadIn
     };
     EXPECT_EQ(read, expected) << reader().listing();
 
-    // Either button, whichever takes the focus, says what is confirmed.
+    // Either button, whichever takes the focus, says what is confirmed; Enroll says why it is held first.
     const QString said =
         "Enroll this computer? " + prompt->warning() + " Server velto.example:8443. Code 7KQ2-MX9D.";
+    const auto enroll = reader().find(QAccessible::Button, "Enroll");
+    ASSERT_TRUE(enroll);
+    EXPECT_EQ(enroll->description,
+              "Held for a moment, so that a key or click meant for another window cannot confirm it.");
+    hold->fire();
+    settle();
     for (const auto* name : {"Cancel", "Enroll"}) {
         const auto button = reader().find(QAccessible::Button, name);
         ASSERT_TRUE(button);
@@ -82,6 +89,8 @@ TEST_F(PromptScreenReaderTest, ALinkThatReplacesTheOneConfirmedIsSaidByPlacingTh
 TEST_F(PromptScreenReaderTest, EnrollPressedThroughTheInterfaceSpendsAndTheOutcomeIsSaidWithDone) {
     routeJoin();
     propose("server=https://velto.example&code=7KQ2-MX9D");
+    hold->fire();
+    settle();
     const auto enroll = reader().find(QAccessible::Button, "Enroll");
     ASSERT_TRUE(enroll);
     ScreenReader::act(*enroll, QAccessibleActionInterface::pressAction());
@@ -114,7 +123,8 @@ TEST_F(PromptScreenReaderTest, AFailureIsSaidWithCloseWhichClosesWhenPressed) {
 
 TEST_F(PromptScreenReaderTest, WhileTheCodesAreSpentTheProgressIsNamed) {
     propose("server=https://velto.example&code=7KQ2-MX9D");
-    model->spawn("confirm the enrollment", model->enrollment().confirm());
+    model->spawn("confirm the enrollment",
+                 model->enrollment().confirm(shownProposal(model->enrollment().prompt())));
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
     ASSERT_EQ(prompt->stage(), "enrolling");

@@ -7,7 +7,9 @@
 #include "FakeSetupModel.hpp"
 #include "PromptFixture.hpp"
 #include "RecordingUrlOpening.hpp"
+#include "ScreenReader.hpp"
 #include "ShownFocus.hpp"
+#include "ShownProposal.hpp"
 #include "ShownSetupWindow.hpp"
 
 namespace velto::testing {
@@ -40,7 +42,8 @@ protected:
 
     /// Confirms without letting the device side run: the codes stay being spent.
     void startSpending() {
-        model->spawn("confirm the enrollment", model->enrollment().confirm());
+        model->spawn("confirm the enrollment",
+                     model->enrollment().confirm(shownProposal(model->enrollment().prompt())));
         for (int turn = 0; turn < 5; ++turn)
             QCoreApplication::processEvents();
     }
@@ -60,6 +63,18 @@ protected:
                   {"organization", {{"id", "org-9"}, {"name", "Zeta"}}},
                   {"user", {{"login", "ana"}}}};
         services->transport->route("POST", "/api/devices/enroll", RoutedTransport::reply(201, body.dump()));
+    }
+
+    /// The focus goes to another application's window, then comes back to the prompt's, as the
+    /// desktop's window manager tells Qt.
+    void focusLeavesAndComesBack() {
+        focusAnotherApplication();
+        settle();
+        ASSERT_FALSE(window->window()->isActive());
+        QWindowSystemInterface::handleWindowActivated(window->window(), Qt::ActiveWindowFocusReason);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        settle();
+        ASSERT_TRUE(window->window()->isActive());
     }
 };
 
@@ -100,6 +115,7 @@ TEST_F(PromptTest, CancelClosesAndEnrollSpendsToJoinedWhereReturnIsDone) {
     EXPECT_FALSE(window->window()->isVisible());
     routeJoin();
     propose("server=https://velto.example&code=7KQ2-MX9D");
+    hold->fire();
     clickPrompt("promptEnroll");
     ASSERT_EQ(prompt->stage(), "joined");
     EXPECT_EQ(prompt->headline(), "This computer joined Zeta");
@@ -119,8 +135,9 @@ TEST_F(PromptTest, CancelClosesAndEnrollSpendsToJoinedWhereReturnIsDone) {
 TEST_F(PromptTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoEnrollAtFirst) {
     routeJoin();
     propose("server=https://velto.example&code=7KQ2-MX9D");
-    EXPECT_EQ(hold->starts, 0) << "a first link is not held";
-    EXPECT_FALSE(promptItem("promptReplacedNotice")->isVisible());
+    EXPECT_FALSE(promptItem("promptReplacedNotice")->isVisible()) << "a first link replaced nothing";
+    hold->fire();
+    settle();
 
     propose("server=https://other.example&code=AAAA-1111");
     ASSERT_EQ(prompt->stage(), "confirming");
@@ -153,6 +170,151 @@ TEST_F(PromptTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoEnrollAtFirst) {
     ASSERT_FALSE(enrollRequests().empty());
     for (const auto& request : enrollRequests())
         EXPECT_EQ(request.url.host(), "other.example") << "the link shown is the one enrolled";
+}
+
+// Any page can open a link, and the prompt comes to the front with the keys: keys typed into the page
+// or a click meant for it must not enroll. However the link came to be shown, Enroll takes nothing
+// (click, Return or Space after Tab from where the keys start, or a screen reader's press) until the
+// hold has run out, and then takes each of them.
+TEST_F(PromptTest, EnrollTakesNothingForAMomentAfterEveryAppearance) {
+    const std::string shownLink = "server=https://velto.example&code=7KQ2-MX9D";
+    const std::string earlierLink = "server=https://velto.example&code=AAAA-1111";
+    enum class Appearance {
+        firstLink,
+        afterClosing,
+        afterCancel,
+        afterFailure,
+        focusRegained,
+        replacingLink
+    };
+    const std::pair<Appearance, const char*> appearances[] = {
+        {Appearance::firstLink, "a first link"},
+        {Appearance::afterClosing, "a link after the window was closed"},
+        {Appearance::afterCancel, "a link after Cancel"},
+        {Appearance::afterFailure, "a link after a failure"},
+        {Appearance::focusRegained, "the window taking the focus back"},
+        {Appearance::replacingLink, "a link in place of another"},
+    };
+    // Shows the link in that way, with the keys where the prompt puts them.
+    const auto appear = [&](Appearance appearance) {
+        routeJoin();
+        switch (appearance) {
+        case Appearance::firstLink:
+            break;
+        case Appearance::afterClosing:
+            propose(earlierLink);
+            hold->fire();
+            window->window()->close();
+            settle();
+            break;
+        case Appearance::afterCancel:
+            propose(earlierLink);
+            hold->fire();
+            settle();
+            clickPrompt("promptCancel");
+            break;
+        case Appearance::afterFailure:
+            services->transport->route("POST", "/api/devices/enroll",
+                                       RoutedTransport::reply(400, Json{{"code", "code_used"}}.dump()));
+            propose(earlierLink);
+            hold->fire();
+            settle();
+            clickPrompt("promptEnroll");
+            ASSERT_EQ(prompt->stage(), "failed");
+            routeJoin();
+            break;
+        case Appearance::focusRegained:
+            propose(shownLink);
+            hold->fire();
+            settle();
+            focusLeavesAndComesBack();
+            return;
+        case Appearance::replacingLink:
+            propose(earlierLink);
+            hold->fire();
+            settle();
+            break;
+        }
+        propose(shownLink);
+    };
+    enum class Press { click, returnKey, space, screenReader };
+    const std::pair<Press, const char*> presses[] = {
+        {Press::click, "a click"},
+        {Press::returnKey, "Tab, Return"},
+        {Press::space, "Tab, Space"},
+        {Press::screenReader, "a screen reader's press"},
+    };
+    const auto pressEnroll = [&](Press press) {
+        layOut(window->window());
+        switch (press) {
+        case Press::click:
+            clickPrompt("promptEnroll");
+            return;
+        case Press::returnKey:
+        case Press::space:
+            QTest::keyClick(window->window(), Qt::Key_Tab);
+            QTest::keyClick(window->window(), press == Press::space ? Qt::Key_Space : Qt::Key_Return);
+            settle();
+            return;
+        case Press::screenReader: {
+            const auto button = ScreenReader(window->window()).find(QAccessible::Button, "Enroll");
+            ASSERT_TRUE(button);
+            ScreenReader::act(*button, QAccessibleActionInterface::pressAction());
+            settle();
+            return;
+        }
+        }
+    };
+
+    for (const auto& [appearance, appearanceName] : appearances) {
+        for (const auto& [press, pressName] : presses) {
+            for (const bool elapsed : {false, true}) {
+                SCOPED_TRACE(std::string(appearanceName) + ", " + pressName +
+                             (elapsed ? ", once the hold ran out" : ", within the hold"));
+                window->close();
+                settle();
+                appear(appearance);
+                ASSERT_EQ(prompt->stage(), "confirming");
+                ASSERT_EQ(prompt->codes(), QStringList{"7KQ2-MX9D"});
+                ASSERT_TRUE(window->window()->isActive());
+                layOut(window->window());
+                ASSERT_TRUE(promptItem("promptCancel")->hasActiveFocus()) << "the keys start on Cancel";
+                auto* enroll = promptItem("promptEnroll");
+                const auto said = [this] {
+                    const auto button = ScreenReader(window->window()).find(QAccessible::Button, "Enroll");
+                    return button ? button->description : QString();
+                };
+                ASSERT_TRUE(hold->isRunning);
+                EXPECT_EQ(hold->duration, std::chrono::milliseconds(1000));
+                const auto sent = enrollRequests().size();
+                if (elapsed) {
+                    hold->fire();
+                    settle();
+                    EXPECT_TRUE(enroll->isEnabled());
+                    EXPECT_EQ(said(), prompt->announcement());
+                } else {
+                    EXPECT_FALSE(enroll->isEnabled()) << "held: it looks held";
+                    EXPECT_EQ(said(), "Held for a moment, so that a key or click meant for another window "
+                                      "cannot confirm it.")
+                        << "a screen reader hears why";
+                }
+                pressEnroll(press);
+                if (elapsed) {
+                    ASSERT_EQ(prompt->stage(), "joined");
+                    ASSERT_EQ(enrollRequests().size(), sent + 1);
+                    const auto body = enrollRequests().back().body;
+                    EXPECT_NE(std::string(body.begin(), body.end()).find("7KQ2MX9D"), std::string::npos)
+                        << "the code shown is the one spent";
+                } else {
+                    EXPECT_NE(prompt->stage(), "joined");
+                    EXPECT_NE(prompt->stage(), "enrolling");
+                    EXPECT_EQ(enrollRequests().size(), sent) << "nothing enrolled";
+                }
+            }
+        }
+    }
+    window->close();
+    settle();
 }
 
 TEST_F(PromptTest, TheServersNameAndAddressAreSelectedWithThePointerAndEscapeStillCloses) {
@@ -203,6 +365,7 @@ TEST_F(PromptTest, TheProgressBarSweepsUnlessMotionIsReduced) {
         SCOPED_TRACE(reduce ? "reduced motion" : "motion");
         prompt->setReduceMotion(reduce);
         propose("server=https://velto.example&code=7KQ2-MX9D");
+        hold->fire();
         clickPrompt("promptEnroll", /*drain=*/false);
         ASSERT_EQ(prompt->stage(), "enrolling");
         auto* bar = promptItem("progressBar");

@@ -7,6 +7,7 @@
 #include "PanelFixture.hpp"
 #include "PromptFixture.hpp"
 #include "ReadableText.hpp"
+#include "ShownProposal.hpp"
 
 namespace velto::testing {
 namespace {
@@ -170,6 +171,11 @@ TEST_F(PromptScreenshotTest, EveryStage) {
         boost::urls::parse_uri(
             "velto://enroll?server=http://localhost:3000&code=7KQ2-MX9D&code=AAAA-BBBB&code=CCCC-DDDD")
             .value());
+    // Once Enroll is no longer held: after the window took the focus, which holds it again. (The
+    // animations' time is left as it was, so that the sweep below is drawn where it always was.)
+    loop.drain();
+    ASSERT_TRUE(window->window()->isActive());
+    hold->fire();
     expectMatchesGolden(grab(), "prompt-confirming");
 
     Json body{{"deviceId", "dev-9"},
@@ -178,7 +184,8 @@ TEST_F(PromptScreenshotTest, EveryStage) {
     services->transport->route("POST", "/api/devices/enroll",
                                {RoutedTransport::reply(201, body.dump()),
                                 RoutedTransport::reply(400, Json{{"code", "code_used"}}.dump())});
-    model->spawn("confirm the enrollment", model->enrollment().confirm());
+    model->spawn("confirm the enrollment",
+                 model->enrollment().confirm(shownProposal(model->enrollment().prompt())));
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
     ASSERT_EQ(prompt->stage(), "enrolling");
@@ -193,6 +200,14 @@ TEST_F(PromptScreenshotTest, EveryStage) {
     model->enrollment().propose(
         boost::urls::parse_uri("velto://enroll?server=ftp://velto.example&code=7KQ2-MX9D").value());
     expectMatchesGolden(grab(), "prompt-failed");
+}
+
+// Enroll held as a link appears: drawn as a button that takes nothing.
+TEST_F(PromptScreenshotTest, EnrollHeldAsALinkAppears) {
+    model->enrollment().propose(
+        boost::urls::parse_uri("velto://enroll?server=https://velto.example&code=7KQ2-MX9D").value());
+    ASSERT_TRUE(hold->isRunning);
+    expectMatchesGolden(grab(), "prompt-confirming-held");
 }
 
 } // namespace

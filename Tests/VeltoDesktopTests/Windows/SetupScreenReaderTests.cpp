@@ -136,6 +136,13 @@ TEST_F(SetupScreenReaderTest, ALinkThatArrivesAndItsOutcomeAreSaidWithTheirContr
         << announcement.toStdString();
     EXPECT_TRUE(reader().find(QAccessible::Heading, "Pair this computer?"));
     EXPECT_TRUE(reader().find(QAccessible::StaticText, "Code 7KQ2-MX9D")) << "the tiles read as one code";
+    // Held as it appears: the button says why.
+    const auto held = reader().find(QAccessible::Button, "Pair This Computer");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->description,
+              "Held for a moment, so that a key or click meant for another window cannot confirm it.");
+    hold->fire();
+    settle();
     for (const auto* name : {"Cancel", "Pair This Computer"}) {
         const auto button = reader().find(QAccessible::Button, name);
         ASSERT_TRUE(button);

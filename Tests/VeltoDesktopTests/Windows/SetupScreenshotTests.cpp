@@ -156,6 +156,7 @@ TEST_F(SetupScreenshotTest, PairStages) {
     window->flow()->pair()->setShowsCodeEntry(true);
     expectGrab("pair-code-entry");
     model.setPrompt(EnrollmentPrompt::confirming(EnrollmentGate(sampleLink({"7KQ2-MX9D"}))));
+    hold->fire();
     expectGrab("pair-confirming");
     // A second link in place of the first: said so, and "Pair This Computer" held for a moment.
     model.setPrompt(
@@ -266,6 +267,7 @@ TEST_F(SetupScreenshotTest, TheLongestTextsStayInsideTheWindow) {
         codes.push_back(EnrollmentCode::fromTyped(code));
     model.setPrompt(EnrollmentPrompt::confirming(
         EnrollmentGate(EnrollmentLink::fromCodes(VeltoServer::fromAddress("https://" + address), codes))));
+    hold->fire();
     expectInsideTheStep("ten codes, long server");
     EXPECT_TRUE(item("pairThisMac")->isVisible());
     expectGrab("long-pair-confirming");

@@ -37,7 +37,7 @@ protected:
         SetupWindow::Dependencies dependencies{model.flowDependencies(*pageOpener, loop.mainExecutor()),
                                                &views->engine(), &remote, nullptr, [this] { return time; }};
         dependencies.screen = [this] { return screenNamed(screenName); };
-        // The wait before a replacing link can be confirmed runs out by hand.
+        // The wait before a link can be confirmed runs out by hand.
         dependencies.flow.holdTimer = [this] { return std::make_unique<ManualSingleShotTimer>(hold); };
         window = std::make_unique<SetupWindow>(std::move(dependencies));
         return *window;

@@ -15,8 +15,10 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <qpa/qwindowsysteminterface.h>
 #include <utility>
 
+#include "ScreenReader.hpp"
 #include "SetupWindowFixture.hpp"
 #include "ShownFocus.hpp"
 
@@ -36,6 +38,23 @@ protected:
     /// The view of the step shown now.
     QQuickItem* currentView() {
         return qvariant_cast<QQuickItem*>(item("stepArea")->property("currentView"));
+    }
+    /// The control of that name in the step shown now (the controls of a stage that went may linger
+    /// until their deletion), or null.
+    QQuickItem* inStep(const QString& name) {
+        std::vector<QQuickItem*> pending{currentView()};
+        while (!pending.empty()) {
+            auto* next = pending.back();
+            pending.pop_back();
+            if (!next)
+                continue;
+            if (next->objectName() == name && next->isVisible())
+                return next;
+            const auto children = next->childItems();
+            pending.insert(pending.end(), children.begin(), children.end());
+        }
+        ADD_FAILURE() << "no " << name.toStdString() << " in the step shown";
+        return nullptr;
     }
     void typeAddress(const std::string& address) {
         click(item("addressField"));
@@ -234,8 +253,10 @@ TEST_F(SetupWindowTest, PairsLendsAndFinishesWithRealClicks) {
               std::vector<std::string>{"https://velto.example/organization/settings/devices?pair=mac"});
     EXPECT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::waitingForBrowser);
 
-    // The link the page hands over, as the model takes it.
+    // The link the page hands over, as the model takes it; held for a moment.
     model.propose(sampleLink({"7KQ2-MX9D"}));
+    settle();
+    hold->fire();
     settle();
     click(item("pairThisMac"));
     EXPECT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::paired);
@@ -266,6 +287,8 @@ TEST_F(SetupWindowTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoClickAtFirst
     auto* notice = item("pairReplacedNotice");
     ASSERT_TRUE(notice);
     EXPECT_FALSE(notice->isVisible()) << "a first link replaced nothing";
+    hold->fire();
+    settle();
     EXPECT_TRUE(item("pairThisMac")->isEnabled());
 
     model.propose(EnrollmentLink::fromCodes(VeltoServer::fromAddress("https://other.example/"),
@@ -288,6 +311,163 @@ TEST_F(SetupWindowTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoClickAtFirst
     click(item("pairThisMac"));
     EXPECT_EQ(model.calls, std::vector<std::string>{"confirmEnrollment"});
     EXPECT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::paired);
+}
+
+// Any page can open a link, and the setup window comes to the front with the keys: keys typed into the
+// page or a click meant for it must not pair. However the link came to be shown, "Pair This Computer"
+// takes nothing (click, Return or Space after Tab from where the keys start, or a screen reader's press)
+// until the hold has run out, and then takes each of them.
+TEST_F(SetupWindowTest, PairThisComputerTakesNothingForAMomentAfterEveryAppearance) {
+    const auto shownLink = sampleLink({"7KQ2-MX9D"});
+    const auto earlierLink = sampleLink({"AAAA-1111"});
+    const auto acme = std::vector<Enrollment>{sampleEnrollment("d1", "Acme")};
+    const auto hasConfirmed = [&] {
+        return std::count(model.calls.begin(), model.calls.end(), "confirmEnrollment") > 0;
+    };
+    enum class Appearance {
+        firstLink,
+        afterClosing,
+        afterCancel,
+        afterFailure,
+        focusRegained,
+        replacingLink
+    };
+    const std::pair<Appearance, const char*> appearances[] = {
+        {Appearance::firstLink, "a first link"},
+        {Appearance::afterClosing, "a link after the window was closed"},
+        {Appearance::afterCancel, "a link after Cancel"},
+        {Appearance::afterFailure, "a link after a failure"},
+        {Appearance::focusRegained, "the window taking the focus back"},
+        {Appearance::replacingLink, "a link in place of another"},
+    };
+    // Shows the link in that way, with the keys where the step puts them.
+    const auto appear = [&](Appearance appearance) {
+        switch (appearance) {
+        case Appearance::firstLink:
+            break;
+        case Appearance::afterClosing:
+            model.propose(earlierLink);
+            hold->fire();
+            settle();
+            window->window()->close();
+            settle();
+            ASSERT_FALSE(window->window());
+            shown();
+            settle();
+            break;
+        case Appearance::afterCancel:
+            model.propose(earlierLink);
+            hold->fire();
+            settle();
+            click(inStep("cancelPairing"));
+            break;
+        case Appearance::afterFailure:
+            model.joins = {};
+            model.propose(earlierLink);
+            hold->fire();
+            settle();
+            click(inStep("pairThisMac"));
+            ASSERT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::failed);
+            model.joins = acme;
+            break;
+        case Appearance::focusRegained:
+            model.propose(shownLink);
+            hold->fire();
+            settle();
+            // The focus goes to another application's window and comes back, as the window manager tells Qt.
+            QWindowSystemInterface::handleWindowActivated(nullptr, Qt::ActiveWindowFocusReason);
+            QWindowSystemInterface::flushWindowSystemEvents();
+            settle();
+            ASSERT_FALSE(window->window()->isActive());
+            QWindowSystemInterface::handleWindowActivated(window->window(), Qt::ActiveWindowFocusReason);
+            QWindowSystemInterface::flushWindowSystemEvents();
+            settle();
+            return;
+        case Appearance::replacingLink:
+            model.propose(earlierLink);
+            hold->fire();
+            settle();
+            break;
+        }
+        model.propose(shownLink);
+        settle();
+    };
+    enum class Press { click, returnKey, space, screenReader };
+    const std::pair<Press, const char*> presses[] = {
+        {Press::click, "a click"},
+        {Press::returnKey, "Tab, Return"},
+        {Press::space, "Tab, Space"},
+        {Press::screenReader, "a screen reader's press"},
+    };
+    const auto said = [&] {
+        const auto button = ScreenReader(window->window()).find(QAccessible::Button, "Pair This Computer");
+        return button ? button->description : QString();
+    };
+    const auto pressPair = [&](Press press) {
+        switch (press) {
+        case Press::click:
+            click(inStep("pairThisMac"));
+            return;
+        case Press::returnKey:
+        case Press::space:
+            QTest::keyClick(window->window(), Qt::Key_Tab);
+            QTest::keyClick(window->window(), press == Press::space ? Qt::Key_Space : Qt::Key_Return);
+            settle();
+            return;
+        case Press::screenReader: {
+            const auto button =
+                ScreenReader(window->window()).find(QAccessible::Button, "Pair This Computer");
+            ASSERT_TRUE(button);
+            ScreenReader::act(*button, QAccessibleActionInterface::pressAction());
+            settle();
+            return;
+        }
+        }
+    };
+
+    shown();
+    for (const auto& [appearance, appearanceName] : appearances) {
+        for (const auto& [press, pressName] : presses) {
+            for (const bool elapsed : {false, true}) {
+                SCOPED_TRACE(std::string(appearanceName) + ", " + pressName +
+                             (elapsed ? ", once the hold ran out" : ", within the hold"));
+                model.joins = acme;
+                model.setPrompt(std::nullopt);
+                model.setEnrollments({});
+                settle();
+                appear(appearance);
+                ASSERT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::confirming);
+                ASSERT_EQ(window->flow()->pair()->confirmation().value("tileCode").toString(), "7KQ2-MX9D");
+                ASSERT_TRUE(window->window()->isActive());
+                auto* cancel = inStep("cancelPairing");
+                ASSERT_TRUE(cancel && cancel->hasActiveFocus()) << "the keys start on Cancel";
+                auto* pairButton = inStep("pairThisMac");
+                ASSERT_TRUE(pairButton);
+                ASSERT_TRUE(hold->isRunning);
+                EXPECT_EQ(hold->duration, std::chrono::milliseconds(1000));
+                model.calls.clear();
+                if (elapsed) {
+                    hold->fire();
+                    settle();
+                    EXPECT_TRUE(pairButton->isEnabled());
+                    EXPECT_EQ(said(), window->flow()->announcement());
+                } else {
+                    EXPECT_FALSE(pairButton->isEnabled()) << "held: it looks held";
+                    EXPECT_EQ(said(), "Held for a moment, so that a key or click meant for another window "
+                                      "cannot confirm it.")
+                        << "a screen reader hears why";
+                }
+                pressPair(press);
+                if (elapsed) {
+                    EXPECT_TRUE(hasConfirmed());
+                    EXPECT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::paired);
+                } else {
+                    EXPECT_FALSE(hasConfirmed()) << "nothing paired";
+                    EXPECT_NE(window->flow()->pair()->stage().kind(), PairStage::Case::paired);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SetupWindowTest, APageTheDesktopsOpenerRefusesIsShownNotWaitedFor) {
@@ -452,6 +632,8 @@ TEST_F(SetupWindowTest, TheFocusRingOfABlueButtonReadsOnTheButtonAndOnTheWindow)
     expectRing("signInAndPair");
     model.propose(sampleLink({"7KQ2-MX9D"}));
     settle();
+    hold->fire();
+    settle();
     expectRing("pairThisMac");
     QTest::keyClick(window->window(), Qt::Key_Space);
     settle();
@@ -530,6 +712,8 @@ TEST_F(SetupWindowTest, EveryScreenOpensWithTheKeysOnItsDefaultControlAndReturnA
     EXPECT_EQ(stage(), PairStage::Case::address) << "Try Again";
 
     model.propose(sampleLink({"7KQ2-MX9D"}));
+    settle();
+    hold->fire();
     settle();
     press(Qt::Key_Tab);
     expectShowsFocus(item("pairThisMac"), "Pair after a Tab");

@@ -90,8 +90,10 @@ Column {
             symbol: "lock-shield"
             isProminent: true
             accessibleDescription: confirmation.announcement
-            // Not while what it confirms has only just come.
+            // Not while what it confirms has only just come, or the window has only just taken the
+            // focus: keys or a click meant for another window would confirm it.
             enabled: confirmation.pair.canConfirm
+            disabledReason: confirmation.pair.heldReason
             onClicked: confirmation.pair.confirmPairing()
         }
     }

@@ -170,7 +170,13 @@ void SetupWindow::make() {
     // QQuickCloseEvent is not public: the signal is joined by name.
     connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(willClose()));
     connect(window, &QWindow::visibilityChanged, this, [this] { updateRunning(); });
-    connect(window, &QWindow::activeChanged, this, [this] { updateRunning(); });
+    connect(window, &QWindow::activeChanged, this, [this] {
+        updateRunning();
+        // Keys and clicks meant for the window the focus comes from may reach this one as it takes the
+        // focus.
+        if (window_ && flow_ && QGuiApplication::focusWindow() == window_)
+            flow_->pair()->windowActivated();
+    });
 
     window_ = window;
     flow_ = flow;

@@ -26,10 +26,10 @@ class SceneGraphWatch;
 /// The first-run setup window: made at the first `show()` with a fresh flow, in the desktop's frame
 /// (title, close and minimise), 800 wide and as high as its tallest step wants (at least 560), the
 /// same for every step, at most what the screen's available area holds with the frame (a step taller
-/// than that scrolls), centred on the available area of the screen the pointer is on.
-/// Closing it in any way drops a prompt that waited for confirmation (unless codes are being spent)
-/// and deletes the window and its flow; the next `show()` starts again at the first step. Main thread
-/// only.
+/// than that scrolls), centred on the available area of the screen the pointer is on. Each time it takes
+/// the focus, the pair step holds a link it shows (`PairPresenter::windowActivated`). Closing it in any way
+/// drops a prompt that waited for confirmation (unless codes are being spent) and deletes the window and its
+/// flow; the next `show()` starts again at the first step. Main thread only.
 class SetupWindow final : public QObject {
     Q_OBJECT
 

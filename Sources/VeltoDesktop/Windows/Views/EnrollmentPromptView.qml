@@ -129,8 +129,10 @@ FocusScope {
                 text: userTexts.enroll
                 isProminent: true
                 accessibleDescription: prompt.presenter.announcement
-                // Not while what it confirms has only just come.
+                // Not while what it confirms has only just come, or the window has only just taken the
+                // focus: keys or a click meant for another window would confirm it.
                 enabled: prompt.presenter.canEnroll
+                disabledReason: prompt.presenter.heldReason
                 onClicked: prompt.presenter.enroll()
             }
         }

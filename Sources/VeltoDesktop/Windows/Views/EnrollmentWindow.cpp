@@ -57,6 +57,11 @@ void EnrollmentWindow::make() {
     // Made here, before the window is first shown: it opens at its size with its content.
     view_->setSource(QUrl(QStringLiteral("qrc:/Velto/Views/EnrollmentPromptView.qml")));
     view_->installEventFilter(this);
+    // Keys and clicks meant for the window the focus comes from may reach this one as it takes the focus.
+    connect(view_.get(), &QWindow::activeChanged, this, [this] {
+        if (QGuiApplication::focusWindow() == view_.get())
+            presenter_.windowActivated();
+    });
     if (auto* root = view_->rootObject()) {
         auto fix = [this, root] {
             const QSize size(static_cast<int>(root->width()), static_cast<int>(root->height()));

@@ -14,9 +14,9 @@ class ViewEngine;
 /// first showing with its content and reused, sized to its content, closable only, and closed when the
 /// presenter asks. It opens transient for the window it opens over while that is shown and not
 /// minimised (kept above that window only) and centred on it, else on its own, centred on the screen;
-/// it comes to the front with the focus (and the launch's activation token) each time it is shown, and
-/// closes when it has no prompt left to show. Closing it clears the
-/// prompt unless codes are being spent (the model decides).
+/// it comes to the front with the focus (and the launch's activation token) each time it is shown, tells
+/// the presenter each time it takes the focus, and closes when it has no prompt left to show. Closing it
+/// clears the prompt unless codes are being spent (the model decides).
 class EnrollmentWindow final : public QObject {
     Q_OBJECT
 

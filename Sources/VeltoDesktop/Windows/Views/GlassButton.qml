@@ -11,8 +11,11 @@ T.Button {
     property bool isProminent: false
     property bool isDestructive: false
     property string symbol
-    /// What a screen reader says after the title (a disabled button says it is unavailable instead).
+    /// What a screen reader says after the title (a disabled button says why instead, else that it is
+    /// unavailable).
     property string accessibleDescription
+    /// Why it takes no action while it is disabled.
+    property string disabledReason
     property bool wraps: false
     /// A capsule while it holds one line; rounded corners when it grows.
     readonly property real cornerRadius: Math.min(height / 2, 13)
@@ -31,7 +34,8 @@ T.Button {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     Accessible.name: text
-    Accessible.description: enabled ? accessibleDescription : userTexts.unavailable
+    Accessible.description: enabled ? accessibleDescription
+                                    : (disabledReason.length > 0 ? disabledReason : userTexts.unavailable)
     // A screen reader's press takes the keys' path; a disabled button takes none.
     Accessible.onPressAction: if (enabled) clicked()
 
