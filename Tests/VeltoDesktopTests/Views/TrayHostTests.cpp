@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "ChildProcess.hpp"
+#include "ManualSingleShotTimer.hpp"
 #include "PanelFixture.hpp"
 #include "StandInWatcher.hpp"
 #include "VirtualDisplay.hpp"
@@ -248,6 +249,7 @@ TEST_F(TrayHostTest, TheItemSaysItsStateToTheHostInThePanelsWords) {
     for (const auto& foreign : {QString(), QStringLiteral("two words"), QStringLiteral("line\nfeed"),
                                 QString(int(ActivationToken::maximumLength) + 1, QLatin1Char('t'))}) {
         askItem(reader, service, "org.kde.StatusNotifierItem", "ProvideXdgActivationToken", {foreign});
+        askItem(reader, service, "org.kde.StatusNotifierItem", "Activate", {12, 34});
         EXPECT_EQ(WindowActivation::take(), std::nullopt) << foreign.size();
     }
     // Only the interface's signals are on the bus: nothing of the item's own.
@@ -267,6 +269,84 @@ TEST_F(TrayHostTest, TheItemSaysItsStateToTheHostInThePanelsWords) {
     ASSERT_TRUE(served.serve(true));
     QTRY_VERIFY_WITH_TIMEOUT(served.stand->items().contains(service), 10000);
     QDBusConnection::disconnectFromBus("velto-tray-reader");
+}
+
+// Every program of the user's can call the item. The host hands the token of its click just before the
+// click, on its own connection: the token counts for that peer's next click alone, and a click's token
+// never takes the place of the one a later start brought, whose launch would end with it.
+TEST_F(TrayHostTest, AClicksTokenCountsOnlyForItsOwnPeersClickAndNeverDisplacesAStartsToken) {
+    StatusNotifierItemHost item(application);
+    const auto service = item.serviceName();
+    auto tray = QDBusConnection::connectToBus(QString::fromStdString(address), "velto-tray-host");
+    auto other = QDBusConnection::connectToBus(QString::fromStdString(address), "velto-tray-other");
+    ASSERT_TRUE(tray.isConnected() && other.isConnected());
+    ASSERT_NE(tray.baseService(), other.baseService());
+    const auto call = [&service](QDBusConnection& peer, const char* method, const QVariantList& arguments) {
+        const auto reply =
+            askItem(peer, service, "org.kde.StatusNotifierItem", QString::fromLatin1(method), arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method;
+    };
+    const auto provide = [&call](QDBusConnection& peer, const char* token) {
+        call(peer, "ProvideXdgActivationToken", {QString::fromLatin1(token)});
+    };
+    const auto click = [&call](QDBusConnection& peer) { call(peer, "Activate", {12, 34}); };
+
+    const auto fixed = std::chrono::steady_clock::now();
+    std::vector<ActivationToken> ended;
+    const auto fresh = [&] {
+        ended.clear();
+        WindowActivation::reset(
+            [fixed] { return fixed; },
+            std::make_unique<ManualSingleShotTimer>(std::make_shared<ManualSingleShotTimer::State>()),
+            [&ended](const ActivationToken& token) { ended.push_back(token); });
+    };
+
+    {
+        SCOPED_TRACE("another peer clicks between the host's token and its click");
+        fresh();
+        provide(tray, "host-token-1");
+        click(other);
+        EXPECT_EQ(WindowActivation::take(), std::nullopt) << "the other peer's click takes no token";
+        click(tray);
+        EXPECT_EQ(WindowActivation::take(), (ActivationToken{"host-token-1", ""}));
+    }
+    {
+        SCOPED_TRACE("another peer hands a token between the host's and its click");
+        fresh();
+        provide(tray, "host-token-2");
+        provide(other, "other-token");
+        click(tray);
+        EXPECT_EQ(WindowActivation::take(), (ActivationToken{"host-token-2", ""}));
+    }
+    {
+        SCOPED_TRACE("the host's next call is no click");
+        fresh();
+        provide(tray, "host-token-3");
+        call(tray, "Scroll", {1, QStringLiteral("vertical")});
+        click(tray);
+        EXPECT_EQ(WindowActivation::take(), std::nullopt) << "a token is for the click that follows it";
+    }
+    {
+        SCOPED_TRACE("a later start's token waits for its window");
+        fresh();
+        WindowActivation::offer({"start-token", "launcher-1-host-velto_TIME77"});
+        provide(tray, "host-token-4");
+        click(tray);
+        EXPECT_TRUE(ended.empty()) << "the start's launch goes on";
+        EXPECT_EQ(WindowActivation::take(), (ActivationToken{"start-token", "launcher-1-host-velto_TIME77"}));
+    }
+    {
+        SCOPED_TRACE("a click whose token no window took, then another click");
+        fresh();
+        provide(tray, "host-token-5");
+        click(tray);
+        provide(tray, "host-token-6");
+        click(tray);
+        EXPECT_EQ(WindowActivation::take(), (ActivationToken{"host-token-6", ""})) << "the newest click's";
+    }
+    WindowActivation::reset();
+    QDBusConnection::disconnectFromBus("velto-tray-host");
+    QDBusConnection::disconnectFromBus("velto-tray-other");
 }
 
 TEST_F(TrayHostTest, NoBusOrAnotherNameIsNoTray) {

@@ -21,12 +21,16 @@ namespace {
 
 class WindowActivationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { restart(); }
+    void TearDown() override { WindowActivation::reset(); }
+
+    /// Nothing waits, nothing was dropped.
+    void restart() {
+        dropped.clear();
         WindowActivation::reset([this] { return now; },
                                 std::make_unique<testing::ManualSingleShotTimer>(expiry),
                                 [this](const ActivationToken& token) { dropped.push_back(token); });
     }
-    void TearDown() override { WindowActivation::reset(); }
 
     std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
     std::shared_ptr<testing::ManualSingleShotTimer::State> expiry =
@@ -100,6 +104,48 @@ TEST_F(WindowActivationTest, ATokenNoWindowTakesIsDroppedAndItsLaunchEnded) {
     now += WindowActivation::lifetime + std::chrono::milliseconds(1);
     EXPECT_EQ(WindowActivation::take(), std::nullopt);
     EXPECT_EQ(dropped, (std::vector<ActivationToken>{{"", "late_TIME6"}}));
+}
+
+// A tray click's token (its host's) is for the window the click opens, but a later start's still waits for
+// the window its link brings up: a click never takes its place, nor ends its launch.
+TEST_F(WindowActivationTest, AClicksTokenNeverTakesThePlaceOfAStartsThatStillWaits) {
+    using Source = WindowActivation::Source;
+    const ActivationToken start{"wl-start", "start_TIME8"};
+    const ActivationToken click{"wl-click", ""};
+    const ActivationToken newerClick{"wl-click-2", ""};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<ActivationToken, Source>> offers;
+        std::chrono::seconds waited;
+        ActivationToken taken;
+        std::vector<ActivationToken> ended;
+    };
+    const Case cases[] = {
+        {"a click after a start", {{start, Source::start}, {click, Source::click}}, {}, start, {}},
+        {"a click after a click",
+         {{click, Source::click}, {newerClick, Source::click}},
+         {},
+         newerClick,
+         {click}},
+        {"a start after a click", {{click, Source::click}, {start, Source::start}}, {}, start, {click}},
+        {"a click once the start's lifetime is over",
+         {{start, Source::start}},
+         WindowActivation::lifetime + std::chrono::seconds(1),
+         click,
+         {start}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        for (const auto& [token, source] : c.offers)
+            WindowActivation::offer(token, source);
+        if (c.waited.count() > 0) {
+            now += c.waited;
+            WindowActivation::offer(click, Source::click);
+        }
+        EXPECT_EQ(WindowActivation::take(), c.taken);
+        EXPECT_EQ(dropped, c.ended);
+    }
 }
 
 // The token goes to the compositor itself (XdgActivation), never into the environment, which other
