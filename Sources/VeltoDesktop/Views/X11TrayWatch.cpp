@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace velto {
 
@@ -72,7 +73,7 @@ X11TrayWatch::X11TrayWatch(const std::string& display, QObject* parent) : QObjec
     readForeground();
     connect(readable_.get(), &QSocketNotifier::activated, this, &X11TrayWatch::read);
     // Events that came with the replies above are queued already: the socket will not say so.
-    QMetaObject::invokeMethod(this, &X11TrayWatch::read, Qt::QueuedConnection);
+    readLater();
 }
 
 X11TrayWatch::~X11TrayWatch() {
@@ -100,6 +101,18 @@ bool X11TrayWatch::readForeground() {
     return true;
 }
 
+void X11TrayWatch::readLater() {
+    if (std::exchange(readsLater_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readsLater_ = false;
+            read();
+        },
+        Qt::QueuedConnection);
+}
+
 void X11TrayWatch::read() {
     if (!readable_)
         return;
@@ -108,27 +121,25 @@ void X11TrayWatch::read() {
         readable_.reset();
         return;
     }
-    // Everything queued is read: following the owner again waits for a reply, and what arrives with it
-    // is queued without the socket saying so.
-    bool trayChanged = false;
-    bool colorsChanged = false;
-    for (bool readAgain = true; readAgain;) {
-        bool followAgain = false;
-        bool colorsSet = false;
-        while (auto* event = xcb_poll_for_event(x_)) {
-            const auto change = changeBy(watched_, *event);
-            followAgain = followAgain || change == Change::tray;
-            colorsSet = colorsSet || change == Change::colors;
-            std::free(event);
-        }
-        if (followAgain)
-            follow();
-        if (followAgain || colorsSet)
-            colorsChanged = readForeground() || colorsChanged;
-        trayChanged = trayChanged || followAgain;
-        readAgain = followAgain || colorsSet;
+    // What is queued, with the socket read once where nothing is: a tray that keeps the server talking
+    // would otherwise keep this turn of the loop. What comes later wakes the loop again.
+    bool followAgain = false;
+    bool colorsSet = false;
+    for (auto* event = xcb_poll_for_event(x_); event; event = xcb_poll_for_queued_event(x_)) {
+        const auto change = changeBy(watched_, *event);
+        followAgain = followAgain || change == Change::tray;
+        colorsSet = colorsSet || change == Change::colors;
+        std::free(event);
     }
-    if (trayChanged)
+    if (!followAgain && !colorsSet)
+        return;
+    if (followAgain)
+        follow();
+    // Once, whatever changed meanwhile: that is heard of on a later turn.
+    const bool colorsChanged = readForeground();
+    // The replies waited for above may have brought events along, queued without the socket saying so.
+    readLater();
+    if (followAgain)
         Q_EMIT changed();
     if (colorsChanged)
         Q_EMIT foregroundChanged();

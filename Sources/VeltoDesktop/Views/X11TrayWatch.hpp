@@ -15,8 +15,8 @@ namespace velto {
 /// Follows the X11 system tray of the default screen over a connection of its own (Qt's reads its own
 /// events): the tray manager's announcement on the root window when a tray comes, the owner's window
 /// going when it goes, and the colours it asks its icons to draw in (`_NET_SYSTEM_TRAY_COLORS` on its
-/// window), read again when the tray says they changed. Every event queued is read at each wake-up. Main
-/// thread.
+/// window), read again when the tray says they changed. A tray is another program: each wake-up reads
+/// what is queued and the colours once, however busy the tray keeps the server. Main thread.
 class X11TrayWatch final : public QObject {
     Q_OBJECT
 
@@ -60,6 +60,8 @@ Q_SIGNALS:
 
 private:
     void read();
+    /// Reads again on a later turn of the loop (once, however often asked before it runs).
+    void readLater();
     /// Watches the selection's current owner for its end and its colours, and reads them.
     void follow();
     /// Reads the owner's colours; whether they changed.
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<QSocketNotifier> readable_;
     Watched watched_;
     std::optional<QColor> foreground_;
+    bool readsLater_ = false;
 };
 
 } // namespace velto

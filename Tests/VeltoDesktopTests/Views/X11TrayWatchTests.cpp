@@ -4,9 +4,12 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <xcb/xcb.h>
 
 #include "VirtualDisplay.hpp"
@@ -39,6 +42,8 @@ public:
         xcb_flush(x_);
     }
     ~StandInXEmbedTray() { quit(); }
+
+    xcb_window_t window() const { return window_; }
 
     /// The panel quits: its window goes with its connection.
     void quit() {
@@ -168,6 +173,72 @@ TEST(X11TrayWatchTest, ATrayThatComesOrGoesIsReportedAndAnotherScreensIsNot) {
     again.quit();
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 4, 20000);
     EXPECT_FALSE(X11TrayWatch(":4093").isWatching()) << "no server there";
+}
+
+/// Rewrites the tray's colours as fast as the X server takes them, each time to another foreground, over a
+/// connection of its own, until told to stop or until `longest` has passed.
+class ColourFlood {
+public:
+    ColourFlood(const std::string& display, xcb_window_t tray, std::chrono::seconds longest)
+        : thread_([this, display, tray, longest] { run(display, tray, longest); }) {}
+    ~ColourFlood() { stop(); }
+
+    void stop() {
+        stopped_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    /// Whether it still rewrites: not stopped, and its time not over.
+    bool isFlooding() const { return !ended_; }
+
+private:
+    void run(const std::string& display, xcb_window_t tray, std::chrono::seconds longest) {
+        auto* x = xcb_connect(display.c_str(), nullptr);
+        const std::string name = "_NET_SYSTEM_TRAY_COLORS";
+        auto* reply = xcb_intern_atom_reply(
+            x, xcb_intern_atom(x, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+        const auto colors = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        const auto end = std::chrono::steady_clock::now() + longest;
+        for (uint32_t round = 0; !stopped_ && std::chrono::steady_clock::now() < end; ++round) {
+            const uint32_t channel = (round % 255 + 1) << 8;
+            const uint32_t values[12] = {channel, channel, channel};
+            // Sent as xcb's buffer fills: the server always has more of them to take.
+            xcb_change_property(x, XCB_PROP_MODE_REPLACE, tray, colors, XCB_ATOM_CARDINAL, 32, 12, values);
+        }
+        xcb_disconnect(x);
+        ended_ = true;
+    }
+
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
+
+// A tray that rewrites its colours without end cannot hold the GUI thread: each wake-up of the watch reads
+// what is queued and the colours once, so that the colours it follows come out while the tray still
+// rewrites them. (Were the watch to read on while each round trip brought another change, nothing would
+// come out before the flood ends.)
+TEST(X11TrayWatchTest, ATrayThatRewritesItsColoursWithoutEndDoesNotHoldTheThread) {
+    if (!VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    StandInXEmbedTray tray(display.name(), "_NET_SYSTEM_TRAY_S0");
+    X11TrayWatch watch(display.name());
+    ASSERT_TRUE(watch.isWatching());
+
+    // The flood's own end only stops a watch that would never let go.
+    ColourFlood flood(display.name(), tray.window(), std::chrono::seconds(20));
+    int heardWhileFlooding = 0;
+    QObject::connect(&watch, &X11TrayWatch::foregroundChanged, &watch, [&] {
+        if (flood.isFlooding())
+            ++heardWhileFlooding;
+    });
+    while (flood.isFlooding() && heardWhileFlooding < 3)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    flood.stop();
+    EXPECT_GE(heardWhileFlooding, 3) << "the colours came out only once the tray stopped rewriting them";
 }
 
 } // namespace
