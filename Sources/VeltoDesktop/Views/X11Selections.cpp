@@ -17,8 +17,6 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-constexpr std::string_view trayName = "_NET_SYSTEM_TRAY_S0";
-
 } // namespace
 
 xcb_atom_t X11Selections::atom(xcb_connection_t* x, std::string_view name, bool onlyIfExists) {
@@ -47,10 +45,6 @@ bool X11Selections::hasOwner(const std::string& selection) {
     return owner(x, atom(x, selection, true)) != XCB_WINDOW_NONE;
 }
 
-std::optional<QColor> X11Selections::trayForeground(xcb_connection_t* x) {
-    return foregroundOf(x, owner(x, atom(x, trayName, true)));
-}
-
 std::optional<QColor> X11Selections::foregroundOf(xcb_connection_t* x, xcb_window_t tray) {
     if (!x || tray == XCB_WINDOW_NONE)
         return std::nullopt;
@@ -72,10 +66,6 @@ std::optional<QColor> X11Selections::foregroundOf(xcb_connection_t* x, xcb_windo
     }
     std::free(reply);
     return foreground;
-}
-
-bool X11Selections::hasTray() {
-    return hasOwner(std::string(trayName));
 }
 
 bool X11Selections::hasCompositor() {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <xcb/xcb.h>
 
 #include "ChildProcess.hpp"
 #include "ManualSingleShotTimer.hpp"
@@ -379,6 +380,64 @@ TEST_F(TrayHostTest, TheIconRegistersWithTheWatcherUnderXvfb) {
     EXPECT_TRUE(reply.isValid() && reply.value()) << "the item is served by the probe";
     probe.terminate();
     watcher.unregisterObject("/StatusNotifierWatcher");
+}
+
+/// An XEmbed tray's panel on one screen of an X server: its window owns that screen's tray selection.
+class ScreenTray {
+public:
+    ScreenTray(const std::string& display, int screenNumber) : x_(xcb_connect(display.c_str(), nullptr)) {
+        auto screens = xcb_setup_roots_iterator(xcb_get_setup(x_));
+        for (int index = 0; index < screenNumber && screens.rem > 0; ++index)
+            xcb_screen_next(&screens);
+        const auto window = xcb_generate_id(x_);
+        xcb_create_window(x_, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const auto name = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber);
+        auto* reply = xcb_intern_atom_reply(
+            x_, xcb_intern_atom(x_, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+        xcb_set_selection_owner(x_, window, reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE),
+                                XCB_CURRENT_TIME);
+        std::free(reply);
+        // Taken once the server answers.
+        std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
+    }
+    ~ScreenTray() { xcb_disconnect(x_); }
+    ScreenTray(const ScreenTray&) = delete;
+    ScreenTray& operator=(const ScreenTray&) = delete;
+
+private:
+    xcb_connection_t* x_;
+};
+
+// One tray per screen: an application on the display's second screen puts its icon in that screen's tray,
+// and takes the first screen's for none, as the tray's watch (which gives the icon its ink) does.
+TEST_F(TrayHostTest, OnTheDisplaysSecondScreenOnlyThatScreensTrayCounts) {
+    if (!VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    VirtualDisplay display(std::vector<std::string>{"640x480x24", "640x480x24"});
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    struct Case {
+        const char* what;
+        std::vector<int> trays;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"only the first screen has a tray", {0}, "no tray"},
+        {"the second screen has one", {1}, "shown"},
+        {"both have one", {0, 1}, "shown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<ScreenTray>> trays;
+        for (int screen : c.trays)
+            trays.push_back(std::make_unique<ScreenTray>(display.name(), screen));
+        // The private bus has no watcher: the X11 tray alone decides.
+        ChildProcess probe("env", {"DISPLAY=" + display.name() + ".1", "DBUS_SESSION_BUS_ADDRESS=" + address,
+                                   "QT_QPA_PLATFORM=xcb",
+                                   "XDG_CURRENT_DESKTOP=", "ASAN_OPTIONS=detect_leaks=0", VELTO_TRAY_PROBE});
+        EXPECT_EQ(probe.readLine(std::chrono::seconds(20)), c.said);
+        probe.terminate();
+    }
 }
 
 } // namespace

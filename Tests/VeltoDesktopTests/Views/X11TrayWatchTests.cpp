@@ -21,9 +21,14 @@ namespace {
 /// and announces it on the root window; it goes with its connection.
 class StandInXEmbedTray {
 public:
+    /// On the screen `display` names (":N.S").
     StandInXEmbedTray(const std::string& display, const std::string& selection) {
-        x_ = xcb_connect(display.c_str(), nullptr);
-        auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+        int screenNumber = 0;
+        x_ = xcb_connect(display.c_str(), &screenNumber);
+        auto screens = xcb_setup_roots_iterator(xcb_get_setup(x_));
+        for (int index = 0; index < screenNumber; ++index)
+            xcb_screen_next(&screens);
+        auto* screen = screens.data;
         window_ = xcb_generate_id(x_);
         xcb_create_window(x_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
