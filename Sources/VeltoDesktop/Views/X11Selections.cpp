@@ -53,19 +53,20 @@ std::optional<QColor> X11Selections::foregroundOf(xcb_connection_t* x, xcb_windo
         return std::nullopt;
     auto* reply =
         xcb_get_property_reply(x, xcb_get_property(x, 0, tray, colors, XCB_ATOM_CARDINAL, 0, 12), nullptr);
-    if (!reply)
-        return std::nullopt;
-    std::optional<QColor> foreground;
-    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 3 * 4) {
-        uint32_t channels[3] = {};
-        std::memcpy(channels, xcb_get_property_value(reply), sizeof channels);
-        const auto channel = [](uint32_t value) {
-            return static_cast<int>(std::min<uint32_t>(value, 0xffff) >> 8);
-        };
-        foreground = QColor(channel(channels[0]), channel(channels[1]), channel(channels[2]));
-    }
+    auto foreground = foregroundIn(reply);
     std::free(reply);
     return foreground;
+}
+
+std::optional<QColor> X11Selections::foregroundIn(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 3 * 4)
+        return std::nullopt;
+    uint32_t channels[3] = {};
+    std::memcpy(channels, xcb_get_property_value(reply), sizeof channels);
+    const auto channel = [](uint32_t value) {
+        return static_cast<int>(std::min<uint32_t>(value, 0xffff) >> 8);
+    };
+    return QColor(channel(channels[0]), channel(channels[1]), channel(channels[2]));
 }
 
 bool X11Selections::hasCompositor() {

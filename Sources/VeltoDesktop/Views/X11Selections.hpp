@@ -24,6 +24,8 @@ struct X11Selections {
     /// the `_NET_SYSTEM_TRAY_COLORS` that window carries (twelve 16-bit channels: foreground, error,
     /// warning, success); nothing where the tray says none.
     static std::optional<QColor> foregroundOf(xcb_connection_t* x, xcb_window_t tray);
+    /// The same, from the answer to a question for that property.
+    static std::optional<QColor> foregroundIn(const xcb_get_property_reply_t* reply);
 };
 
 } // namespace velto

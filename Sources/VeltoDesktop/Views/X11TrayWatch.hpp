@@ -16,9 +16,10 @@ namespace velto {
 /// events): the tray manager's announcement on the root window when a tray comes, the owner's window
 /// going when it goes, and the colours it asks its icons to draw in (`_NET_SYSTEM_TRAY_COLORS` on its
 /// window), read again when the tray says they changed. The one answer to whether there is an X11 tray,
-/// so that the tray the icon goes to is the one whose colours it takes. A tray is another program: each
-/// wake-up reads what is queued and the colours once, however busy the tray keeps the server. Main
-/// thread.
+/// so that the tray the icon goes to is the one whose colours it takes. A tray is another program, which
+/// may keep the server talking without end: each wake-up reads what is queued (the socket once), and asks
+/// for the owner or the colours once at a time, taking each answer on the wake-up it comes with, never
+/// waiting for it. Main thread.
 class X11TrayWatch final : public QObject {
     Q_OBJECT
 
@@ -67,15 +68,27 @@ private:
     void read();
     /// Reads again on a later turn of the loop (once, however often asked before it runs).
     void readLater();
-    /// Watches the selection's current owner for its end and its colours, and reads them.
-    void follow();
-    /// Reads the owner's colours; whether they changed.
-    bool readForeground();
+    /// Asks for the events of the selection's owner that tell of its end and its colours.
+    void watchOwner();
+    /// Whether it changed.
+    bool setForeground(std::optional<QColor> foreground);
+
+    /// A question about the colours, with the owner it was asked of.
+    struct AskedColors {
+        unsigned int sequence;
+        xcb_window_t owner;
+    };
 
     xcb_connection_t* x_ = nullptr;
     std::unique_ptr<QSocketNotifier> readable_;
     Watched watched_;
     std::optional<QColor> foreground_;
+    /// Whether the selection's owner, or its colours, are to be asked again.
+    bool ownerWanted_ = false;
+    bool colorsWanted_ = false;
+    /// The questions whose answers have not come yet.
+    std::optional<unsigned int> ownerAsked_;
+    std::optional<AskedColors> colorsAsked_;
     bool readsLater_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -195,6 +196,8 @@ public:
     }
     /// Whether it still rewrites: not stopped, and its time not over.
     bool isFlooding() const { return !ended_; }
+    /// The foreground it wrote last, once it has stopped.
+    QColor last() const { return QColor(last_, last_, last_); }
 
 private:
     void run(const std::string& display, xcb_window_t tray, std::chrono::seconds longest) {
@@ -206,24 +209,40 @@ private:
         std::free(reply);
         const auto end = std::chrono::steady_clock::now() + longest;
         for (uint32_t round = 0; !stopped_ && std::chrono::steady_clock::now() < end; ++round) {
-            const uint32_t channel = (round % 255 + 1) << 8;
-            const uint32_t values[12] = {channel, channel, channel};
+            const uint32_t channel = round % 255 + 1;
+            const uint32_t values[12] = {channel << 8, channel << 8, channel << 8};
             // Sent as xcb's buffer fills: the server always has more of them to take.
             xcb_change_property(x, XCB_PROP_MODE_REPLACE, tray, colors, XCB_ATOM_CARDINAL, 32, 12, values);
+            last_ = static_cast<int>(channel);
         }
-        xcb_disconnect(x);
+        // Before the last of them leave xcb's buffer, so that nothing that waits for them to end can see
+        // them end before this says so.
         ended_ = true;
+        std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+        xcb_disconnect(x);
     }
 
     std::atomic<bool> stopped_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<int> last_{0};
     std::thread thread_;
 };
 
+/// Runs the loop until `done` holds or the tray stops rewriting; whether `done` held while it rewrote.
+template <typename Done> bool pumpWhile(const ColourFlood& flood, Done done) {
+    while (flood.isFlooding()) {
+        if (done())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return false;
+}
+
 // A tray that rewrites its colours without end cannot hold the GUI thread: each wake-up of the watch reads
-// what is queued and the colours once, so that the colours it follows come out while the tray still
-// rewrites them. (Were the watch to read on while each round trip brought another change, nothing would
-// come out before the flood ends.)
+// what is queued and asks for the colours at most once at a time, never waiting for the answer. So the
+// loop turns and the colours come out while the tray still rewrites them, and once it stops the watch has
+// its last. (Were the watch to read on while each round trip brought another change, or to wait for an
+// answer behind all the tray made the server send first, nothing would run before the flood ends.)
 TEST(X11TrayWatchTest, ATrayThatRewritesItsColoursWithoutEndDoesNotHoldTheThread) {
     if (!VirtualDisplay::isAvailable())
         GTEST_SKIP() << "no Xvfb here";
@@ -232,18 +251,21 @@ TEST(X11TrayWatchTest, ATrayThatRewritesItsColoursWithoutEndDoesNotHoldTheThread
     StandInXEmbedTray tray(display.name(), "_NET_SYSTEM_TRAY_S0");
     X11TrayWatch watch(display.name());
     ASSERT_TRUE(watch.isWatching());
+    ASSERT_EQ(watch.trayForeground(), std::nullopt);
 
     // The flood's own end only stops a watch that would never let go.
     ColourFlood flood(display.name(), tray.window(), std::chrono::seconds(20));
-    int heardWhileFlooding = 0;
-    QObject::connect(&watch, &X11TrayWatch::foregroundChanged, &watch, [&] {
-        if (flood.isFlooding())
-            ++heardWhileFlooding;
-    });
-    while (flood.isFlooding() && heardWhileFlooding < 3)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(pumpWhile(flood, [&] { return watch.trayForeground().has_value(); }))
+        << "the colours came out only once the tray stopped rewriting them";
+    int turns = 0;
+    for (int marker = 0; marker < 10; ++marker) {
+        bool ran = false;
+        QTimer::singleShot(0, &watch, [&ran] { ran = true; });
+        turns += pumpWhile(flood, [&ran] { return ran; });
+    }
+    EXPECT_EQ(turns, 10) << "the loop did not turn while the tray rewrote its colours";
     flood.stop();
-    EXPECT_GE(heardWhileFlooding, 3) << "the colours came out only once the tray stopped rewriting them";
+    QTRY_COMPARE_WITH_TIMEOUT(watch.trayForeground(), std::optional<QColor>(flood.last()), 20000);
 }
 
 } // namespace
