@@ -33,16 +33,23 @@ class VirtualDisplay {
 public:
     static bool isAvailable() { return isOnPath("Xvfb"); }
 
-    explicit VirtualDisplay(const std::string& screen = "1280x800x24") {
+    explicit VirtualDisplay(const std::string& screen = "1280x800x24")
+        : VirtualDisplay(std::vector<std::string>{screen}) {}
+
+    /// A server with one screen of each size given, numbered in order (":N.0", ":N.1", ...).
+    explicit VirtualDisplay(const std::vector<std::string>& screens) {
         static int started = 0;
         for (int attempt = 0; attempt < 20 && name_.empty(); ++attempt) {
             const int number = 100 + (static_cast<int>(::getpid()) * 7 + started++ * 13) % 900;
             if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
                 continue;
             // With a number given, -displayfd says it once the server listens.
-            server_ = std::make_unique<ChildProcess>(
-                "Xvfb", std::vector<std::string>{":" + std::to_string(number), "-displayfd", "1", "-noreset",
-                                                 "-nolisten", "tcp", "-screen", "0", screen});
+            std::vector<std::string> arguments{
+                ":" + std::to_string(number), "-displayfd", "1", "-noreset", "-nolisten", "tcp"};
+            for (std::size_t index = 0; index < screens.size(); ++index) {
+                arguments.insert(arguments.end(), {"-screen", std::to_string(index), screens[index]});
+            }
+            server_ = std::make_unique<ChildProcess>("Xvfb", arguments);
             if (auto ready = server_->readLine(std::chrono::seconds(20)))
                 name_ = ":" + *ready;
         }

@@ -7,6 +7,7 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -21,9 +22,6 @@ namespace {
 
 const std::string okLine = "{\"ok\":true}\n";
 
-/// A connection that says nothing is closed after this long.
-constexpr int idleMilliseconds = 10000;
-
 /// An answer is a few bytes: it fits the socket's buffer, so a short wait is only for a stuck peer.
 constexpr std::chrono::milliseconds answerTimeout{1000};
 
@@ -31,12 +29,34 @@ std::string errorLine(std::string_view reason) {
     return encodeCompact(Json{{"error", reason}}) + "\n";
 }
 
+class QtTimer final : public SingleInstance::Timer {
+public:
+    QtTimer() {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            if (expired_)
+                expired_();
+        });
+    }
+    void start(std::chrono::milliseconds after, std::function<void()> expired) override {
+        expired_ = std::move(expired);
+        timer_.start(after);
+    }
+    void stop() override { timer_.stop(); }
+
+private:
+    QTimer timer_;
+    std::function<void()> expired_;
+};
+
 } // namespace
 
 struct SingleInstance::ForwardedLine {
     FileDescriptor socket;
     std::string buffer;
     QSocketNotifier* readable = nullptr;
+    /// Runs out when the line has taken too long.
+    std::unique_ptr<Timer> deadline;
     /// Told once the connection is no longer heard.
     std::function<void()> onClose;
 
@@ -48,6 +68,9 @@ struct SingleInstance::ForwardedLine {
     void close() {
         if (!readable)
             return;
+        // Stopped, not destroyed: it may be what calls.
+        if (deadline)
+            deadline->stop();
         readable->setEnabled(false);
         readable->deleteLater();
         readable = nullptr;
@@ -58,8 +81,11 @@ struct SingleInstance::ForwardedLine {
     }
 };
 
-SingleInstance::SingleInstance(std::filesystem::path folder)
-    : folder_(std::move(folder)), socket_(folder_ / "app.velto.desktop.socket") {}
+SingleInstance::SingleInstance(std::filesystem::path folder, Timers timers)
+    : folder_(std::move(folder)), socket_(folder_ / "app.velto.desktop.socket"), timers_(std::move(timers)) {
+    if (!timers_)
+        timers_ = [] { return std::make_unique<QtTimer>(); };
+}
 
 SingleInstance::~SingleInstance() {
     delete accepting_; // before the descriptor it watches closes
@@ -159,7 +185,7 @@ bool SingleInstance::listen() {
 }
 
 void SingleInstance::accept() {
-    for (;;) {
+    while (open_ < maximumConnections) {
         FileDescriptor accepted(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!accepted.isOpen()) {
             if (errno == EMFILE || errno == ENFILE) {
@@ -173,21 +199,33 @@ void SingleInstance::accept() {
             }
             return; // nothing more waits (or the peer left before it was taken)
         }
-        // A flood of connections from another local process must not hold every descriptor we have.
-        if (open_ >= maximumConnections)
-            continue;
-        ++open_;
-        auto line = std::make_shared<ForwardedLine>();
-        line->socket = std::move(accepted);
-        line->onClose = [this] { closed(); };
-        line->readable = new QSocketNotifier(line->socket.get(), QSocketNotifier::Read, this);
-        // The notifier's slots hold the line: it lives until the notifier is deleted.
-        auto* idle = new QTimer(line->readable);
-        idle->setSingleShot(true);
-        QObject::connect(idle, &QTimer::timeout, line->readable, [line] { line->close(); });
-        idle->start(idleMilliseconds);
-        QObject::connect(line->readable, &QSocketNotifier::activated, this, [this, line] { read(line); });
+        hear(std::move(accepted));
     }
+    // A flood of connections from another local process must not hold every descriptor we have: the
+    // others wait in the queue, a later start among them, until a connection heard is done.
+    accepting_->setEnabled(false);
+}
+
+void SingleInstance::hear(FileDescriptor accepted) {
+    ++open_;
+    auto line = std::make_shared<ForwardedLine>();
+    line->socket = std::move(accepted);
+    line->onClose = [this] { closed(); };
+    line->readable = new QSocketNotifier(line->socket.get(), QSocketNotifier::Read, this);
+    // The notifier's slots hold the line: it lives until the notifier is deleted.
+    QObject::connect(line->readable, &QSocketNotifier::activated, this, [this, line] { read(line); });
+    line->deadline = timers_();
+    line->deadline->start(silenceTimeout, [this, weak = std::weak_ptr<ForwardedLine>(line)] {
+        auto held = weak.lock();
+        if (!held || !held->readable)
+            return;
+        // A line that has come in meanwhile is still heard.
+        read(held);
+        if (held->readable) {
+            appLog().error("dropped a connection that sent no links in time");
+            held->close();
+        }
+    });
 }
 
 void SingleInstance::closed() {
@@ -237,26 +275,36 @@ SingleInstance::Claim SingleInstance::forward(const std::vector<std::string>& li
         return Claim::failed;
     }
     const auto deadline = std::chrono::steady_clock::now() + forwardTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
+    bool reached = false;
+    for (;;) {
         auto socket = unixSocket::connectTo(socket_);
-        if (!socket.isOpen()) {
-            // The running instance may still be starting: it listens once it holds the lock.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
-        }
-        std::string reply;
-        if (unixSocket::sendAll(socket.get(), line, deadline)) {
-            while (reply.find('\n') == std::string::npos && reply.size() <= 1024 &&
-                   unixSocket::waitReadable(socket.get(), deadline) &&
-                   unixSocket::receiveAvailable(socket.get(), reply, 1024)) {
+        if (socket.isOpen()) {
+            reached = true;
+            std::string reply;
+            if (unixSocket::sendAll(socket.get(), line, deadline)) {
+                while (reply.find('\n') == std::string::npos && reply.size() <= 1024 &&
+                       unixSocket::waitReadable(socket.get(), deadline) &&
+                       unixSocket::receiveAvailable(socket.get(), reply, 1024)) {
+                }
             }
+            if (reply == okLine)
+                return Claim::forwarded;
+            if (!reply.empty()) {
+                appLog().error("the running instance did not take the links");
+                return Claim::failed;
+            }
+            // Closed unanswered: the line was not heard (the connection was dropped, or the instance is
+            // going), so it is sent again.
         }
-        if (reply == okLine)
-            return Claim::forwarded;
-        appLog().error("the running instance did not take the links");
-        return Claim::failed;
+        // The running instance may still be starting (it listens once it holds the lock), or be busy.
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            break;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
     }
-    appLog().error("the running instance could not be reached");
+    appLog().error(reached ? "the running instance did not take the links"
+                           : "the running instance could not be reached");
     return Claim::failed;
 }
 

@@ -2,6 +2,9 @@
 
 #include "VeltoDesktop/Views/WindowActivation.hpp"
 
+#include <QDBusMessage>
+#include <algorithm>
+
 namespace velto {
 
 StatusNotifierItem::StatusNotifierItem(QString id, QString iconThemePath, QObject* parent)
@@ -29,26 +32,52 @@ void StatusNotifierItem::show(const QIcon& icon, const QString& label, bool need
     }
 }
 
-void StatusNotifierItem::Activate(int, int) {
+QString StatusNotifierItem::caller() const {
+    return calledFromDBus() ? message().service() : QString();
+}
+
+std::optional<QString> StatusNotifierItem::takeToken() {
+    const auto peer = caller();
+    const auto found = std::find_if(tokens_.begin(), tokens_.end(),
+                                    [&peer](const auto& waiting) { return waiting.first == peer; });
+    if (found == tokens_.end())
+        return std::nullopt;
+    auto token = std::move(found->second);
+    tokens_.erase(found);
+    return token;
+}
+
+void StatusNotifierItem::clicked() {
+    if (auto token = takeToken())
+        WindowActivation::offer({token->toStdString(), ""}, WindowActivation::Source::click);
     Q_EMIT activated();
+}
+
+void StatusNotifierItem::Activate(int, int) {
+    clicked();
 }
 
 void StatusNotifierItem::SecondaryActivate(int, int) {
-    Q_EMIT activated();
+    clicked();
 }
 
 void StatusNotifierItem::ContextMenu(int, int) {
-    Q_EMIT activated();
+    clicked();
 }
 
-void StatusNotifierItem::Scroll(int, const QString&) {}
+void StatusNotifierItem::Scroll(int, const QString&) {
+    takeToken();
+}
 
 void StatusNotifierItem::ProvideXdgActivationToken(const QString& token) {
+    // A newer token of the peer's replaces its older one.
+    takeToken();
     if (token.size() > static_cast<qsizetype>(ActivationToken::maximumLength) ||
         !ActivationToken::isToken(token.toStdString()))
         return;
-    // Comes just before the click it is for: the panel that click opens takes the focus with it.
-    WindowActivation::offer({token.toStdString(), ""});
+    tokens_.emplace_back(caller(), token);
+    if (tokens_.size() > maximumWaitingTokens)
+        tokens_.pop_front();
 }
 
 } // namespace velto

@@ -2,20 +2,27 @@
 
 #include "VeltoDesktop/Views/StatusNotifierTypes.hpp"
 
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <utility>
 
 namespace velto {
 
 /// The object a StatusNotifier host reads ("org.kde.StatusNotifierItem" at "/StatusNotifierItem"): the
 /// icon by its themed name with its pictures, the title and the tooltip (the item's label: its state in
 /// the panel's words), and the status ("NeedsAttention" while the item asks for attention, else
-/// "Active"). The host's clicks come out as `activated`, and an activation token it provides for the
-/// window a click opens is offered to that window (WindowActivation); any peer on the session bus can
-/// call, so a value that is no token is dropped. Main thread.
-class StatusNotifierItem final : public QObject {
+/// "Active"). The host's clicks come out as `activated`. The host hands the activation token of a click
+/// just before it, on its own connection: every program of the user's can call the item, so a token
+/// counts only for the next call of the peer that gave it, when that is a click, and is then offered to
+/// the window the click opens (WindowActivation) as a click's, which never takes the place of a start's
+/// token; a value that is no token is dropped. Main thread.
+class StatusNotifierItem final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
     Q_PROPERTY(QString Category READ category)
@@ -37,6 +44,8 @@ class StatusNotifierItem final : public QObject {
 
 public:
     static constexpr const char* path = "/StatusNotifierItem";
+    /// The most peers whose tokens wait for their clicks; a new one beyond lets the oldest go.
+    static constexpr std::size_t maximumWaitingTokens = 16;
 
     /// `id` names the application to the host; `iconThemePath` is where the themed icons are installed
     /// (a folder of icon themes), or empty.
@@ -82,12 +91,21 @@ Q_SIGNALS:
     void activated();
 
 private:
+    /// The peer that calls (empty when not called over the bus).
+    QString caller() const;
+    /// The token that the calling peer handed for this call, taken.
+    std::optional<QString> takeToken();
+    /// A click of the calling peer's.
+    void clicked();
+
     QString id_;
     QString iconThemePath_;
     QIcon icon_;
     StatusNotifierPixmaps pixmaps_;
     QString label_;
     bool needsAttention_ = false;
+    /// The tokens handed, each with its peer, oldest first.
+    std::deque<std::pair<QString, QString>> tokens_;
 };
 
 } // namespace velto

@@ -1,6 +1,5 @@
 #include "VeltoDesktop/Views/SystemTrayDetection.hpp"
 
-#include "VeltoDesktop/Views/X11Selections.hpp"
 #include "VeltoDesktop/Views/X11TrayWatch.hpp"
 
 #include <QDBusMessage>
@@ -48,7 +47,10 @@ bool isHostRegistered(const QDBusMessage& reply) {
 } // namespace
 
 SystemTrayDetection::SystemTrayDetection(QDBusConnection bus)
-    : bus_(std::move(bus)), x11_(X11TrayWatch::ofApplication()) {
+    : SystemTrayDetection(std::move(bus), X11TrayWatch::ofApplication()) {}
+
+SystemTrayDetection::SystemTrayDetection(QDBusConnection bus, std::unique_ptr<X11TrayWatch> x11)
+    : bus_(std::move(bus)), x11_(std::move(x11)) {
     if (!bus_.isConnected())
         return;
     const auto name = QString::fromLatin1(watcherName);
@@ -133,7 +135,7 @@ bool SystemTrayDetection::hasWatcher() {
 SystemTrayDetection::Kind SystemTrayDetection::kind() {
     if (hasWatcher())
         return Kind::statusNotifier;
-    return X11Selections::hasTray() ? Kind::xembed : Kind::none;
+    return x11_ && x11_->hasTray() ? Kind::xembed : Kind::none;
 }
 
 } // namespace velto

@@ -17,7 +17,8 @@ class X11TrayWatch;
 
 /// A tray is there when a StatusNotifierWatcher ("org.kde.StatusNotifierWatcher") on the session bus
 /// says a host is registered (a watcher without a host shows no item: Qt would register ours and
-/// nothing would draw it), or on X11 when the system tray selection has an owner. Never asks Qt's
+/// nothing would draw it), or on X11 when the tray selection of the display's screen has an owner, as the
+/// X11 tray's watch follows it (the tray whose colours the icon takes). Never asks Qt's
 /// `isSystemTrayAvailable()`, whose first answer Qt keeps. Whether the watcher's name has an owner, and
 /// whether it has a host, is asked once when made, with a short time-out; then the name is followed as
 /// the bus announces it and the host asked again without waiting: a look answers with the latest reply
@@ -31,7 +32,10 @@ public:
     /// A watcher that does not answer in this time has no host for us.
     static constexpr std::chrono::milliseconds answerTimeout{500};
 
+    /// The X11 tray is followed where the application runs on X11.
     explicit SystemTrayDetection(QDBusConnection bus = QDBusConnection::sessionBus());
+    /// The X11 tray is the one `x11` follows (none: no X11 tray).
+    SystemTrayDetection(QDBusConnection bus, std::unique_ptr<X11TrayWatch> x11);
     ~SystemTrayDetection() override;
 
     SystemTrayDetection(const SystemTrayDetection&) = delete;

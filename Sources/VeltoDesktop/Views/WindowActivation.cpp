@@ -23,6 +23,7 @@ struct Waiting {
     std::unique_ptr<SingleShotTimer> timer;
     WindowActivation::Dropped dropped;
     std::optional<ActivationToken> token;
+    WindowActivation::Source source = WindowActivation::Source::start;
     std::chrono::steady_clock::time_point offeredAt;
     bool isPromised = false;
 
@@ -57,12 +58,16 @@ Waiting& waiting() {
 
 } // namespace
 
-void WindowActivation::offer(const ActivationToken& token) {
+void WindowActivation::offer(const ActivationToken& token, Source source) {
     if (token.empty())
         return;
     auto& state = waiting();
+    if (source == Source::click && state.token && state.source == Source::start &&
+        state.now() - state.offeredAt <= lifetime)
+        return;
     state.drop();
     state.token = token;
+    state.source = source;
     state.offeredAt = state.now();
     state.expiry().start(std::chrono::duration_cast<std::chrono::milliseconds>(lifetime),
                          [] { waiting().drop(); });

@@ -24,8 +24,13 @@ public:
     /// Ends the launch of a token that no window took.
     using Dropped = std::function<void(const ActivationToken&)>;
 
-    /// Replaces the token that waits (which is dropped); an empty token changes nothing.
-    static void offer(const ActivationToken& token);
+    /// Where a token comes from: a start (this process's own, or a later start's handed over), or a click
+    /// on the tray's item (the token its host hands for the window the click opens).
+    enum class Source { start, click };
+
+    /// Replaces the token that waits (which is dropped), but a click's never takes the place of a start's,
+    /// which still waits for its window: it is dropped itself. An empty token changes nothing.
+    static void offer(const ActivationToken& token, Source source = Source::start);
     /// The token that waits, taken; nothing when none waits, or it waited too long (it is dropped).
     static std::optional<ActivationToken> take();
     /// A window is on its way (its module or its content still loading): the token that waits is kept

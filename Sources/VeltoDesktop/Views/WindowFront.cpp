@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstdint>
 #include <qpa/qplatformnativeinterface.h>
 
 namespace velto {
@@ -17,9 +18,17 @@ xcb_connection_t* x11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+/// Whether server time `a` is later than `b`: server times wrap around, so later is less than half the
+/// range ahead.
+bool isLater(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) > 0;
+}
+
 /// Makes the launch's time the application's time where it is later, so that Qt's user time on the
 /// window and its request for the focus carry it: a window manager that prevents focus stealing compares
-/// it with the focused window's last use.
+/// it with the focused window's last use. The id comes from whichever program started us (a later start
+/// hands over its own), so a time ahead of the X server's own is no launch's: the application's time
+/// never moves past the server's, where every later window of ours would pass for the user's latest.
 void advanceApplicationTime(QWindow& window, std::uint32_t launched) {
     auto* native = QGuiApplication::platformNativeInterface();
     auto* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
@@ -31,10 +40,14 @@ void advanceApplicationTime(QWindow& window, std::uint32_t launched) {
         reinterpret_cast<void (*)()>(native->nativeResourceFunctionForScreen("setapptime")));
     if (!setTime)
         return;
+    // A round trip to the server, which says its time in the notification of a property it changed.
+    const auto server = static_cast<std::uint32_t>(
+        reinterpret_cast<quintptr>(native->nativeResourceForScreen("gettimestamp", screen)));
+    if (server == XCB_CURRENT_TIME || isLater(launched, server))
+        return;
     const auto now = static_cast<std::uint32_t>(
         reinterpret_cast<quintptr>(native->nativeResourceForScreen("apptime", screen)));
-    // Server times wrap around: later is less than half the range ahead.
-    if (now == XCB_CURRENT_TIME || static_cast<std::int32_t>(launched - now) > 0)
+    if (now == XCB_CURRENT_TIME || isLater(launched, now))
         setTime(screen, launched);
 }
 

@@ -11,7 +11,8 @@ enum class ShowAs { asItIs, normal };
 /// (WindowActivation) where one does: on Wayland the xdg-activation token, handed to the compositor with
 /// the window's surface (XdgActivation); on X11 the startup id, set on
 /// the window before it is mapped, the launch's time made the application's (so that its user time and
-/// its request for the focus carry it), and the launch completed once the window shows. The offscreen
+/// its request for the focus carry it) unless it lies ahead of the X server's, and the launch completed
+/// once the window shows. The offscreen
 /// platform cannot raise, so it is not asked to. Main thread.
 void bringToFront(QWindow& window, ShowAs show = ShowAs::asItIs);
 /// The same, as on the platform named (tests).

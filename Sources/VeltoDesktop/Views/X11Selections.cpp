@@ -17,8 +17,6 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-constexpr std::string_view trayName = "_NET_SYSTEM_TRAY_S0";
-
 } // namespace
 
 xcb_atom_t X11Selections::atom(xcb_connection_t* x, std::string_view name, bool onlyIfExists) {
@@ -47,10 +45,6 @@ bool X11Selections::hasOwner(const std::string& selection) {
     return owner(x, atom(x, selection, true)) != XCB_WINDOW_NONE;
 }
 
-std::optional<QColor> X11Selections::trayForeground(xcb_connection_t* x) {
-    return foregroundOf(x, owner(x, atom(x, trayName, true)));
-}
-
 std::optional<QColor> X11Selections::foregroundOf(xcb_connection_t* x, xcb_window_t tray) {
     if (!x || tray == XCB_WINDOW_NONE)
         return std::nullopt;
@@ -59,23 +53,20 @@ std::optional<QColor> X11Selections::foregroundOf(xcb_connection_t* x, xcb_windo
         return std::nullopt;
     auto* reply =
         xcb_get_property_reply(x, xcb_get_property(x, 0, tray, colors, XCB_ATOM_CARDINAL, 0, 12), nullptr);
-    if (!reply)
-        return std::nullopt;
-    std::optional<QColor> foreground;
-    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 3 * 4) {
-        uint32_t channels[3] = {};
-        std::memcpy(channels, xcb_get_property_value(reply), sizeof channels);
-        const auto channel = [](uint32_t value) {
-            return static_cast<int>(std::min<uint32_t>(value, 0xffff) >> 8);
-        };
-        foreground = QColor(channel(channels[0]), channel(channels[1]), channel(channels[2]));
-    }
+    auto foreground = foregroundIn(reply);
     std::free(reply);
     return foreground;
 }
 
-bool X11Selections::hasTray() {
-    return hasOwner(std::string(trayName));
+std::optional<QColor> X11Selections::foregroundIn(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 3 * 4)
+        return std::nullopt;
+    uint32_t channels[3] = {};
+    std::memcpy(channels, xcb_get_property_value(reply), sizeof channels);
+    const auto channel = [](uint32_t value) {
+        return static_cast<int>(std::min<uint32_t>(value, 0xffff) >> 8);
+    };
+    return QColor(channel(channels[0]), channel(channels[1]), channel(channels[2]));
 }
 
 bool X11Selections::hasCompositor() {

@@ -6,6 +6,8 @@
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <xcb/xcbext.h>
 
 namespace velto {
 
@@ -67,12 +69,14 @@ X11TrayWatch::X11TrayWatch(const std::string& display, QObject* parent) : QObjec
     // A tray that comes announces itself to the root window's structure listeners.
     const uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(x_, watched_.root, XCB_CW_EVENT_MASK, &rootEvents);
-    follow();
+    // The first answers are waited for: whether there is a tray is asked as the watch is made.
+    watched_.owner = X11Selections::owner(x_, watched_.selection);
+    watchOwner();
     readable_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x_), QSocketNotifier::Read);
-    readForeground();
+    foreground_ = X11Selections::foregroundOf(x_, watched_.owner);
     connect(readable_.get(), &QSocketNotifier::activated, this, &X11TrayWatch::read);
     // Events that came with the replies above are queued already: the socket will not say so.
-    QMetaObject::invokeMethod(this, &X11TrayWatch::read, Qt::QueuedConnection);
+    readLater();
 }
 
 X11TrayWatch::~X11TrayWatch() {
@@ -81,8 +85,7 @@ X11TrayWatch::~X11TrayWatch() {
         xcb_disconnect(x_);
 }
 
-void X11TrayWatch::follow() {
-    watched_.owner = X11Selections::owner(x_, watched_.selection);
+void X11TrayWatch::watchOwner() {
     if (watched_.owner != XCB_WINDOW_NONE) {
         // Its window's end is the tray's end. A window gone meanwhile answers with BadWindow, which
         // `changeBy` takes as that end. Asked before the colours are read, so that no change is missed.
@@ -92,12 +95,16 @@ void X11TrayWatch::follow() {
     xcb_flush(x_);
 }
 
-bool X11TrayWatch::readForeground() {
-    auto read = X11Selections::foregroundOf(x_, watched_.owner);
-    if (read == foreground_)
-        return false;
-    foreground_ = std::move(read);
-    return true;
+void X11TrayWatch::readLater() {
+    if (std::exchange(readsLater_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readsLater_ = false;
+            read();
+        },
+        Qt::QueuedConnection);
 }
 
 void X11TrayWatch::read() {
@@ -108,30 +115,79 @@ void X11TrayWatch::read() {
         readable_.reset();
         return;
     }
-    // Everything queued is read: following the owner again waits for a reply, and what arrives with it
-    // is queued without the socket saying so.
+    // What is queued, with the socket read once where nothing is: a tray that keeps the server talking
+    // would otherwise keep this turn of the loop. What comes later wakes the loop again.
+    for (auto* event = xcb_poll_for_event(x_); event; event = xcb_poll_for_queued_event(x_)) {
+        const auto change = changeBy(watched_, *event);
+        ownerWanted_ = ownerWanted_ || change == Change::tray;
+        colorsWanted_ = colorsWanted_ || change == Change::colors;
+        std::free(event);
+    }
+    // Questions are asked one at a time and their answers taken as they come, never waited for: the
+    // answer comes behind whatever the server sent before it.
     bool trayChanged = false;
     bool colorsChanged = false;
-    for (bool readAgain = true; readAgain;) {
-        bool followAgain = false;
-        bool colorsSet = false;
-        while (auto* event = xcb_poll_for_event(x_)) {
-            const auto change = changeBy(watched_, *event);
-            followAgain = followAgain || change == Change::tray;
-            colorsSet = colorsSet || change == Change::colors;
-            std::free(event);
+    bool asked = false;
+    if (ownerAsked_) {
+        void* answer = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(x_, *ownerAsked_, &answer, &error)) {
+            auto* reply = static_cast<xcb_get_selection_owner_reply_t*>(answer);
+            ownerAsked_.reset();
+            watched_.owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(reply);
+            std::free(error);
+            watchOwner();
+            asked = true;
+            trayChanged = true;
+            // The new owner's colours, asked once it is watched.
+            colorsWanted_ = true;
         }
-        if (followAgain)
-            follow();
-        if (followAgain || colorsSet)
-            colorsChanged = readForeground() || colorsChanged;
-        trayChanged = trayChanged || followAgain;
-        readAgain = followAgain || colorsSet;
     }
+    if (ownerWanted_ && !ownerAsked_) {
+        ownerWanted_ = false;
+        ownerAsked_ = xcb_get_selection_owner(x_, watched_.selection).sequence;
+        asked = true;
+    }
+    if (colorsAsked_) {
+        void* answer = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(x_, colorsAsked_->sequence, &answer, &error)) {
+            auto* reply = static_cast<xcb_get_property_reply_t*>(answer);
+            // An answer about a tray no longer followed says nothing.
+            if (colorsAsked_->owner == watched_.owner)
+                colorsChanged = setForeground(X11Selections::foregroundIn(reply));
+            colorsAsked_.reset();
+            std::free(reply);
+            std::free(error);
+        }
+    }
+    // Once at a time, and only of the owner known: while the owner is being asked, its answer asks them.
+    if (colorsWanted_ && !colorsAsked_ && !ownerAsked_) {
+        colorsWanted_ = false;
+        if (watched_.owner == XCB_WINDOW_NONE)
+            colorsChanged = setForeground(std::nullopt) || colorsChanged;
+        else
+            colorsAsked_ = AskedColors{
+                xcb_get_property(x_, 0, watched_.owner, watched_.colors, XCB_ATOM_CARDINAL, 0, 12).sequence,
+                watched_.owner};
+        asked = true;
+    }
+    xcb_flush(x_);
+    // Sending may have read what had come meanwhile, queued without the socket saying so.
+    if (asked)
+        readLater();
     if (trayChanged)
         Q_EMIT changed();
     if (colorsChanged)
         Q_EMIT foregroundChanged();
+}
+
+bool X11TrayWatch::setForeground(std::optional<QColor> foreground) {
+    if (foreground == foreground_)
+        return false;
+    foreground_ = std::move(foreground);
+    return true;
 }
 
 } // namespace velto

@@ -12,11 +12,14 @@ class QSocketNotifier;
 
 namespace velto {
 
-/// Follows the X11 system tray of the default screen over a connection of its own (Qt's reads its own
+/// Follows the X11 system tray of the display's screen over a connection of its own (Qt's reads its own
 /// events): the tray manager's announcement on the root window when a tray comes, the owner's window
 /// going when it goes, and the colours it asks its icons to draw in (`_NET_SYSTEM_TRAY_COLORS` on its
-/// window), read again when the tray says they changed. Every event queued is read at each wake-up. Main
-/// thread.
+/// window), read again when the tray says they changed. The one answer to whether there is an X11 tray,
+/// so that the tray the icon goes to is the one whose colours it takes. A tray is another program, which
+/// may keep the server talking without end: each wake-up reads what is queued (the socket once), and asks
+/// for the owner or the colours once at a time, taking each answer on the wake-up it comes with, never
+/// waiting for it. Main thread.
 class X11TrayWatch final : public QObject {
     Q_OBJECT
 
@@ -39,7 +42,8 @@ public:
     /// when the owner's colours property was set or removed.
     static Change changeBy(const Watched& watched, const xcb_generic_event_t& event);
 
-    /// Watches the X server `display` names (":N"); nothing when it cannot be reached.
+    /// Watches the screen of the X server that `display` names (":N", ":N.S"); nothing when it cannot be
+    /// reached.
     explicit X11TrayWatch(const std::string& display, QObject* parent = nullptr);
     /// The application's X server where it runs on X11; nothing elsewhere.
     static std::unique_ptr<X11TrayWatch> ofApplication(QObject* parent = nullptr);
@@ -49,6 +53,8 @@ public:
     X11TrayWatch& operator=(const X11TrayWatch&) = delete;
 
     bool isWatching() const { return x_ != nullptr; }
+    /// Whether the screen's tray selection has an owner, as last followed.
+    bool hasTray() const { return watched_.owner != XCB_WINDOW_NONE; }
     /// The foreground the tray asks for; nothing where there is no tray or it says none.
     std::optional<QColor> trayForeground() const { return foreground_; }
 
@@ -60,15 +66,30 @@ Q_SIGNALS:
 
 private:
     void read();
-    /// Watches the selection's current owner for its end and its colours, and reads them.
-    void follow();
-    /// Reads the owner's colours; whether they changed.
-    bool readForeground();
+    /// Reads again on a later turn of the loop (once, however often asked before it runs).
+    void readLater();
+    /// Asks for the events of the selection's owner that tell of its end and its colours.
+    void watchOwner();
+    /// Whether it changed.
+    bool setForeground(std::optional<QColor> foreground);
+
+    /// A question about the colours, with the owner it was asked of.
+    struct AskedColors {
+        unsigned int sequence;
+        xcb_window_t owner;
+    };
 
     xcb_connection_t* x_ = nullptr;
     std::unique_ptr<QSocketNotifier> readable_;
     Watched watched_;
     std::optional<QColor> foreground_;
+    /// Whether the selection's owner, or its colours, are to be asked again.
+    bool ownerWanted_ = false;
+    bool colorsWanted_ = false;
+    /// The questions whose answers have not come yet.
+    std::optional<unsigned int> ownerAsked_;
+    std::optional<AskedColors> colorsAsked_;
+    bool readsLater_ = false;
 };
 
 } // namespace velto

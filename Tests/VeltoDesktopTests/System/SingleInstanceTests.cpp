@@ -5,10 +5,17 @@
 
 #include <QCoreApplication>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <set>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -198,8 +205,82 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsTokenOverJustBeforeItsLinks) {
     }
 }
 
-TEST_F(SingleInstanceTest, AFloodOfConnectionsIsHeardOnlyUpToTheCapAndALaterStartStillGetsThrough) {
-    SingleInstance instance(folder.path());
+/// The timers of the connections heard, run out by the test instead of after a real wait.
+class ManualTimers {
+public:
+    struct State {
+        bool isRunning = false;
+        std::chrono::milliseconds after{0};
+        std::function<void()> expired;
+    };
+
+    SingleInstance::Timers maker() {
+        return [this] {
+            made_.push_back(std::make_shared<State>());
+            return std::make_unique<Timer>(made_.back());
+        };
+    }
+    /// The timers running now.
+    std::size_t running() const {
+        return static_cast<std::size_t>(
+            std::count_if(made_.begin(), made_.end(), [](const auto& state) { return state->isRunning; }));
+    }
+    std::size_t made() const { return made_.size(); }
+    const State& last() const { return *made_.back(); }
+    /// Runs out every timer running now, as each would at its deadline.
+    void runOut() {
+        for (const auto& state : std::vector<std::shared_ptr<State>>(made_)) {
+            if (!state->isRunning)
+                continue;
+            state->isRunning = false;
+            auto expired = state->expired;
+            expired();
+        }
+    }
+
+private:
+    class Timer final : public SingleInstance::Timer {
+    public:
+        explicit Timer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        void start(std::chrono::milliseconds after, std::function<void()> expired) override {
+            state_->isRunning = true;
+            state_->after = after;
+            state_->expired = std::move(expired);
+        }
+        void stop() override { state_->isRunning = false; }
+
+    private:
+        std::shared_ptr<State> state_;
+    };
+
+    std::vector<std::shared_ptr<State>> made_;
+};
+
+/// The instance's listening socket, among the descriptors its notifiers watch.
+int listenerOf(const SingleInstance& instance) {
+    for (const auto* notifier : instance.findChildren<QSocketNotifier*>()) {
+        int accepts = 0;
+        socklen_t length = sizeof accepts;
+        if (::getsockopt(static_cast<int>(notifier->socket()), SOL_SOCKET, SO_ACCEPTCONN, &accepts,
+                         &length) == 0 &&
+            accepts)
+            return static_cast<int>(notifier->socket());
+    }
+    return -1;
+}
+
+/// Whether a connection waits in the listener's queue, not yet taken.
+bool isQueued(int listener) {
+    pollfd waiting{.fd = listener, .events = POLLIN, .revents = 0};
+    return ::poll(&waiting, 1, 0) == 1;
+}
+
+// Any program of the user's can connect and say nothing: the instance hears only so many at once, and the
+// others wait their turn in the listener's queue rather than being closed (which a later start would take
+// for a refusal).
+TEST_F(SingleInstanceTest, ConnectionsBeyondTheCapWaitTheirTurnAndAreHeardInOrder) {
+    ManualTimers timers;
+    SingleInstance instance(folder.path(), timers.maker());
     ASSERT_EQ(instance.claim({}), SingleInstance::Claim::primary);
     std::vector<std::vector<std::string>> received;
     QObject::connect(&instance, &SingleInstance::linksReceived,
@@ -211,21 +292,209 @@ TEST_F(SingleInstanceTest, AFloodOfConnectionsIsHeardOnlyUpToTheCapAndALaterStar
         flood.push_back(unixSocket::connectTo(instance.socketPath()));
         ASSERT_TRUE(flood.back().isOpen());
     }
-    ASSERT_TRUE(pumpUntil([&] {
-        return peerOf(flood[SingleInstance::maximumConnections].get()) == Peer::closed &&
-               peerOf(flood[SingleInstance::maximumConnections + 1].get()) == Peer::closed;
-    })) << "those beyond the cap are closed at once";
-    for (std::size_t index = 0; index < SingleInstance::maximumConnections; ++index)
-        EXPECT_EQ(peerOf(flood[index].get()), Peer::open) << index;
+    ASSERT_TRUE(pumpUntil([&] { return timers.running() == SingleInstance::maximumConnections; }));
+    const int listener = listenerOf(instance);
+    ASSERT_GE(listener, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(timers.made(), SingleInstance::maximumConnections) << "no more are heard at once";
+    EXPECT_TRUE(isQueued(listener)) << "the others wait in the queue";
+    for (const auto& connection : flood)
+        EXPECT_EQ(peerOf(connection.get()), Peer::open);
+    EXPECT_EQ(timers.last().after, SingleInstance::silenceTimeout);
 
-    // While the cap is reached, a later start is closed too; once a heard one has closed, one gets through.
-    auto refused = unixSocket::connectTo(instance.socketPath());
-    ASSERT_TRUE(pumpUntil([&] { return peerOf(refused.get()) == Peer::closed; }));
+    // Once a heard one is done, the first that waits is heard, then the next.
     EXPECT_EQ(answerTo(flood[0].get(), SingleInstance::encode({"velto://enroll?first"})), "{\"ok\":true}\n");
-    auto later = unixSocket::connectTo(instance.socketPath());
-    EXPECT_EQ(answerTo(later.get(), SingleInstance::encode({"velto://enroll?later"})), "{\"ok\":true}\n");
-    EXPECT_EQ(received,
-              (std::vector<std::vector<std::string>>{{"velto://enroll?first"}, {"velto://enroll?later"}}));
+    EXPECT_EQ(answerTo(flood[SingleInstance::maximumConnections].get(),
+                       SingleInstance::encode({"velto://enroll?waited"})),
+              "{\"ok\":true}\n");
+    EXPECT_EQ(answerTo(flood[SingleInstance::maximumConnections + 1].get(),
+                       SingleInstance::encode({"velto://enroll?last"})),
+              "{\"ok\":true}\n");
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{
+                            {"velto://enroll?first"}, {"velto://enroll?waited"}, {"velto://enroll?last"}}));
+}
+
+// A connection heard has its own deadline for its line: one that has sent nothing, or not all of it, is
+// dropped then, so that the ones waiting behind it get their turn; a line that came in just before is
+// still heard.
+TEST_F(SingleInstanceTest, AConnectionIsDroppedAtItsDeadlineUnlessItsLineCameIn) {
+    ManualTimers timers;
+    SingleInstance instance(folder.path(), timers.maker());
+    ASSERT_EQ(instance.claim({}), SingleInstance::Claim::primary);
+    std::vector<std::vector<std::string>> received;
+    QObject::connect(&instance, &SingleInstance::linksReceived,
+                     [&](std::vector<std::string> links) { received.push_back(std::move(links)); });
+    const auto line = SingleInstance::encode({"velto://enroll?in-time"});
+    struct Case {
+        const char* what;
+        std::string sent;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"nothing", "", ""},
+        {"a line cut short", line.substr(0, line.size() / 2), ""},
+        {"a whole line, not yet read", line, "{\"ok\":true}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        received.clear();
+        auto connection = unixSocket::connectTo(instance.socketPath());
+        ASSERT_TRUE(connection.isOpen());
+        ASSERT_TRUE(pumpUntil([&] { return timers.running() == 1; }));
+        // Sent without a turn of the loop between, so that the instance finds it only at the deadline.
+        ASSERT_TRUE(unixSocket::sendAll(connection.get(), c.sent,
+                                        std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+        timers.runOut();
+        std::string reply;
+        while (unixSocket::waitReadable(connection.get(),
+                                        std::chrono::steady_clock::now() + std::chrono::seconds(20)) &&
+               unixSocket::receiveAvailable(connection.get(), reply, 1024)) {
+        }
+        EXPECT_EQ(reply, c.answer);
+        EXPECT_EQ(peerOf(connection.get()), Peer::closed);
+        EXPECT_EQ(received.size(), c.answer.empty() ? 0u : 1u);
+    }
+}
+
+// A program that holds eight connections open and says nothing fills every place heard at once: a later
+// start waits behind them, and is heard once their deadline drops them.
+TEST_F(SingleInstanceTest, EightSilentConnectionsHeldOpenDoNotStopANinthStart) {
+    ManualTimers timers;
+    SingleInstance instance(folder.path(), timers.maker());
+    ASSERT_EQ(instance.claim({}), SingleInstance::Claim::primary);
+    std::vector<std::vector<std::string>> received;
+    QObject::connect(&instance, &SingleInstance::linksReceived,
+                     [&](std::vector<std::string> links) { received.push_back(std::move(links)); });
+    std::vector<FileDescriptor> silent;
+    for (std::size_t index = 0; index < SingleInstance::maximumConnections; ++index)
+        silent.push_back(unixSocket::connectTo(instance.socketPath()));
+    ASSERT_TRUE(pumpUntil([&] { return timers.running() == SingleInstance::maximumConnections; }));
+    const int listener = listenerOf(instance);
+    ASSERT_GE(listener, 0);
+
+    auto ninth = std::async(std::launch::async, [&] {
+        SingleInstance later(folder.path());
+        return later.claim({"velto://enroll?ninth"});
+    });
+    // It waits in the queue, its line sent.
+    ASSERT_TRUE(pumpUntil([&] {
+        return isQueued(listener) ||
+               ninth.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    }));
+    ASSERT_NE(ninth.wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
+        << "the start did not wait for its turn";
+    EXPECT_TRUE(received.empty());
+
+    timers.runOut();
+    ASSERT_TRUE(
+        pumpUntil([&] { return ninth.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(ninth.get(), SingleInstance::Claim::forwarded);
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"velto://enroll?ninth"}}));
+    for (const auto& connection : silent)
+        EXPECT_EQ(peerOf(connection.get()), Peer::closed) << "dropped at its deadline";
+}
+
+/// A stand-in for the running instance, on a thread of its own: the lock held, and each connection to the
+/// socket met by the next of `answers` (none: closed without a word); it stops taking connections once
+/// they are all given.
+class ScriptedInstance {
+public:
+    ScriptedInstance(const std::filesystem::path& folder, std::vector<std::optional<std::string>> answers)
+        : lock_(QString::fromStdString((folder / "app.velto.desktop.lock").string())),
+          listener_(unixSocket::listenAt(folder / "app.velto.desktop.socket")) {
+        lock_.tryLock(0);
+        thread_ = std::thread([this, answers = std::move(answers)] {
+            for (const auto& answer : answers) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                if (!unixSocket::waitReadable(listener_.get(), deadline))
+                    return;
+                FileDescriptor accepted(
+                    ::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+                std::string line;
+                while (line.find('\n') == std::string::npos &&
+                       unixSocket::waitReadable(accepted.get(), deadline) &&
+                       unixSocket::receiveAvailable(accepted.get(), line, 1 << 20)) {
+                }
+                lines.push_back(line);
+                if (answer)
+                    unixSocket::sendAll(accepted.get(), *answer, deadline);
+            }
+        });
+    }
+    ~ScriptedInstance() { finish(); }
+
+    bool isLocked() const { return lock_.isLocked(); }
+    /// Waits until every answer was given; then whether a connection still waits.
+    bool finish() {
+        if (thread_.joinable())
+            thread_.join();
+        return isQueued(listener_.get());
+    }
+    /// The lines received, in order.
+    std::vector<std::string> lines;
+
+private:
+    QLockFile lock_;
+    FileDescriptor listener_;
+    std::thread thread_;
+};
+
+// A later start's connection closed unanswered (dropped at its deadline, or the instance busy going) is
+// no refusal: the start tries again until its own deadline. An answer that refuses the line is final.
+TEST_F(SingleInstanceTest, ALaterStartTriesAgainWhenClosedUnansweredAndStopsWhenRefused) {
+    const auto line = SingleInstance::encode({"velto://enroll?again"});
+    struct Case {
+        const char* what;
+        std::vector<std::optional<std::string>> answers;
+        SingleInstance::Claim claim;
+    };
+    const Case cases[] = {
+        {"closed twice, then heard",
+         {std::nullopt, std::nullopt, "{\"ok\":true}\n"},
+         SingleInstance::Claim::forwarded},
+        {"refused", {"{\"error\":\"the line is not a list of links\"}\n"}, SingleInstance::Claim::failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TemporaryFolder own;
+        ScriptedInstance running(own.path(), c.answers);
+        ASSERT_TRUE(running.isLocked());
+        SingleInstance later(own.path());
+        EXPECT_EQ(later.claim({"velto://enroll?again"}), c.claim);
+        EXPECT_FALSE(running.finish()) << "no connection more than answers";
+        EXPECT_EQ(running.lines, std::vector<std::string>(c.answers.size(), line))
+            << "the line, whole, each time";
+    }
+}
+
+// Many later starts at once (a page that opens a link again and again, the user clicking on): each waits
+// its turn and hands its link over, however busy the machine. Their own deadlines bound the test.
+TEST_F(SingleInstanceTest, FiftyLaterStartsAtOnceEachHandTheirLinkOver) {
+    SingleInstance instance(folder.path());
+    ASSERT_EQ(instance.claim({}), SingleInstance::Claim::primary);
+    std::multiset<std::string> received;
+    QObject::connect(&instance, &SingleInstance::linksReceived,
+                     [&](std::vector<std::string> links) { received.insert(links.begin(), links.end()); });
+    std::vector<std::future<SingleInstance::Claim>> starts;
+    std::multiset<std::string> sent;
+    for (int index = 0; index < 50; ++index) {
+        const auto link = "velto://enroll?start=" + std::to_string(index);
+        sent.insert(link);
+        starts.push_back(std::async(std::launch::async, [this, link] {
+            SingleInstance later(folder.path());
+            return later.claim({link});
+        }));
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(starts.begin(), starts.end(), [](const auto& start) {
+            return start.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+        });
+    }));
+    int forwarded = 0;
+    for (auto& start : starts)
+        forwarded += start.get() == SingleInstance::Claim::forwarded;
+    EXPECT_EQ(forwarded, 50);
+    EXPECT_EQ(received, sent);
 }
 
 // With no descriptor left, a connection stays queued and the listener readable: the instance stops

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <xcb/xcb.h>
 
 #include "ChildProcess.hpp"
+#include "ManualSingleShotTimer.hpp"
 #include "PanelFixture.hpp"
 #include "StandInWatcher.hpp"
 #include "VirtualDisplay.hpp"
@@ -248,6 +250,7 @@ TEST_F(TrayHostTest, TheItemSaysItsStateToTheHostInThePanelsWords) {
     for (const auto& foreign : {QString(), QStringLiteral("two words"), QStringLiteral("line\nfeed"),
                                 QString(int(ActivationToken::maximumLength) + 1, QLatin1Char('t'))}) {
         askItem(reader, service, "org.kde.StatusNotifierItem", "ProvideXdgActivationToken", {foreign});
+        askItem(reader, service, "org.kde.StatusNotifierItem", "Activate", {12, 34});
         EXPECT_EQ(WindowActivation::take(), std::nullopt) << foreign.size();
     }
     // Only the interface's signals are on the bus: nothing of the item's own.
@@ -267,6 +270,84 @@ TEST_F(TrayHostTest, TheItemSaysItsStateToTheHostInThePanelsWords) {
     ASSERT_TRUE(served.serve(true));
     QTRY_VERIFY_WITH_TIMEOUT(served.stand->items().contains(service), 10000);
     QDBusConnection::disconnectFromBus("velto-tray-reader");
+}
+
+// Every program of the user's can call the item. The host hands the token of its click just before the
+// click, on its own connection: the token counts for that peer's next click alone, and a click's token
+// never takes the place of the one a later start brought, whose launch would end with it.
+TEST_F(TrayHostTest, AClicksTokenCountsOnlyForItsOwnPeersClickAndNeverDisplacesAStartsToken) {
+    StatusNotifierItemHost item(application);
+    const auto service = item.serviceName();
+    auto tray = QDBusConnection::connectToBus(QString::fromStdString(address), "velto-tray-host");
+    auto other = QDBusConnection::connectToBus(QString::fromStdString(address), "velto-tray-other");
+    ASSERT_TRUE(tray.isConnected() && other.isConnected());
+    ASSERT_NE(tray.baseService(), other.baseService());
+    const auto call = [&service](QDBusConnection& peer, const char* method, const QVariantList& arguments) {
+        const auto reply =
+            askItem(peer, service, "org.kde.StatusNotifierItem", QString::fromLatin1(method), arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method;
+    };
+    const auto provide = [&call](QDBusConnection& peer, const char* token) {
+        call(peer, "ProvideXdgActivationToken", {QString::fromLatin1(token)});
+    };
+    const auto click = [&call](QDBusConnection& peer) { call(peer, "Activate", {12, 34}); };
+
+    const auto fixed = std::chrono::steady_clock::now();
+    std::vector<ActivationToken> ended;
+    const auto fresh = [&] {
+        ended.clear();
+        WindowActivation::reset(
+            [fixed] { return fixed; },
+            std::make_unique<ManualSingleShotTimer>(std::make_shared<ManualSingleShotTimer::State>()),
+            [&ended](const ActivationToken& token) { ended.push_back(token); });
+    };
+
+    {
+        SCOPED_TRACE("another peer clicks between the host's token and its click");
+        fresh();
+        provide(tray, "host-token-1");
+        click(other);
+        EXPECT_EQ(WindowActivation::take(), std::nullopt) << "the other peer's click takes no token";
+        click(tray);
+        EXPECT_EQ(WindowActivation::take(), (ActivationToken{"host-token-1", ""}));
+    }
+    {
+        SCOPED_TRACE("another peer hands a token between the host's and its click");
+        fresh();
+        provide(tray, "host-token-2");
+        provide(other, "other-token");
+        click(tray);
+        EXPECT_EQ(WindowActivation::take(), (ActivationToken{"host-token-2", ""}));
+    }
+    {
+        SCOPED_TRACE("the host's next call is no click");
+        fresh();
+        provide(tray, "host-token-3");
+        call(tray, "Scroll", {1, QStringLiteral("vertical")});
+        click(tray);
+        EXPECT_EQ(WindowActivation::take(), std::nullopt) << "a token is for the click that follows it";
+    }
+    {
+        SCOPED_TRACE("a later start's token waits for its window");
+        fresh();
+        WindowActivation::offer({"start-token", "launcher-1-host-velto_TIME77"});
+        provide(tray, "host-token-4");
+        click(tray);
+        EXPECT_TRUE(ended.empty()) << "the start's launch goes on";
+        EXPECT_EQ(WindowActivation::take(), (ActivationToken{"start-token", "launcher-1-host-velto_TIME77"}));
+    }
+    {
+        SCOPED_TRACE("a click whose token no window took, then another click");
+        fresh();
+        provide(tray, "host-token-5");
+        click(tray);
+        provide(tray, "host-token-6");
+        click(tray);
+        EXPECT_EQ(WindowActivation::take(), (ActivationToken{"host-token-6", ""})) << "the newest click's";
+    }
+    WindowActivation::reset();
+    QDBusConnection::disconnectFromBus("velto-tray-host");
+    QDBusConnection::disconnectFromBus("velto-tray-other");
 }
 
 TEST_F(TrayHostTest, NoBusOrAnotherNameIsNoTray) {
@@ -299,6 +380,64 @@ TEST_F(TrayHostTest, TheIconRegistersWithTheWatcherUnderXvfb) {
     EXPECT_TRUE(reply.isValid() && reply.value()) << "the item is served by the probe";
     probe.terminate();
     watcher.unregisterObject("/StatusNotifierWatcher");
+}
+
+/// An XEmbed tray's panel on one screen of an X server: its window owns that screen's tray selection.
+class ScreenTray {
+public:
+    ScreenTray(const std::string& display, int screenNumber) : x_(xcb_connect(display.c_str(), nullptr)) {
+        auto screens = xcb_setup_roots_iterator(xcb_get_setup(x_));
+        for (int index = 0; index < screenNumber && screens.rem > 0; ++index)
+            xcb_screen_next(&screens);
+        const auto window = xcb_generate_id(x_);
+        xcb_create_window(x_, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const auto name = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber);
+        auto* reply = xcb_intern_atom_reply(
+            x_, xcb_intern_atom(x_, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+        xcb_set_selection_owner(x_, window, reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE),
+                                XCB_CURRENT_TIME);
+        std::free(reply);
+        // Taken once the server answers.
+        std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
+    }
+    ~ScreenTray() { xcb_disconnect(x_); }
+    ScreenTray(const ScreenTray&) = delete;
+    ScreenTray& operator=(const ScreenTray&) = delete;
+
+private:
+    xcb_connection_t* x_;
+};
+
+// One tray per screen: an application on the display's second screen puts its icon in that screen's tray,
+// and takes the first screen's for none, as the tray's watch (which gives the icon its ink) does.
+TEST_F(TrayHostTest, OnTheDisplaysSecondScreenOnlyThatScreensTrayCounts) {
+    if (!VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    VirtualDisplay display(std::vector<std::string>{"640x480x24", "640x480x24"});
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    struct Case {
+        const char* what;
+        std::vector<int> trays;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"only the first screen has a tray", {0}, "no tray"},
+        {"the second screen has one", {1}, "shown"},
+        {"both have one", {0, 1}, "shown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<ScreenTray>> trays;
+        for (int screen : c.trays)
+            trays.push_back(std::make_unique<ScreenTray>(display.name(), screen));
+        // The private bus has no watcher: the X11 tray alone decides.
+        ChildProcess probe("env", {"DISPLAY=" + display.name() + ".1", "DBUS_SESSION_BUS_ADDRESS=" + address,
+                                   "QT_QPA_PLATFORM=xcb",
+                                   "XDG_CURRENT_DESKTOP=", "ASAN_OPTIONS=detect_leaks=0", VELTO_TRAY_PROBE});
+        EXPECT_EQ(probe.readLine(std::chrono::seconds(20)), c.said);
+        probe.terminate();
+    }
 }
 
 } // namespace

@@ -2,11 +2,11 @@
 #include "VeltoDesktop/Views/ColorContrast.hpp"
 #include "VeltoDesktop/Views/StatusIconPresentation.hpp"
 #include "VeltoDesktop/Views/TrayInk.hpp"
-#include "VeltoDesktop/Views/X11Selections.hpp"
 #include "VeltoDesktop/Views/X11TrayWatch.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
 #include <QImageReader>
 #include <QPainter>
 #include <QSignalSpy>
@@ -207,47 +207,17 @@ xcb_atom_t atom(xcb_connection_t* x, const std::string& name) {
     return found;
 }
 
-// A tray of our own on an X server of its own: the selection owner's property is what is read, as
-// the XEmbed trays that have one set it (a window never mapped has no pixels to read).
-TEST(TrayInkTest, TheXEmbedTraysColoursAreReadFromItsSelectionOwner) {
-    if (!testing::VirtualDisplay::isAvailable())
-        GTEST_SKIP() << "no Xvfb here";
-    testing::VirtualDisplay display("640x480x24");
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    auto* x = xcb_connect(display.name().c_str(), nullptr);
-    ASSERT_EQ(xcb_connection_has_error(x), 0);
-    EXPECT_EQ(X11Selections::trayForeground(x), std::nullopt) << "no tray";
-
-    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-    const auto tray = xcb_generate_id(x);
-    xcb_create_window(x, XCB_COPY_FROM_PARENT, tray, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_set_selection_owner(x, tray, atom(x, "_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
-    xcb_flush(x);
-    EXPECT_EQ(X11Selections::trayForeground(x), std::nullopt) << "a tray that says no colours";
-
-    const auto colors = atom(x, "_NET_SYSTEM_TRAY_COLORS");
-    // Foreground, error, warning and success, 16 bits a channel.
-    const uint32_t light[12] = {0xeeee, 0xeeee, 0xecec, 0xcccc, 0,      0,
-                                0xf5f5, 0x7979, 0,      0x4e4e, 0x9a9a, 0x0606};
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, tray, colors, XCB_ATOM_CARDINAL, 32, 12, light);
-    xcb_flush(x);
-    EXPECT_EQ(X11Selections::trayForeground(x), QColor(0xee, 0xee, 0xec));
-
-    const uint32_t tooShort[2] = {0, 0};
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, tray, colors, XCB_ATOM_CARDINAL, 32, 2, tooShort);
-    xcb_flush(x);
-    EXPECT_EQ(X11Selections::trayForeground(x), std::nullopt) << "a property too short to hold a colour";
-    xcb_disconnect(x);
-}
-
-/// A tray of the test's own: a window that takes the selection and says so, as XEmbed trays do.
-xcb_window_t startTray(xcb_connection_t* tray) {
-    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(tray)).data;
+/// A tray of the test's own on screen `screenNumber`: a window that takes that screen's selection and
+/// says so, as XEmbed trays do.
+xcb_window_t startTray(xcb_connection_t* tray, int screenNumber = 0) {
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(tray));
+    for (int index = 0; index < screenNumber; ++index)
+        xcb_screen_next(&screens);
+    const auto* screen = screens.data;
     const auto window = xcb_generate_id(tray);
     xcb_create_window(tray, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const auto selection = atom(tray, "_NET_SYSTEM_TRAY_S0");
+    const auto selection = atom(tray, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
     xcb_set_selection_owner(tray, window, selection, XCB_CURRENT_TIME);
     xcb_client_message_event_t manager{};
     manager.response_type = XCB_CLIENT_MESSAGE;
@@ -261,6 +231,41 @@ xcb_window_t startTray(xcb_connection_t* tray) {
                    reinterpret_cast<const char*>(&manager));
     xcb_flush(tray);
     return window;
+}
+
+// A tray of our own on an X server of its own: the selection owner's property is what the tray's watch
+// reads, as the XEmbed trays that have one set it (a window never mapped has no pixels to read).
+TEST(TrayInkTest, TheXEmbedTraysColoursAreReadFromItsSelectionOwner) {
+    if (!testing::VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    testing::VirtualDisplay display("640x480x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto* x = xcb_connect(display.name().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(x), 0);
+    // What a watch made now reads.
+    const auto readNow = [&display] {
+        X11TrayWatch watch(display.name());
+        EXPECT_TRUE(watch.isWatching());
+        return watch.trayForeground();
+    };
+    EXPECT_EQ(readNow(), std::nullopt) << "no tray";
+
+    const auto tray = startTray(x);
+    EXPECT_EQ(readNow(), std::nullopt) << "a tray that says no colours";
+
+    const auto colors = atom(x, "_NET_SYSTEM_TRAY_COLORS");
+    // Foreground, error, warning and success, 16 bits a channel.
+    const uint32_t light[12] = {0xeeee, 0xeeee, 0xecec, 0xcccc, 0,      0,
+                                0xf5f5, 0x7979, 0,      0x4e4e, 0x9a9a, 0x0606};
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, tray, colors, XCB_ATOM_CARDINAL, 32, 12, light);
+    xcb_flush(x);
+    EXPECT_EQ(readNow(), QColor(0xee, 0xee, 0xec));
+
+    const uint32_t tooShort[2] = {0, 0};
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, tray, colors, XCB_ATOM_CARDINAL, 32, 2, tooShort);
+    xcb_flush(x);
+    EXPECT_EQ(readNow(), std::nullopt) << "a property too short to hold a colour";
+    xcb_disconnect(x);
 }
 
 void setColors(xcb_connection_t* tray, xcb_window_t window, uint32_t foreground) {
@@ -306,6 +311,39 @@ TEST(TrayInkTest, TheXEmbedTraysColoursAreFollowedAsTheTrayChangesThem) {
     xcb_flush(tray);
     QTRY_VERIFY_WITH_TIMEOUT(!watch.trayForeground(), 10000);
     xcb_disconnect(tray);
+}
+
+// One tray per screen: on the display's second screen, the tray the agent puts its icon in and the tray
+// it takes the icon's ink from are both that screen's; the first screen's tray is none of its own.
+TEST(TrayInkTest, OnTheDisplaysSecondScreenTheTrayAndItsInkAreThatScreens) {
+    if (!testing::VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    testing::VirtualDisplay display(std::vector<std::string>{"640x480x24", "640x480x24"});
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    auto* trays = xcb_connect(display.name().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(trays), 0);
+    ASSERT_EQ(xcb_setup_roots_length(xcb_get_setup(trays)), 2);
+    // No session bus: the X11 tray alone decides.
+    SystemTrayDetection detection(QDBusConnection(QString()),
+                                  std::make_unique<X11TrayWatch>(display.name() + ".1"));
+    ASSERT_TRUE(detection.x11() && detection.x11()->isWatching());
+    TrayInk ink([&detection] { return detection.kind(); }, detection.x11());
+    EXPECT_EQ(detection.kind(), Tray::none);
+
+    const auto first = startTray(trays, 0);
+    setColors(trays, first, 0x1111);
+    const auto second = startTray(trays, 1);
+    setColors(trays, second, 0xeeee);
+    QTRY_VERIFY_WITH_TIMEOUT(ink.ink() == QColor(0xee, 0xee, 0xee), 10000);
+    EXPECT_EQ(detection.kind(), Tray::xembed);
+
+    // The second screen's tray goes; the first screen's stays, and is still none of ours.
+    xcb_destroy_window(trays, second);
+    xcb_flush(trays);
+    QTRY_VERIFY_WITH_TIMEOUT(!detection.x11()->trayForeground(), 10000);
+    EXPECT_EQ(detection.kind(), Tray::none);
+    EXPECT_EQ(ink.ink(), std::nullopt);
+    xcb_disconnect(trays);
 }
 
 } // namespace

@@ -21,12 +21,16 @@ namespace {
 
 class WindowActivationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { restart(); }
+    void TearDown() override { WindowActivation::reset(); }
+
+    /// Nothing waits, nothing was dropped.
+    void restart() {
+        dropped.clear();
         WindowActivation::reset([this] { return now; },
                                 std::make_unique<testing::ManualSingleShotTimer>(expiry),
                                 [this](const ActivationToken& token) { dropped.push_back(token); });
     }
-    void TearDown() override { WindowActivation::reset(); }
 
     std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
     std::shared_ptr<testing::ManualSingleShotTimer::State> expiry =
@@ -100,6 +104,48 @@ TEST_F(WindowActivationTest, ATokenNoWindowTakesIsDroppedAndItsLaunchEnded) {
     now += WindowActivation::lifetime + std::chrono::milliseconds(1);
     EXPECT_EQ(WindowActivation::take(), std::nullopt);
     EXPECT_EQ(dropped, (std::vector<ActivationToken>{{"", "late_TIME6"}}));
+}
+
+// A tray click's token (its host's) is for the window the click opens, but a later start's still waits for
+// the window its link brings up: a click never takes its place, nor ends its launch.
+TEST_F(WindowActivationTest, AClicksTokenNeverTakesThePlaceOfAStartsThatStillWaits) {
+    using Source = WindowActivation::Source;
+    const ActivationToken start{"wl-start", "start_TIME8"};
+    const ActivationToken click{"wl-click", ""};
+    const ActivationToken newerClick{"wl-click-2", ""};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<ActivationToken, Source>> offers;
+        std::chrono::seconds waited;
+        ActivationToken taken;
+        std::vector<ActivationToken> ended;
+    };
+    const Case cases[] = {
+        {"a click after a start", {{start, Source::start}, {click, Source::click}}, {}, start, {}},
+        {"a click after a click",
+         {{click, Source::click}, {newerClick, Source::click}},
+         {},
+         newerClick,
+         {click}},
+        {"a start after a click", {{click, Source::click}, {start, Source::start}}, {}, start, {click}},
+        {"a click once the start's lifetime is over",
+         {{start, Source::start}},
+         WindowActivation::lifetime + std::chrono::seconds(1),
+         click,
+         {start}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        for (const auto& [token, source] : c.offers)
+            WindowActivation::offer(token, source);
+        if (c.waited.count() > 0) {
+            now += c.waited;
+            WindowActivation::offer(click, Source::click);
+        }
+        EXPECT_EQ(WindowActivation::take(), c.taken);
+        EXPECT_EQ(dropped, c.ended);
+    }
 }
 
 // The token goes to the compositor itself (XdgActivation), never into the environment, which other
@@ -182,9 +228,56 @@ std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* x, xcb_window_t 
     return value;
 }
 
+/// The X server's current time, as a client learns it: a property of a window of its own changed, and the
+/// time of the change read from the notification.
+class ServerClock {
+public:
+    explicit ServerClock(const std::string& display) : x_(xcb_connect(display.c_str(), nullptr)) {
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+        window_ = xcb_generate_id(x_);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(x_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        property_ = atom(x_, "VELTO_TEST_CLOCK");
+    }
+    ~ServerClock() { xcb_disconnect(x_); }
+    ServerClock(const ServerClock&) = delete;
+    ServerClock& operator=(const ServerClock&) = delete;
+
+    std::optional<std::uint32_t> now() {
+        xcb_change_property(x_, XCB_PROP_MODE_APPEND, window_, property_, XCB_ATOM_INTEGER, 32, 0, nullptr);
+        xcb_flush(x_);
+        while (auto* event = xcb_wait_for_event(x_)) {
+            std::optional<std::uint32_t> time;
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if (changed->window == window_ && changed->atom == property_)
+                    time = changed->time;
+            }
+            std::free(event);
+            if (time)
+                return time;
+        }
+        return std::nullopt;
+    }
+
+private:
+    xcb_connection_t* x_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_atom_t property_ = XCB_ATOM_NONE;
+};
+
+/// Whether server time `a` is after `b`: server times wrap around, so later is less than half the range
+/// ahead.
+bool isAfter(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) > 0;
+}
+
 // A window of the probe's, shown on an X server of the test's own, as a window of the agent comes forward
 // with a launch's startup id, or a start that brings no window up; the test reads what the window carries
-// and what the launcher is told.
+// and what the launcher is told. A later start hands over whatever id it was started with: one whose time
+// lies ahead of the server's is no launch's, and taken as the application's time it would let every
+// later window of ours past the window manager's focus-stealing prevention.
 TEST(X11StartupNotificationTest, ALaunchIsCompletedByTheWindowItBringsOrWhenNoneComes) {
     if (!testing::VirtualDisplay::isAvailable())
         GTEST_SKIP() << "no Xvfb here";
@@ -197,30 +290,29 @@ TEST(X11StartupNotificationTest, ALaunchIsCompletedByTheWindowItBringsOrWhenNone
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
+    ServerClock clock(display.name());
 
-    for (const bool withWindow : {true, false}) {
-        SCOPED_TRACE(withWindow ? "a window comes" : "no window comes");
-        // Longer than one message's 20 bytes, so that it comes in parts; a launch later than anything the
-        // server has seen yet, so that it is the application's time.
-        const std::string id = std::string("xfce4-panel/velto-1234-machine.example-velto-") +
-                               (withWindow ? "0" : "1") + "_TIME2000000000";
+    enum class Launch { seen, ahead, noWindow };
+    for (const auto launch : {Launch::seen, Launch::ahead, Launch::noWindow}) {
+        SCOPED_TRACE(launch == Launch::seen    ? "a launch the server has seen"
+                     : launch == Launch::ahead ? "an id whose time lies ahead of the server's"
+                                               : "no window comes");
+        const auto before = clock.now();
+        ASSERT_TRUE(before);
+        // A quarter of the range ahead: later by the server's own comparison, and never reached by it.
+        const std::uint32_t launched = launch == Launch::ahead ? *before + (1u << 30) : *before;
+        ASSERT_NE(launched, 0u);
+        // Longer than one message's 20 bytes, so that it comes in parts.
+        const std::string id = "xfce4-panel/velto-1234-machine.example-velto-" +
+                               std::to_string(static_cast<int>(launch)) + "_TIME" + std::to_string(launched);
         std::vector<std::string> arguments{"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
                                            "ASAN_OPTIONS=detect_leaks=0", VELTO_ACTIVATION_PROBE, id};
-        if (!withWindow)
+        if (launch == Launch::noWindow)
             arguments.push_back("--no-window");
         testing::ChildProcess probe("env", arguments);
         const auto shown = probe.readLine(std::chrono::seconds(20));
         ASSERT_TRUE(shown) << "the probe did not start";
         const auto window = static_cast<xcb_window_t>(std::stoul(*shown));
-
-        if (withWindow) {
-            EXPECT_EQ(textProperty(x, window, "_NET_STARTUP_ID"), id);
-            // Qt keeps the user time on a window of its own where it made one.
-            auto timeWindow = cardinalProperty(x, window, "_NET_WM_USER_TIME_WINDOW");
-            EXPECT_EQ(cardinalProperty(x, timeWindow ? *timeWindow : window, "_NET_WM_USER_TIME"),
-                      2000000000u)
-                << "the launch's time is the window's last use";
-        }
 
         std::string message;
         std::vector<xcb_atom_t> types;
@@ -248,10 +340,27 @@ TEST(X11StartupNotificationTest, ALaunchIsCompletedByTheWindowItBringsOrWhenNone
             EXPECT_EQ(types[part], atom(x, "_NET_STARTUP_INFO"));
         EXPECT_EQ(std::count(senders.begin(), senders.end(), senders.front()), std::ptrdiff_t(senders.size()))
             << "every part from the one sender";
-        if (withWindow)
-            EXPECT_EQ(senders.front(), window) << "the window that the launch brought up";
-        else
+
+        if (launch == Launch::noWindow) {
             EXPECT_NE(senders.front(), xcb_window_t(XCB_WINDOW_NONE));
+        } else {
+            EXPECT_EQ(senders.front(), window) << "the window that the launch brought up";
+            // The window's requests came before its message: the server has them.
+            EXPECT_EQ(textProperty(x, window, "_NET_STARTUP_ID"), id);
+            // Qt keeps the user time on a window of its own where it made one.
+            auto timeWindow = cardinalProperty(x, window, "_NET_WM_USER_TIME_WINDOW");
+            const auto used = cardinalProperty(x, timeWindow ? *timeWindow : window, "_NET_WM_USER_TIME");
+            const auto after = clock.now();
+            ASSERT_TRUE(after);
+            if (launch == Launch::seen) {
+                ASSERT_TRUE(used);
+                EXPECT_FALSE(isAfter(launched, *used)) << "the launch's time is the window's last use";
+            }
+            if (used) {
+                EXPECT_FALSE(isAfter(*used, *after))
+                    << "the window's last use, " << *used << ", is ahead of the server's time, " << *after;
+            }
+        }
         probe.terminate();
     }
     xcb_disconnect(x);

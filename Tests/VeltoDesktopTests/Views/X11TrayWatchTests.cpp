@@ -4,9 +4,13 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <xcb/xcb.h>
 
 #include "VirtualDisplay.hpp"
@@ -18,9 +22,14 @@ namespace {
 /// and announces it on the root window; it goes with its connection.
 class StandInXEmbedTray {
 public:
+    /// On the screen `display` names (":N.S").
     StandInXEmbedTray(const std::string& display, const std::string& selection) {
-        x_ = xcb_connect(display.c_str(), nullptr);
-        auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+        int screenNumber = 0;
+        x_ = xcb_connect(display.c_str(), &screenNumber);
+        auto screens = xcb_setup_roots_iterator(xcb_get_setup(x_));
+        for (int index = 0; index < screenNumber; ++index)
+            xcb_screen_next(&screens);
+        auto* screen = screens.data;
         window_ = xcb_generate_id(x_);
         xcb_create_window(x_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -39,6 +48,8 @@ public:
         xcb_flush(x_);
     }
     ~StandInXEmbedTray() { quit(); }
+
+    xcb_window_t window() const { return window_; }
 
     /// The panel quits: its window goes with its connection.
     void quit() {
@@ -168,6 +179,93 @@ TEST(X11TrayWatchTest, ATrayThatComesOrGoesIsReportedAndAnotherScreensIsNot) {
     again.quit();
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 4, 20000);
     EXPECT_FALSE(X11TrayWatch(":4093").isWatching()) << "no server there";
+}
+
+/// Rewrites the tray's colours as fast as the X server takes them, each time to another foreground, over a
+/// connection of its own, until told to stop or until `longest` has passed.
+class ColourFlood {
+public:
+    ColourFlood(const std::string& display, xcb_window_t tray, std::chrono::seconds longest)
+        : thread_([this, display, tray, longest] { run(display, tray, longest); }) {}
+    ~ColourFlood() { stop(); }
+
+    void stop() {
+        stopped_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    /// Whether it still rewrites: not stopped, and its time not over.
+    bool isFlooding() const { return !ended_; }
+    /// The foreground it wrote last, once it has stopped.
+    QColor last() const { return QColor(last_, last_, last_); }
+
+private:
+    void run(const std::string& display, xcb_window_t tray, std::chrono::seconds longest) {
+        auto* x = xcb_connect(display.c_str(), nullptr);
+        const std::string name = "_NET_SYSTEM_TRAY_COLORS";
+        auto* reply = xcb_intern_atom_reply(
+            x, xcb_intern_atom(x, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+        const auto colors = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        const auto end = std::chrono::steady_clock::now() + longest;
+        for (uint32_t round = 0; !stopped_ && std::chrono::steady_clock::now() < end; ++round) {
+            const uint32_t channel = round % 255 + 1;
+            const uint32_t values[12] = {channel << 8, channel << 8, channel << 8};
+            // Sent as xcb's buffer fills: the server always has more of them to take.
+            xcb_change_property(x, XCB_PROP_MODE_REPLACE, tray, colors, XCB_ATOM_CARDINAL, 32, 12, values);
+            last_ = static_cast<int>(channel);
+        }
+        // Before the last of them leave xcb's buffer, so that nothing that waits for them to end can see
+        // them end before this says so.
+        ended_ = true;
+        std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+        xcb_disconnect(x);
+    }
+
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> ended_{false};
+    std::atomic<int> last_{0};
+    std::thread thread_;
+};
+
+/// Runs the loop until `done` holds or the tray stops rewriting; whether `done` held while it rewrote.
+template <typename Done> bool pumpWhile(const ColourFlood& flood, Done done) {
+    while (flood.isFlooding()) {
+        if (done())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return false;
+}
+
+// A tray that rewrites its colours without end cannot hold the GUI thread: each wake-up of the watch reads
+// what is queued and asks for the colours at most once at a time, never waiting for the answer. So the
+// loop turns and the colours come out while the tray still rewrites them, and once it stops the watch has
+// its last. (Were the watch to read on while each round trip brought another change, or to wait for an
+// answer behind all the tray made the server send first, nothing would run before the flood ends.)
+TEST(X11TrayWatchTest, ATrayThatRewritesItsColoursWithoutEndDoesNotHoldTheThread) {
+    if (!VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    StandInXEmbedTray tray(display.name(), "_NET_SYSTEM_TRAY_S0");
+    X11TrayWatch watch(display.name());
+    ASSERT_TRUE(watch.isWatching());
+    ASSERT_EQ(watch.trayForeground(), std::nullopt);
+
+    // The flood's own end only stops a watch that would never let go.
+    ColourFlood flood(display.name(), tray.window(), std::chrono::seconds(20));
+    EXPECT_TRUE(pumpWhile(flood, [&] { return watch.trayForeground().has_value(); }))
+        << "the colours came out only once the tray stopped rewriting them";
+    int turns = 0;
+    for (int marker = 0; marker < 10; ++marker) {
+        bool ran = false;
+        QTimer::singleShot(0, &watch, [&ran] { ran = true; });
+        turns += pumpWhile(flood, [&ran] { return ran; });
+    }
+    EXPECT_EQ(turns, 10) << "the loop did not turn while the tray rewrote its colours";
+    flood.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(watch.trayForeground(), std::optional<QColor>(flood.last()), 20000);
 }
 
 } // namespace
