@@ -51,7 +51,8 @@ QAccessible::State AccessibleControl::state() const {
     state.disabled = isDisabled();
     // A control Qt itself disables can take no focus; one that is only unavailable stays where Tab
     // reaches it.
-    state.focusable = item()->isEnabled() && (item()->activeFocusOnTab() || role() == QAccessible::EditableText);
+    state.focusable =
+        item()->isEnabled() && (item()->activeFocusOnTab() || role() == QAccessible::EditableText);
     if (declares(item(), "isCheckable")) {
         state.checkable = flag("isCheckable", false);
         state.checked = state.checkable && flag("isChecked", false);
@@ -107,7 +108,8 @@ void AccessibleControl::doAction(const QString& actionName) {
     } else if (kind == QLatin1String("menuButton")) {
         // From the keys: the menu opens on its first entry (a row's menu takes where it opens too).
         if (item()->metaObject()->indexOfMethod("openMenu(QVariant,QVariant)") >= 0)
-            QMetaObject::invokeMethod(item(), "openMenu", Q_ARG(QVariant, QVariant(true)), Q_ARG(QVariant, QVariant()));
+            QMetaObject::invokeMethod(item(), "openMenu", Q_ARG(QVariant, QVariant(true)),
+                                      Q_ARG(QVariant, QVariant()));
         else
             QMetaObject::invokeMethod(item(), "openMenu", Q_ARG(QVariant, QVariant(true)));
     } else {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
-
 #include <memory>
 
 namespace velto {

@@ -13,8 +13,8 @@ namespace {
 
 // Every state a control's interface reports besides Qt's own is read from one of these (a switch's
 // checked state Qt tells itself).
-constexpr const char* followed[] = {"enabled",    "available",  "isCheckable",
-                                    "isChecked",  "isExpanded", "activeFocusOnTab"};
+constexpr const char* followed[] = {"enabled",   "available",  "isCheckable",
+                                    "isChecked", "isExpanded", "activeFocusOnTab"};
 
 } // namespace
 
