@@ -36,6 +36,7 @@ Column {
                 height: parent.height
                 font.pixelSize: 15
                 placeholderText: userTexts.serverPlaceholder
+                example: userTexts.serverExample
                 accessibleName: userTexts.veltoAddress
                 error: entry.pair.addressError
                 // The step, said when the window opens on this field (its error, once there is one).
@@ -75,6 +76,7 @@ Column {
             maximumHeight: 37
             SelectableText {
                 objectName: "unopenedPage"
+                reachable: true
                 width: parent.width
                 text: entry.pair.unopenedPage
                 font.family: "monospace"

@@ -6,6 +6,7 @@
 #include "VeltoDesktop/Desktop/X11TaskbarHint.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
+#include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
@@ -108,6 +109,8 @@ MenuPanel::~MenuPanel() {
 void MenuPanel::make() {
     auto& engine = views_.engine();
     view_ = std::make_unique<QQuickView>(&engine, nullptr);
+    AccessibleControls::tellFocusWhenActive(*view_);
+    connect(&menu_, &StatusMenuPresenter::spoken, &views_.announcer(), &Announcer::say);
     views_.sceneGraph().watch(*view_);
     view_->setTitle(UserTexts::panelWindowTitle());
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
@@ -237,8 +240,12 @@ void MenuPanel::escape() {
 
 void MenuPanel::hide() {
     wanted_ = false;
-    if (view_)
-        view_->hide();
+    if (!view_)
+        return;
+    // A panel that goes takes the keys with it: a screen reader says nothing of it by itself.
+    if (view_->isVisible())
+        views_.announcer().say(UserTexts::menuClosed());
+    view_->hide();
 }
 
 bool MenuPanel::isVisible() const {

@@ -73,6 +73,7 @@ Column {
         }
         T.AbstractButton {
             id: actions
+            readonly property string readAs: "menuButton"
             objectName: "actions-" + row.deviceId
             anchors.right: parent.right
             anchors.rightMargin: 12
@@ -92,7 +93,6 @@ Column {
             Accessible.name: row.actionsLabel
             // The organization's connection, and that a menu opens.
             Accessible.description: row.actionsDescription
-            Accessible.onPressAction: openMenu(true)
             background: Rectangle {
                 radius: width / 2
                 color: actions.hovered || actions.down ? theme.quaternary : "transparent"
@@ -121,7 +121,7 @@ Column {
                     readonly property var choice: row.scopeItems[0]
                     objectName: "scope-" + choice.scope
                     text: choice.title
-                    isMarked: choice.isHeld
+                    isChecked: choice.isHeld
                     isCheckable: true
                     enabled: choice.isEnabled
                     onTriggered: choice.isHeld ? row.list.takeBack(row.deviceId, choice.scope)
@@ -131,7 +131,7 @@ Column {
                     readonly property var choice: row.scopeItems[1]
                     objectName: "scope-" + choice.scope
                     text: choice.title
-                    isMarked: choice.isHeld
+                    isChecked: choice.isHeld
                     isCheckable: true
                     enabled: choice.isEnabled
                     onTriggered: choice.isHeld ? row.list.takeBack(row.deviceId, choice.scope)
@@ -141,7 +141,7 @@ Column {
                     readonly property var choice: row.scopeItems[2]
                     objectName: "scope-" + choice.scope
                     text: choice.title
-                    isMarked: choice.isHeld
+                    isChecked: choice.isHeld
                     isCheckable: true
                     enabled: choice.isEnabled
                     onTriggered: choice.isHeld ? row.list.takeBack(row.deviceId, choice.scope)

@@ -61,6 +61,7 @@ GlassSurface {
                 }
                 SelectableText {
                     objectName: "unopenedPage"
+                    reachable: true
                     width: parent.width - 24
                     text: card.menu.unopenedPage
                     font.family: "DejaVu Sans Mono"
@@ -89,6 +90,8 @@ GlassSurface {
                         shortcut: command.modelData.shortcut
                         isChecked: command.modelData.isChecked
                         isCheckable: command.modelData.isCheckable
+                        // Its refusal is heard on it, where the user is.
+                        refusal: command.modelData.refusal
                         enabled: command.modelData.isEnabled
                         onClicked: card.menu.runCommand(command.index)
                     }

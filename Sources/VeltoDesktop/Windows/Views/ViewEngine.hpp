@@ -5,6 +5,7 @@
 #include "VeltoDesktop/Views/BrandArtwork.hpp"
 #include "VeltoDesktop/Views/PictureSources.hpp"
 #include "VeltoDesktop/Views/ViewPalette.hpp"
+#include "VeltoDesktop/Windows/Views/Announcer.hpp"
 #include "VeltoDesktop/Windows/Views/SceneGraphWatch.hpp"
 #include "VeltoDesktop/Windows/Views/SteppedIncubation.hpp"
 
@@ -17,7 +18,7 @@ class PhotosModel;
 
 /// The one QML engine of the application's windows, with what every view binds to: the palette as
 /// `theme`, the picture sources as `pictures`, the artwork as `artwork`, the fixed labels as `userTexts`
-/// (UserTexts), and the image providers
+/// (UserTexts), the announcer as `announcer`, and the image providers
 /// "symbol", "shadow", "remote" and "photo". The Quick Controls style is pinned first, so no
 /// desktop style setting changes the views. The QML engine itself is made when a window first asks
 /// for it: an agent that only sits in the tray holds none. Its asynchronous incubations are made in
@@ -36,6 +37,8 @@ public:
     ViewPalette& palette() { return *palette_; }
     PictureSources& pictures() { return *pictures_; }
     SceneGraphWatch& sceneGraph() { return sceneGraph_; }
+    /// What the windows say to a screen reader besides their controls; it outlives every window.
+    Announcer& announcer() { return announcer_; }
     const BrandArtwork& artwork() const { return artwork_; }
 
     /// Pins the style before any engine exists (once per process).
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<PictureSources> pictures_;
     SteppedIncubation incubation_;
     SceneGraphWatch sceneGraph_;
+    Announcer announcer_;
     std::unique_ptr<QQmlEngine> engine_;
 };
 
