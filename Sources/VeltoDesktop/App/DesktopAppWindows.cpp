@@ -6,6 +6,7 @@
 #include "VeltoDesktop/Model/AppModel.hpp"
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
+#include "VeltoDesktop/System/DesktopAppearance.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
 #include "VeltoDesktop/Views/DesktopUrlOpening.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
@@ -107,6 +108,8 @@ void DesktopAppWindows::attach(AppModel& model, PromptPlacement& placement) {
     QObject::connect(motion_.get(), &MotionPreference::reduceMotionChanged, motion_.get(),
                      [this] { setReduceMotion(motion_->reduceMotion()); });
     setReduceMotion(motion_->reduceMotion());
+    // Asked now, so that the first window opens in the desktop's scheme and font.
+    appearance_ = std::make_unique<DesktopAppearance>(QDBusConnection::sessionBus());
 }
 
 ModuleWindows* DesktopAppWindows::windows() {
@@ -117,6 +120,7 @@ ModuleWindows* DesktopAppWindows::windows() {
         context.prompt = prompt_.get();
         context.remote = remote_.get();
         context.motion = motion_.get();
+        context.appearance = appearance_.get();
         context.setupFlow = [this] {
             // The flow's tasks run among the model's, which outlive the window.
             SetupTaskStart start = [model = model_](std::string operation,

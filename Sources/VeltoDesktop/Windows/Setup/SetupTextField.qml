@@ -23,7 +23,7 @@ T.TextField {
     maximumLength: 2048
     selectByMouse: true
     clip: true
-    font.pixelSize: 13
+    font.pixelSize: textSizes.body
     Accessible.name: accessibleName
     Accessible.description: accessibleDescription
     // Qt puts the placeholder there when a screen reader starts: the error stands.

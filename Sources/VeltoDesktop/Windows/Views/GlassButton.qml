@@ -5,7 +5,7 @@ import QtQuick.Templates as T
 // in red (which wins over prominent); with `symbol`, one of our drawings before the title. A
 // disabled button of any kind is plain with its title in the tertiary ink: a faded fill would not
 // read. One that `wraps` (without a symbol) breaks its title over as many lines as its width needs
-// and grows to hold them, in place of eliding it.
+// and grows to hold them, in place of eliding it. It is `least` high, or more where a larger font needs.
 T.Button {
     id: button
     property bool isProminent: false
@@ -17,6 +17,7 @@ T.Button {
     /// Why it takes no action while it is disabled.
     property string disabledReason
     property bool wraps: false
+    property real least: 26
     /// A capsule while it holds one line; rounded corners when it grows.
     readonly property real cornerRadius: Math.min(height / 2, 13)
     readonly property bool isFilled: enabled && (isProminent || isDestructive)
@@ -25,7 +26,7 @@ T.Button {
                                           : (isDestructive ? "white" : (isProminent ? theme.accentInk : theme.ink))
 
     implicitWidth: Math.max(64, content.implicitWidth + leftPadding + rightPadding)
-    implicitHeight: wraps ? Math.max(26, label.implicitHeight + 10) : 26
+    implicitHeight: Math.max(least, label.implicitHeight + 10)
     // A button narrower than its title elides it inside the capsule's ends.
     leftPadding: 14
     rightPadding: 14
@@ -43,7 +44,7 @@ T.Button {
         id: content
         readonly property bool hasSymbol: button.symbol.length > 0
         // The symbol, its spacing and the whole title: what the titled row needs to elide nothing.
-        implicitWidth: (hasSymbol ? 19 : 0) + label.implicitWidth
+        implicitWidth: (hasSymbol ? textSizes.body + 6 : 0) + label.implicitWidth
         implicitHeight: label.implicitHeight
 
         PlainText {
@@ -51,7 +52,7 @@ T.Button {
             anchors.fill: parent
             visible: !content.hasSymbol
             text: button.text
-            font.pixelSize: 13
+            font.pixelSize: textSizes.body
             font.weight: (button.isProminent || button.isDestructive) ? Font.DemiBold : Font.Normal
             color: button.ink
             horizontalAlignment: Text.AlignHCenter
@@ -67,14 +68,14 @@ T.Button {
             spacing: 6
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 13
-                height: 13
+                width: textSizes.body
+                height: textSizes.body
                 name: content.hasSymbol ? button.symbol : ""
                 color: button.ink
             }
             PlainText {
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, Math.max(0, content.width - 19))
+                width: Math.min(implicitWidth, Math.max(0, content.width - textSizes.body - 6))
                 text: button.text
                 font: label.font
                 color: button.ink
@@ -86,16 +87,17 @@ T.Button {
 
     FocusRing {
         cornerRadius: button.cornerRadius
-        ink: button.isFilled ? theme.focusRingOnFill : theme.accent
+        // With more contrast, a filled button rings in its title's ink, which reads on its fill at 7:1.
+        ink: button.isFilled ? (theme.isHighContrast ? button.ink : theme.focusRingOnFill) : theme.accent
     }
     background: Rectangle {
         radius: button.cornerRadius
         color: button.fill.a > 0 ? (button.down ? Qt.darker(button.fill, 1.15)
                                                 : (button.hovered ? Qt.darker(button.fill, 1.07) : button.fill))
                                  : (button.down ? theme.quaternary
-                                                : (button.hovered ? theme.hairline
+                                                : (button.hovered ? Qt.rgba(theme.ink.r, theme.ink.g, theme.ink.b, 0.14)
                                                                   : Qt.rgba(theme.window.r, theme.window.g,
-                                                                            theme.window.b, 0.92)))
+                                                                            theme.window.b, theme.surfaceOpacity)))
         border.width: button.fill.a > 0 ? 0 : 1
         border.color: theme.hairline
     }
