@@ -1,8 +1,9 @@
 // The whole agent against the Node peer of Tests/EndToEnd on loopback: ten organizations enrolled
 // through the library into a scratch home, then the built executable started there. Prints the cold
 // start (from the start of the process to every organization welcomed, keyring reads included), then
-// the agent's CPU time over an idle hold and its resident memory, each against its goal; then the same
-// agent's idle CPU and memory with no organization at all. Exits with 1
+// the agent's CPU time over an idle hold and its resident memory, each against its goal, with the
+// wake-ups of its threads other than the device I/O thread (where the renewals run), of which there
+// must be none; then the same agent's idle CPU and memory with no organization at all. Exits with 1
 // when a goal is missed or an organization does not connect. The agent runs as a user runs it, views
 // included, on Qt's offscreen platform, setup finished and a tray's watcher on the bus, so that it shows
 // only its status item; its standard error goes to a file that is printed on failure.
@@ -11,6 +12,8 @@
 //
 // Runs inside scripts/with-keyring.sh (a session bus with a keyring); needs VELTO_SOURCE_DIR and the
 // peer's packages (npm ci in Tests/EndToEnd).
+
+#include "VeltoDevice/Support/DeviceThread.hpp"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -94,13 +97,39 @@ std::vector<std::string> agentCommand(const std::filesystem::path& home,
             output.string()};
 }
 
-/// The agent's CPU time over `seconds`, once launching is over.
-double idleCPUMilliseconds(pid_t pid, int seconds) {
+/// The agent over an idle hold: its CPU time, and how much of it and how many wake-ups fell outside the
+/// device I/O thread, where the renewals run. Wake-ups are counted, not timed, so that a busy machine
+/// does not hide one.
+struct IdleHold {
+    double cpuMs = 0;
+    double otherThreadsMs = 0;
+    long otherThreadsWakeups = 0;
+};
+
+/// The agent held idle for `seconds`, once launching is over.
+IdleHold holdIdle(pid_t pid, int seconds) {
     // Let the launch's harness detection and picture fetches end before the idle hold.
     std::this_thread::sleep_for(3s);
+    const auto threadsBefore = benchmarks::threadsOf(pid);
     const double before = cpuMilliseconds(pid);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    return cpuMilliseconds(pid) - before;
+    IdleHold hold;
+    hold.cpuMs = cpuMilliseconds(pid) - before;
+    for (const auto& [id, thread] : benchmarks::threadsOf(pid)) {
+        if (thread.name == DeviceThread::threadName)
+            continue;
+        // A thread that came during the hold counts from its start.
+        const auto earlier = threadsBefore.find(id);
+        const auto start = earlier == threadsBefore.end() ? benchmarks::ThreadStatus{} : earlier->second;
+        hold.otherThreadsMs += thread.cpuMs - start.cpuMs;
+        hold.otherThreadsWakeups += thread.waits - start.waits;
+    }
+    return hold;
+}
+
+void printShares(const IdleHold& hold) {
+    std::cout << "  of which the threads other than the device I/O thread: " << hold.otherThreadsMs
+              << " ms, woken " << hold.otherThreadsWakeups << " times\n";
 }
 
 } // namespace
@@ -147,7 +176,8 @@ int main(int argc, char** argv) {
         const double coldMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 
-        const double cpuMs = idleCPUMilliseconds(agent.pid(), seconds);
+        const auto hold = holdIdle(agent.pid(), seconds);
+        const double cpuMs = hold.cpuMs;
         const double memory = benchmarks::statusMiB("VmRSS", std::to_string(agent.pid()));
         const bool stayed = benchmarks::welcomedSessions(peer) == organizations;
         agent.terminate();
@@ -156,7 +186,8 @@ int main(int argc, char** argv) {
         testing::TemporaryFolder emptyHome;
         benchmarks::finishSetup(emptyHome.path());
         testing::ChildProcess lone("env", agentCommand(emptyHome.path(), peer.caFile(), agentOutput));
-        const double loneCpuMs = idleCPUMilliseconds(lone.pid(), seconds);
+        const auto loneHold = holdIdle(lone.pid(), seconds);
+        const double loneCpuMs = loneHold.cpuMs;
         const double loneMemory = benchmarks::statusMiB("VmRSS", std::to_string(lone.pid()));
         const bool loneRan = !hasEnded(lone.pid());
         lone.terminate();
@@ -169,10 +200,16 @@ int main(int argc, char** argv) {
         met = benchmarks::report("agent idle CPU per organization per minute", perOrganizationMinute, "ms",
                                  cpuGoalMsPerOrganizationMinute, false) &&
               met;
+        printShares(hold);
+        // With a tray and nothing shown, only the renewals may wake the agent.
+        met = benchmarks::report("agent wake-ups outside the device I/O thread while idle in the tray",
+                                 static_cast<double>(hold.otherThreadsWakeups), "wake-ups", 1, false) &&
+              met;
         met = benchmarks::report("agent resident memory", memory, "MiB", residentGoalMiB, false) && met;
         met = benchmarks::report("agent idle CPU per minute with no organization",
                                  loneCpuMs / (seconds / 60.0), "ms", cpuGoalMsPerMinuteAlone, false) &&
               met;
+        printShares(loneHold);
         std::cout << "agent resident memory with no organization: " << loneMemory << " MiB\n";
         if (!loneRan) {
             std::cout << "the agent with no organization ended during the hold\n";

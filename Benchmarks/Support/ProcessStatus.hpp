@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -70,6 +71,39 @@ inline double threadCPUMilliseconds(pid_t thread) {
     double nanoseconds = 0;
     schedule >> nanoseconds;
     return nanoseconds / 1e6;
+}
+
+/// A thread of a process as /proc shows it: its name, its time on a CPU and how often it went to sleep
+/// waiting (each wait that ends is a wake-up).
+struct ThreadStatus {
+    std::string name;
+    double cpuMs = 0;
+    long waits = 0;
+};
+
+/// Every thread of `process` by thread id; threads that end while they are read are left out.
+inline std::map<std::string, ThreadStatus> threadsOf(pid_t process) {
+    std::map<std::string, ThreadStatus> threads;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error)) {
+        ThreadStatus thread;
+        std::ifstream(task.path() / "comm") >> thread.name;
+        double nanoseconds = 0;
+        if (!(std::ifstream(task.path() / "schedstat") >> nanoseconds))
+            continue;
+        thread.cpuMs = nanoseconds / 1e6;
+        std::ifstream status(task.path() / "status");
+        for (std::string field; status >> field;) {
+            if (field == "voluntary_ctxt_switches:") {
+                status >> thread.waits;
+                break;
+            }
+            std::getline(status, field);
+        }
+        threads[task.path().filename().string()] = thread;
+    }
+    return threads;
 }
 
 } // namespace velto::benchmarks

@@ -282,6 +282,17 @@ QVariantMap PairPresenter::avatar() const {
             {QStringLiteral("initial"), user.initial}};
 }
 
+QString PairPresenter::confirmedSpoken() const {
+    const auto confirmation = this->confirmation();
+    if (confirmation.isEmpty())
+        return {};
+    const auto codes = confirmation.value(QStringLiteral("codes")).toStringList();
+    return UserTexts::spoken({UserTexts::labels().value(QStringLiteral("server")).toString() + ' ' +
+                                  confirmation.value(QStringLiteral("authority")).toString(),
+                              UserTexts::promptCodesLabel(static_cast<int>(codes.size())) + ' ' +
+                                  codes.join(QStringLiteral(", "))});
+}
+
 QVariantMap PairPresenter::confirmation() const {
     const auto* confirming = stage_.as<PairStage::Confirming>();
     if (!confirming)

@@ -107,6 +107,9 @@ public:
     QString message() const;
     QVariantMap avatar() const;
     QVariantMap confirmation() const;
+    /// While a link waits for confirming, what a screen reader says of what it confirms: the server
+    /// and the codes the user is to check; empty otherwise.
+    QString confirmedSpoken() const;
 
 Q_SIGNALS:
     void addressChanged();

@@ -68,10 +68,38 @@ SetupFlow::SetupFlow(Dependencies dependencies, QObject* parent)
     connect(openAtLogin_, &OpenAtLoginPresenter::answerChanged, this, &SetupFlow::announcementChanged);
     connect(commandLineTool_, &CommandLineToolPresenter::isInstallingChanged, this,
             &SetupFlow::refreshFooter);
+    // Errors and notices as they appear, each once.
+    connect(pair_, &PairPresenter::addressErrorChanged, this, [this] { say(pair_->addressErrorText()); });
+    connect(pair_, &PairPresenter::codeErrorChanged, this, [this] { say(pair_->codeErrorText()); });
+    connect(pair_, &PairPresenter::unopenedPageChanged, this, [this] {
+        if (!pair_->unopenedPageText().isEmpty())
+            say(UserTexts::labels().value(QStringLiteral("noBrowser")).toString() + ' ' +
+                pair_->unopenedPageText());
+    });
+    connect(federation_, &FederationPresenter::noticeChanged, this,
+            [this] { say(noticeText(federation_->notice())); });
+    connect(commandLineTool_, &CommandLineToolPresenter::noticeChanged, this,
+            [this] { say(noticeText(commandLineTool_->notice())); });
+    connect(openAtLogin_, &OpenAtLoginPresenter::answerChanged, this,
+            [this] { say(noticeText(openAtLogin_->notice())); });
+    connect(monitoring_, &MonitoringPresenter::agentRowsChanged, this, [this] {
+        QStringList failures;
+        for (const auto& row : monitoring_->agentRows())
+            failures.push_back(row.toMap().value(QStringLiteral("failure")).toString());
+        const auto said = UserTexts::spoken(failures);
+        if (said != monitoringFailures_)
+            say(said);
+        monitoringFailures_ = said;
+    });
     footer_ = footer();
     focusedScreen_ = {step_, pair_->stage().kind()};
     focusedLink_ = confirmedLink();
     firstFocus_ = SetupFirstFocus::of(step_, pair_->stage().kind(), buttons());
+}
+
+void SetupFlow::say(const QString& sentence) {
+    if (!sentence.isEmpty())
+        Q_EMIT spoken(sentence);
 }
 
 void SetupFlow::setBusy(bool busy) {
@@ -184,6 +212,8 @@ void SetupFlow::chooseOpenAtLogin(bool on) {
 void SetupFlow::finishStep() {
     if (isOnLastStep()) {
         dependencies_.model.setHasFinishedSetup(true);
+        // Heard though the window goes.
+        say(UserTexts::setupFinished());
         dependencies_.finish();
         return;
     }
@@ -285,7 +315,8 @@ QString SetupFlow::announcement() const {
     const auto label = [&labels](const char* name) { return labels.value(QLatin1String(name)).toString(); };
     switch (step_) {
     case SetupStep::pair:
-        return UserTexts::spoken({stepLabel(), pair_->replacedNotice(), pair_->title(), pair_->message()});
+        return UserTexts::spoken({stepLabel(), pair_->replacedNotice(), pair_->title(), pair_->message(),
+                                  pair_->confirmedSpoken()});
     case SetupStep::federation:
         return UserTexts::spoken({stepLabel(), label("federationTitle"), federation_->message(),
                                   noticeText(federation_->notice())});

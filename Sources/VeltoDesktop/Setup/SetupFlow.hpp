@@ -102,9 +102,15 @@ Q_SIGNALS:
     void footerChanged();
     void announcementChanged();
     void firstFocusChanged();
+    /// A sentence for a screen reader to hear now, where no focus says it: an error or a notice as it
+    /// appears (they are written on the controls too, whose changes a reader does not hear), and the
+    /// end of setup as the window closes.
+    void spoken(const QString& sentence);
 
 private:
     void move(SetupStep target, bool isForward);
+    /// Says `sentence` when it is not empty.
+    void say(const QString& sentence);
     void setBusy(bool busy);
     void refreshFooter();
     void press(bool isPrimary);
@@ -130,6 +136,8 @@ private:
     std::pair<SetupStep, PairStage::Case> focusedScreen_{SetupStep::pair, PairStage::Case::address};
     /// The link the pair step confirmed then, if any.
     std::optional<EnrollmentLink> focusedLink_;
+    /// The monitoring step's failures last said.
+    QString monitoringFailures_;
 };
 
 } // namespace velto

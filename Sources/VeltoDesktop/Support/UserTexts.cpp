@@ -418,6 +418,26 @@ QString UserTexts::opensMenu() {
     return QStringLiteral("Opens a menu");
 }
 
+QString UserTexts::example(const QString& placeholder) {
+    return QStringLiteral("For example, ") + placeholder;
+}
+
+QString UserTexts::setupFinished() {
+    return QStringLiteral("Setup is finished. Velto goes on running.");
+}
+
+QString UserTexts::reviewsPaused(bool isPaused) {
+    return isPaused ? QStringLiteral("Reviews paused.") : QStringLiteral("Reviews resumed.");
+}
+
+QString UserTexts::menuClosed() {
+    return QStringLiteral("Velto's menu closed.");
+}
+
+QString UserTexts::expandedState(const QString& name, bool isExpanded) {
+    return name + (isExpanded ? QStringLiteral(", expanded") : QStringLiteral(", collapsed"));
+}
+
 QString UserTexts::spoken(const QStringList& parts) {
     QString said;
     for (const auto& part : parts) {
@@ -464,6 +484,9 @@ QVariantMap UserTexts::labels() {
         {QStringLiteral("openAgain"), QStringLiteral("Open Again")},
         {QStringLiteral("changeAddress"), QStringLiteral("Change Address")},
         {QStringLiteral("codePlaceholder"), QStringLiteral("7KQ2-MX9D")},
+        // The placeholders as a screen reader says them.
+        {QStringLiteral("serverExample"), example(QStringLiteral("velto.example.com"))},
+        {QStringLiteral("codeExample"), example(QStringLiteral("7KQ2-MX9D"))},
         // The two fields' names, as a screen reader says them.
         {QStringLiteral("veltoAddress"), QStringLiteral("Velto address")},
         {QStringLiteral("pairingCode"), QStringLiteral("Pairing code")},
@@ -473,6 +496,8 @@ QVariantMap UserTexts::labels() {
         {QStringLiteral("tryAgain"), QStringLiteral("Try Again")},
         {QStringLiteral("thisComputer"), QStringLiteral("This Computer")},
         {QStringLiteral("federationTitle"), QStringLiteral("Lend your subscriptions")},
+        // The federation step's switches, as a screen reader names them together.
+        {QStringLiteral("kindsOfWork"), QStringLiteral("Kinds of work to lend for")},
         {QStringLiteral("federationCheckout"),
          QStringLiteral("A review reads a fresh checkout, or the repository in Velto's cloud.")},
         {QStringLiteral("federationPause"), QStringLiteral("Pause any time from Velto's menu.")},
@@ -594,6 +619,13 @@ QStringList UserTexts::all() {
         installByHand(),
         pairConfirmingTypedMessage(),
         codeNeedsAddress(),
+        example(other),
+        setupFinished(),
+        reviewsPaused(false),
+        reviewsPaused(true),
+        menuClosed(),
+        expandedState(name, true),
+        expandedState(name, false),
     };
     for (auto icon :
          {StatusIcon::connected, StatusIcon::connecting, StatusIcon::retrying, StatusIcon::offline,

@@ -125,6 +125,17 @@ public:
     /// Why a kind of work that widens others cannot be chosen: `titles`, joined with " or ", first.
     static QString scopeNeedsWidened(const QString& titles);
 
+    /// A field's placeholder as a screen reader says it: an example, not a value.
+    static QString example(const QString& placeholder);
+    /// What a screen reader hears when setup ends and its window closes.
+    static QString setupFinished();
+    /// What a screen reader hears when reviews are paused or resumed.
+    static QString reviewsPaused(bool isPaused);
+    /// What a screen reader hears when the menu's panel closes.
+    static QString menuClosed();
+    /// A control that shows or hides a part, as a screen reader hears it change: its name and state.
+    static QString expandedState(const QString& name, bool isExpanded);
+
     /// Texts said one after another by a screen reader: each that does not end a sentence gets a full
     /// stop; empty ones are left out.
     static QString spoken(const QStringList& parts);

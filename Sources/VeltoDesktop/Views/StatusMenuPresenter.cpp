@@ -52,6 +52,15 @@ StatusMenuPresenter::StatusMenuPresenter(AppModel& model, std::shared_ptr<UrlOpe
                          &CommandLineModel::isInstallingToolChanged})
         connect(&model.commandLine(), changed, this, commands);
     connect(&model.preferences(), &DevicePreferences::hasFinishedSetupChanged, this, commands);
+    // Refusals as they appear.
+    connect(&model.loginItem(), &LoginItemModel::refusalChanged, this, [this] {
+        if (model_ && model_->loginItem().refusal())
+            Q_EMIT spoken(DisplayText::sentence(model_->loginItem().refusal()->message()));
+    });
+    connect(&model.commandLine(), &CommandLineModel::toolRefusalChanged, this, [this] {
+        if (model_ && model_->commandLine().toolRefusal())
+            Q_EMIT spoken(DisplayText::sentence(*model_->commandLine().toolRefusal()));
+    });
     // The harnesses, their add-ons' outcomes and the user's add-on choices.
     const auto harnesses = [this] { Q_EMIT harnessesChanged(); };
     for (auto changed : {&HarnessesModel::statusesChanged, &HarnessesModel::isDetectingChanged,
@@ -249,6 +258,7 @@ void StatusMenuPresenter::togglePause() {
         return;
     const bool paused = model_->isPaused();
     model_->spawn("pause", model_->setPaused(!paused));
+    Q_EMIT spoken(UserTexts::reviewsPaused(!paused));
 }
 
 void StatusMenuPresenter::quit() {
@@ -304,6 +314,8 @@ void StatusMenuPresenter::showUnopened(const std::string& page) {
         unopenedPage_ = address;
         Q_EMIT unopenedPageChanged();
     }
+    Q_EMIT spoken(UserTexts::labels().value(QStringLiteral("noBrowserForPage")).toString() + ' ' +
+                  unopenedPage_);
     Q_EMIT asksToBeShown();
 }
 

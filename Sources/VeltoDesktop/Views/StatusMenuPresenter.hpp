@@ -90,6 +90,9 @@ Q_SIGNALS:
     /// What the menu started after closing failed where only the menu tells it (a page no browser
     /// took, a refused install of the command): the menu shows again.
     void asksToBeShown();
+    /// A sentence for a screen reader to hear now, where no focus says it: reviews paused or resumed,
+    /// and a refusal or a page no browser took as it appears.
+    void spoken(const QString& sentence);
 
 private:
     StatusMenuPresentation::Input menuInput() const;

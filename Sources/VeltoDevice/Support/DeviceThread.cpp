@@ -1,9 +1,15 @@
 #include "VeltoDevice/Support/DeviceThread.hpp"
 
+#include <pthread.h>
+
 namespace velto {
 
 DeviceThread::DeviceThread() : work_(boost::asio::make_work_guard(context_)) {
-    thread_ = std::thread([this] { context_.run(); });
+    thread_ = std::thread([this] {
+        // Named, so that what wakes it can be told apart from the other threads (top -H, /proc).
+        pthread_setname_np(pthread_self(), threadName);
+        context_.run();
+    });
 }
 
 DeviceThread::~DeviceThread() {

@@ -14,6 +14,9 @@ namespace velto {
 /// block for long runs on the small pool beside it and is awaited.
 class DeviceThread {
 public:
+    /// The I/O thread's name, as /proc/<pid>/task/<tid>/comm shows it.
+    static constexpr const char* threadName = "velto-io";
+
     DeviceThread();
     ~DeviceThread();
 

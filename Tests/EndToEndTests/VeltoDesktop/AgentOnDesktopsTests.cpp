@@ -177,8 +177,9 @@ TEST_F(AgentOnDesktopsTest, AStartAtLoginWithoutATrayOpensNoWindowAndALaterStart
         SCOPED_TRACE(onX11 ? "X11" : "offscreen");
         std::unique_ptr<testing::VirtualDisplay> display;
         if (onX11) {
+            // The offscreen half has run; this one cannot, and says so.
             if (!testing::VirtualDisplay::isAvailable())
-                continue;
+                GTEST_SKIP() << "no Xvfb here: the X11 half did not run";
             display = std::make_unique<testing::VirtualDisplay>();
             ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
         }

@@ -1,6 +1,6 @@
 // The built agent on an X server beside the accessibility bus of the desktop's screen readers: the
-// setup window's tree is read over D-Bus from the registry, as a screen reader reads it, and a control
-// is pressed through the bus.
+// setup window's tree and its controls' states are read over D-Bus from the registry, as a screen
+// reader reads them, and a control is pressed through the bus.
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -79,6 +79,14 @@ public:
         }
         list.endArray();
         return nodes;
+    }
+    /// Whether the object's state set holds the state of that number (AT-SPI's numbering).
+    bool hasState(const Node& node, int state) const {
+        const auto reply =
+            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+        const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
+        const auto word = static_cast<qsizetype>(state / 32);
+        return word < words.size() && (words[word] >> (state % 32)) & 1u;
     }
     Seen seen(const Node& node) const {
         return {node,
@@ -229,8 +237,11 @@ TEST(AgentScreenReaderTest, TheSetupWindowIsReadAndPressedOverTheAccessibilityBu
     ASSERT_TRUE(field) << listing(tree);
     // The number of steps is this machine's (whether the command and opening at login are offered).
     EXPECT_TRUE(field->description.startsWith("Step 1 of ")) << field->description.toStdString();
+    // AT-SPI's states: enabled 8, sensitive 24, expandable 9, collapsed 5, expanded 10.
     const auto signIn = find(tree, QStringLiteral("push button"), QStringLiteral("Sign In and Pair"));
-    EXPECT_EQ(signIn->description, "Unavailable");
+    ASSERT_TRUE(signIn) << listing(tree);
+    EXPECT_FALSE(bus.hasState(signIn->node, 8)) << "no address yet: it is disabled";
+    EXPECT_FALSE(bus.hasState(signIn->node, 24));
     EXPECT_TRUE(findStarting(tree, QStringLiteral("label"), QStringLiteral("Step 1 of "))) << listing(tree);
     // The picture beside the step says nothing (its computer's label among its drawings).
     EXPECT_FALSE(find(tree, QStringLiteral("label"), QStringLiteral("This Computer"))) << listing(tree);
@@ -238,14 +249,19 @@ TEST(AgentScreenReaderTest, TheSetupWindowIsReadAndPressedOverTheAccessibilityBu
     // A press over the bus takes the key's path: the code entry opens, its field named.
     const auto toggle = find(tree, QStringLiteral("push button"), QStringLiteral("Have a pairing code?"));
     ASSERT_TRUE(toggle) << listing(tree);
+    EXPECT_TRUE(bus.hasState(toggle->node, 8));
+    EXPECT_TRUE(bus.hasState(toggle->node, 9)) << "it shows and hides the code entry";
+    EXPECT_TRUE(bus.hasState(toggle->node, 5));
     ASSERT_TRUE(bus.act(toggle->node, QStringLiteral("Press")));
     const auto opened = [](const std::vector<Seen>& read) {
         return find(read, QStringLiteral("text"), QStringLiteral("Pairing code")).has_value();
     };
     tree = readUntil(bus, opened);
     EXPECT_TRUE(opened(tree)) << listing(tree);
-    EXPECT_TRUE(find(tree, QStringLiteral("push button"), QStringLiteral("Hide code entry")))
-        << listing(tree);
+    const auto hide = find(tree, QStringLiteral("push button"), QStringLiteral("Hide code entry"));
+    ASSERT_TRUE(hide) << listing(tree);
+    EXPECT_TRUE(bus.hasState(hide->node, 10)) << "expanded";
+    EXPECT_FALSE(bus.hasState(hide->node, 5));
 
     kill(process->pid(), SIGTERM);
     EXPECT_EQ(process->wait(), 0);

@@ -101,8 +101,9 @@ TEST_F(SetupFlowTest, EachStepAndStageAnnouncesWhereTheWalkIsWithTheTitleAndMess
 
     model.propose(sampleLink({"7KQ2-MX9D"}));
     loop.drain();
-    EXPECT_EQ(flow->announcement(), "Step 1 of 5. Pair this computer? " + flow->pair()->message())
-        << "a link that arrives is said with its warning";
+    EXPECT_EQ(flow->announcement(), "Step 1 of 5. Pair this computer? " + flow->pair()->message() +
+                                        " Server velto.example. Code 7KQ2-MX9D.")
+        << "a link that arrives is said with its warning, the server and the code to check";
     EXPECT_GE(changes, 1);
 
     const std::vector<std::pair<SetupStep, QString>> steps{

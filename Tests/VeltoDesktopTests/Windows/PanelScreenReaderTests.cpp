@@ -45,7 +45,7 @@ TEST_F(PanelScreenReaderTest, EveryElementIsNamedAndSaysItsStateShortcutOrWhatIt
         {QAccessible::StaticText, menu->harnessPlaceholder(), ""},
         {QAccessible::Button, "Add Organizations\u2026", ""},
         {QAccessible::Button, "Pause Reviews", "Ctrl+P"},
-        {QAccessible::Button, "Open at Login", "", false},
+        {QAccessible::CheckBox, "Open at Login", "", false},
         {QAccessible::Button, "Quit Velto", "Ctrl+Q"},
     };
     for (const auto& row : rows) {
@@ -87,23 +87,47 @@ TEST_F(PanelScreenReaderTest, ThePanelOpensWithTheFocusOnTheFirstOrganizationsMe
 
 TEST_F(PanelScreenReaderTest, ACheckedCommandSaysSoAndAPressTakesItsClicksPath) {
     openWithAcme();
-    const auto login = reader().find(QAccessible::Button, "Open at Login");
+    const auto login = reader().find(QAccessible::CheckBox, "Open at Login");
     ASSERT_TRUE(login);
+    EXPECT_EQ(login->actions, QStringList{QAccessibleActionInterface::pressAction()}) << "one press";
+    HeardEvents heard;
+    qobject_cast<QQuickItem*>(login->object)->forceActiveFocus(Qt::TabFocusReason);
     ScreenReader::act(*login, QAccessibleActionInterface::pressAction());
     settle();
+    EXPECT_TRUE(heard.heard("Open at Login"))
+        << "its checked state is heard as it changes: " << heard.listing();
     EXPECT_EQ(model->loginItem().state(), LoginItemState::on);
     EXPECT_TRUE(panel->isVisible()) << "the switch leaves the panel open, as its click does";
-    const auto checked = reader().find(QAccessible::Button, "Open at Login");
+    const auto checked = reader().find(QAccessible::CheckBox, "Open at Login");
     ASSERT_TRUE(checked);
     EXPECT_TRUE(checked->state.checkable);
     EXPECT_TRUE(checked->state.checked);
 
     const auto pause = reader().find(QAccessible::Button, "Pause Reviews");
     ASSERT_TRUE(pause);
+    heard.clear();
     ScreenReader::act(*pause, QAccessibleActionInterface::pressAction());
     settle();
     EXPECT_TRUE(model->isPaused());
     EXPECT_FALSE(panel->isVisible()) << "Pause closes the menu first, as its click does";
+    // The panel goes with the keys: what happened is said.
+    EXPECT_EQ(heard.announcements(), std::vector<QString>{"Velto's menu closed. Reviews paused."})
+        << heard.listing();
+
+    // Ctrl+P from the keys, and Escape.
+    openPanel();
+    heard.clear();
+    QTest::keyClick(panel->window(), Qt::Key_P, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(model->isPaused());
+    EXPECT_EQ(heard.announcements(), std::vector<QString>{"Velto's menu closed. Reviews resumed."})
+        << heard.listing();
+    openPanel();
+    heard.clear();
+    QTest::keyClick(panel->window(), Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(panel->isVisible());
+    EXPECT_EQ(heard.announcements(), std::vector<QString>{"Velto's menu closed."}) << heard.listing();
 }
 
 TEST_F(PanelScreenReaderTest, TheHeaderOpensTheDashboardAndWithoutAUserIsTheWordmarkAlone) {
@@ -157,14 +181,15 @@ TEST_F(PanelScreenReaderTest, TheMenuButtonOpensANamedMenuOnItsFirstEntryWhoseEn
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name.toStdString());
-        const auto element = reader().find(QAccessible::MenuItem, row.name);
+        const auto element =
+            reader().find(row.checkable ? QAccessible::CheckBox : QAccessible::MenuItem, row.name);
         ASSERT_TRUE(element);
         EXPECT_EQ(element->state.checkable, row.checkable);
         EXPECT_EQ(element->state.checked, row.checked);
     }
 
     // Pressing an unheld scope asks first, as its click does; the question is said with its buttons.
-    const auto investigations = reader().find(QAccessible::MenuItem, "Background Investigations\u2026");
+    const auto investigations = reader().find(QAccessible::CheckBox, "Background Investigations\u2026");
     ASSERT_TRUE(investigations);
     ScreenReader::act(*investigations, QAccessibleActionInterface::pressAction());
     settle();
@@ -263,9 +288,9 @@ TEST_F(PanelScreenReaderTest, EntriesOfUnknownScopesSayTheyAreUnavailableAndTake
     makeStatusItem();
     openPanel();
     click(item("actions-dev-1"));
-    const auto data = reader().find(QAccessible::MenuItem, "Production Data\u2026");
+    const auto data = reader().find(QAccessible::CheckBox, "Production Data\u2026");
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->description, "Unavailable") << "Qt 6.4 does not report the disabled state itself";
+    EXPECT_TRUE(data->state.disabled) << "Qt 6.4 does not report the disabled state itself: ours does";
     ScreenReader::act(*data, QAccessibleActionInterface::pressAction());
     settle();
     EXPECT_TRUE(menu->organizationList().confirmation().isEmpty()) << "no question for an unknown scope";

@@ -11,6 +11,7 @@
 
 #include "Goldens.hpp"
 #include "PanelFixture.hpp"
+#include "ScreenReader.hpp"
 #include "ShownFocus.hpp"
 
 namespace velto::testing {
@@ -1250,6 +1251,7 @@ TEST_F(RefusedInstallPanelTest, ARefusedInstallShowsAtOnceWithTheCommandToRunByH
     ASSERT_TRUE(byHand);
     EXPECT_FALSE(byHand->isVisible());
     QSignalSpy shown(menu.get(), &StatusMenuPresenter::asksToBeShown);
+    HeardEvents heard;
     click(item("command-Install Command Line Tool\u2026"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() > 0; }));
     settle();
@@ -1262,6 +1264,13 @@ TEST_F(RefusedInstallPanelTest, ARefusedInstallShowsAtOnceWithTheCommandToRunByH
     EXPECT_TRUE(byHand->isVisible());
     EXPECT_EQ(find(byHand, "byHandCommand")->property("text").toString().toStdString(),
               "sudo ln -s '/opt/Velto'\\''s apps/Velto.app/Contents/Resources/velto' /usr/local/bin/velto");
+    // A screen reader hears it as it comes, and finds it on its command.
+    const auto refusal = QString::fromStdString(*model->commandLine().toolRefusal());
+    EXPECT_TRUE(heard.heard(refusal)) << heard.listing();
+    const auto install =
+        ScreenReader(panel->window()).find(QAccessible::Button, "Install Command Line Tool\u2026");
+    ASSERT_TRUE(install);
+    EXPECT_TRUE(install->description.contains(refusal)) << install->description.toStdString();
 }
 
 } // namespace

@@ -53,6 +53,11 @@ TEST_F(PromptScreenReaderTest, TheQuestionItsWarningTheServerAndTheCodeAreReadIn
     ASSERT_TRUE(enroll);
     EXPECT_EQ(enroll->description,
               "Held for a moment, so that a key or click meant for another window cannot confirm it.");
+    EXPECT_TRUE(enroll->state.disabled);
+    // A question over what the user was doing: a dialog, not a frame.
+    auto* dialog = QAccessible::queryAccessibleInterface(window->window());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
     hold->fire();
     settle();
     for (const auto* name : {"Cancel", "Enroll"}) {
@@ -68,18 +73,17 @@ TEST_F(PromptScreenReaderTest, TheQuestionItsWarningTheServerAndTheCodeAreReadIn
     EXPECT_TRUE(focused->state.focused);
 }
 
-TEST_F(PromptScreenReaderTest, ALinkThatReplacesTheOneConfirmedIsSaidByPlacingTheFocusAgain) {
+TEST_F(PromptScreenReaderTest, ALinkThatReplacesTheOneConfirmedIsSaidAsANotification) {
     propose("server=https://velto.example&code=7KQ2-MX9D");
     ASSERT_TRUE(promptItem("promptCancel")->hasActiveFocus());
-    HeardFocus heard(window->window());
+    HeardEvents heard;
     propose("server=https://velto.example&code=AAAA-1111");
-    ASSERT_FALSE(heard.elements().empty()) << "the focus is told anew, though it stays on Cancel";
-    const auto& said = heard.elements().back();
-    EXPECT_EQ(said.name, "Cancel");
-    EXPECT_TRUE(
-        said.description.startsWith("A new link replaced the one shown before. Enroll this computer?"))
-        << said.description.toStdString();
-    EXPECT_TRUE(said.description.endsWith("Code AAAA-1111.")) << said.description.toStdString();
+    // The focus stays on Cancel, which a reader does not hear: the new screen is said as a notification.
+    ASSERT_EQ(heard.announcements().size(), 1u) << heard.listing();
+    const auto& said = heard.announcements().back();
+    EXPECT_TRUE(said.startsWith("A new link replaced the one shown before. Enroll this computer?"))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith("Code AAAA-1111.")) << said.toStdString();
     EXPECT_TRUE(promptItem("promptCancel")->hasActiveFocus());
     const auto focused = reader().focus();
     ASSERT_TRUE(focused);

@@ -147,18 +147,24 @@ TEST_F(PromptTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoEnrollAtFirst) {
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->property("text").toString(), "A new link replaced the one shown before.");
     EXPECT_EQ(hold->duration, std::chrono::milliseconds(1000));
-    EXPECT_FALSE(promptItem("promptEnroll")->isEnabled());
+    EXPECT_FALSE(promptItem("promptEnroll")->property("usable").toBool());
 
     clickPrompt("promptEnroll");
+    EXPECT_EQ(prompt->stage(), "confirming") << "held: the click does not enroll";
     QTest::keyClick(window->window(), Qt::Key_Tab);
     settle();
-    EXPECT_FALSE(promptItem("promptEnroll")->hasActiveFocus()) << "held: the keys cannot reach Enroll";
-    EXPECT_EQ(prompt->stage(), "confirming") << "held: the click does not enroll";
+    EXPECT_TRUE(promptItem("promptEnroll")->hasActiveFocus())
+        << "held: Tab reaches Enroll, where a screen reader hears why it is held";
+    for (auto key : {Qt::Key_Space, Qt::Key_Return}) {
+        QTest::keyClick(window->window(), key);
+        settle();
+        EXPECT_EQ(prompt->stage(), "confirming") << "held: no key enrolls";
+    }
     EXPECT_TRUE(enrollRequests().empty());
 
     hold->fire();
     settle();
-    EXPECT_TRUE(promptItem("promptEnroll")->isEnabled());
+    EXPECT_TRUE(promptItem("promptEnroll")->property("usable").toBool());
     // Now Tab reaches it from Cancel, where the prompt opened, and Return enrolls.
     promptItem("promptCancel")->forceActiveFocus();
     QTest::keyClick(window->window(), Qt::Key_Tab);
@@ -290,10 +296,10 @@ TEST_F(PromptTest, EnrollTakesNothingForAMomentAfterEveryAppearance) {
                 if (elapsed) {
                     hold->fire();
                     settle();
-                    EXPECT_TRUE(enroll->isEnabled());
+                    EXPECT_TRUE(enroll->property("usable").toBool());
                     EXPECT_EQ(said(), prompt->announcement());
                 } else {
-                    EXPECT_FALSE(enroll->isEnabled()) << "held: it looks held";
+                    EXPECT_FALSE(enroll->property("usable").toBool()) << "held: it looks held";
                     EXPECT_EQ(said(), "Held for a moment, so that a key or click meant for another window "
                                       "cannot confirm it.")
                         << "a screen reader hears why";

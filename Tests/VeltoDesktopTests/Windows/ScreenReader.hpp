@@ -5,6 +5,9 @@
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -148,6 +151,92 @@ public:
 private:
     QMetaObject::Connection connection_;
     std::vector<ReadElement> elements_;
+};
+
+/// What a screen reader hears while it lives: each event Qt tells it that Orca speaks, as the line it
+/// says, read at the moment of the event. Orca says an element that takes the focus (its name, then its
+/// description), a notification that shows (its name), and a change of the focused element's checked or
+/// expanded state (the element again); other events it leaves unsaid. (The offscreen platform has no
+/// bridge: the events are taken where Qt hands them to one.)
+class HeardEvents {
+public:
+    HeardEvents() {
+        // As a reader's arrival does: Qt sends its events only while the platform's bridge is active.
+        if (auto* bridge = QGuiApplicationPrivate::platformIntegration()->accessibility())
+            bridge->setActive(true);
+        QAccessible::setActive(true);
+        current() = this;
+        previous_ = QAccessible::installUpdateHandler(&HeardEvents::take);
+    }
+    ~HeardEvents() {
+        QAccessible::installUpdateHandler(previous_);
+        current() = nullptr;
+    }
+    HeardEvents(const HeardEvents&) = delete;
+    HeardEvents& operator=(const HeardEvents&) = delete;
+
+    /// The lines heard so far, in order.
+    const std::vector<QString>& lines() const { return lines_; }
+    /// The notifications' lines alone.
+    const std::vector<QString>& announcements() const { return announcements_; }
+    /// Whether a heard line holds `text`.
+    bool heard(const QString& text) const {
+        for (const auto& line : lines_) {
+            if (line.contains(text))
+                return true;
+        }
+        return false;
+    }
+    std::string listing() const {
+        std::string out;
+        for (const auto& line : lines_)
+            out += line.toStdString() + "\n";
+        return out;
+    }
+    void clear() {
+        lines_.clear();
+        announcements_.clear();
+    }
+
+private:
+    static HeardEvents*& current() {
+        static HeardEvents* heard = nullptr;
+        return heard;
+    }
+    static void take(QAccessibleEvent* event) {
+        auto* self = current();
+        auto* interface = event->accessibleInterface();
+        if (!self || !interface)
+            return;
+        const auto said = [interface] {
+            const auto name = interface->text(QAccessible::Name);
+            const auto description = interface->text(QAccessible::Description);
+            return description.isEmpty() ? name : name + " | " + description;
+        };
+        switch (event->type()) {
+        case QAccessible::Focus:
+            self->lines_.push_back(said());
+            break;
+        case QAccessible::ObjectShow:
+            if (interface->role() == QAccessible::Notification) {
+                self->lines_.push_back(interface->text(QAccessible::Name));
+                self->announcements_.push_back(interface->text(QAccessible::Name));
+            }
+            break;
+        case QAccessible::StateChanged: {
+            const auto changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+            if ((changed.checked || changed.expanded) && interface->state().focused)
+                self->lines_.push_back(said());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    QAccessible::UpdateHandler previous_ = nullptr;
+    std::vector<QString> lines_;
+    std::vector<QString> announcements_;
 };
 
 } // namespace velto::testing

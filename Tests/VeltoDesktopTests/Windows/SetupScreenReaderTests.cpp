@@ -1,7 +1,9 @@
 // The setup window as a screen reader finds it: each step's title, message and controls named, its
 // pictures hidden, the fields' errors tied to them, each step or stage said with the control that
-// takes the focus, and actions invoked through the accessibility interface taking the click's or the
-// key's path (a disabled control takes none).
+// takes the focus or, where the focus stays, as a notification, every error and notice heard as it
+// appears, the controls' disabled, checked and expanded states, and actions invoked through the
+// accessibility interface taking the click's or the key's path (a disabled control takes none).
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -46,7 +48,7 @@ TEST_F(SetupScreenReaderTest, TheAddressStageReadsItsHeadingMessageAndNamedContr
         {QAccessible::StaticText, pair->message(), ""},
         // The window opens on the field: the step is said with it.
         {QAccessible::EditableText, "Velto address", window->flow()->announcement()},
-        {QAccessible::Button, "Sign In and Pair", "Unavailable"},
+        {QAccessible::Button, "Sign In and Pair", ""},
         {QAccessible::Button, "Have a pairing code?", ""},
     };
     std::vector<std::pair<QAccessible::Role, QString>> order;
@@ -61,6 +63,16 @@ TEST_F(SetupScreenReaderTest, TheAddressStageReadsItsHeadingMessageAndNamedContr
     for (const auto& element : reader().read())
         read.emplace_back(element.role, element.name);
     EXPECT_EQ(read, order) << "nothing else is read, and in this order:\n" << reader().listing();
+    const auto signIn = reader().find(QAccessible::Button, "Sign In and Pair");
+    ASSERT_TRUE(signIn);
+    EXPECT_TRUE(signIn->state.disabled) << "no address yet: it says it is disabled";
+    EXPECT_EQ(signIn->actions, QStringList{QAccessibleActionInterface::pressAction()}) << "one press";
+    const auto toggle = reader().find(QAccessible::Button, "Have a pairing code?");
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->state.expandable);
+    EXPECT_TRUE(toggle->state.collapsed);
+    EXPECT_FALSE(toggle->state.expanded);
+    EXPECT_FALSE(toggle->state.disabled);
     EXPECT_TRUE(window->flow()->announcement().startsWith("Step 1 of 5. Connect to Velto. Sign in"));
 
     // The focus a reader is told of is the field's own.
@@ -81,10 +93,14 @@ TEST_F(SetupScreenReaderTest, FieldsCarryTheirErrorsAndDisabledButtonsTakeNoPres
     EXPECT_TRUE(pair->showsCodeEntry()) << "a press takes Space's path";
     const auto code = reader().find(QAccessible::EditableText, "Pairing code");
     ASSERT_TRUE(code);
-    EXPECT_EQ(code->description, "7KQ2-MX9D") << "no error: the placeholder's example";
+    EXPECT_EQ(code->description, "For example, 7KQ2-MX9D") << "no error: the placeholder, as an example";
+    const auto expanded = reader().find(QAccessible::Button, "Hide code entry");
+    ASSERT_TRUE(expanded);
+    EXPECT_TRUE(expanded->state.expanded);
     const auto empty = reader().find(QAccessible::Button, "Pair");
     ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->description, "Unavailable");
+    EXPECT_TRUE(empty->state.disabled);
+    EXPECT_EQ(empty->description, "");
     ScreenReader::act(*empty, QAccessibleActionInterface::pressAction());
     settle();
     EXPECT_TRUE(pair->codeErrorText().isEmpty()) << "a disabled button takes no press";
@@ -141,6 +157,10 @@ TEST_F(SetupScreenReaderTest, ALinkThatArrivesAndItsOutcomeAreSaidWithTheirContr
     ASSERT_TRUE(held);
     EXPECT_EQ(held->description,
               "Held for a moment, so that a key or click meant for another window cannot confirm it.");
+    EXPECT_TRUE(held->state.disabled) << "held: disabled, with why";
+    EXPECT_TRUE(announcement.contains("Server velto.example. Code 7KQ2-MX9D."))
+        << "what the user is to check, said with the control that has the keys: "
+        << announcement.toStdString();
     hold->fire();
     settle();
     for (const auto* name : {"Cancel", "Pair This Computer"}) {
@@ -175,13 +195,14 @@ TEST_F(SetupScreenReaderTest, ANewScreenThatStartsOnTheControlHoldingTheKeysIsSa
     settle();
     ASSERT_TRUE(item("cancelPairing")->hasActiveFocus());
     {
-        HeardFocus heard(window->window());
+        HeardEvents heard;
         model.propose(sampleLink({"AAAA-1111"}));
         settle();
-        ASSERT_FALSE(heard.elements().empty()) << "a link in place of the one shown: the focus is told anew";
-        const auto& said = heard.elements().back();
-        EXPECT_EQ(said.name, "Cancel");
-        EXPECT_EQ(said.description, window->flow()->announcement());
+        // A link in place of the one shown: the focus stays, which a reader does not hear, so the
+        // screen is said as a notification.
+        ASSERT_FALSE(heard.announcements().empty()) << heard.listing();
+        EXPECT_EQ(heard.announcements().back(), window->flow()->announcement());
+        EXPECT_TRUE(heard.announcements().back().contains("AAAA-1111"));
         EXPECT_TRUE(item("cancelPairing")->hasActiveFocus());
     }
 
@@ -192,13 +213,126 @@ TEST_F(SetupScreenReaderTest, ANewScreenThatStartsOnTheControlHoldingTheKeysIsSa
     settle();
     press(QAccessible::Button, "Pair This Computer");
     ASSERT_TRUE(item("footerPrimary")->hasActiveFocus());
-    HeardFocus heard(window->window());
+    HeardEvents heard;
+    // The footer's button goes on from step to step under the keys, renamed each time: the first step
+    // change keeps the keys on it.
+    for (const auto* step :
+         {"Step 2 of 5. Lend your subscriptions.", "Step 3 of 5. Watch pull requests live."}) {
+        heard.clear();
+        QTest::keyClick(window->window(), Qt::Key_Space);
+        settle();
+        ASSERT_TRUE(item("footerPrimary")->hasActiveFocus());
+        // As a notification where the keys stayed, with the button where they came back to it.
+        ASSERT_FALSE(heard.lines().empty()) << step << ": " << heard.listing();
+        EXPECT_TRUE(heard.lines().back().contains(step)) << heard.listing();
+        EXPECT_TRUE(heard.lines().back().endsWith(window->flow()->announcement())) << heard.listing();
+    }
+}
+
+// Every error and notice that appears on the control holding the keys, or beside it, is heard then;
+// and the end of setup is heard though its window goes.
+TEST_F(SetupScreenReaderTest, EachErrorNoticeAndTheEndOfSetupIsHeardAsItHappens) {
+    shown();
+    settle();
+    auto* pair = window->flow()->pair();
+    {
+        HeardEvents heard;
+        item("addressField")->forceActiveFocus(Qt::TabFocusReason);
+        pair->setAddressText("ftp://velto.example");
+        settle();
+        QTest::keyClick(window->window(), Qt::Key_Return);
+        settle();
+        ASSERT_FALSE(pair->addressErrorText().isEmpty());
+        EXPECT_EQ(heard.announcements(), std::vector<QString>{pair->addressErrorText()}) << heard.listing();
+    }
+    {
+        HeardEvents heard;
+        pair->setShowsCodeEntry(true);
+        pair->setCodeText("not a code");
+        settle();
+        pair->submitCode();
+        settle();
+        ASSERT_FALSE(pair->codeErrorText().isEmpty());
+        EXPECT_EQ(heard.announcements(), std::vector<QString>{pair->codeErrorText()}) << heard.listing();
+    }
+    {
+        opener.refuses = true;
+        HeardEvents heard;
+        pair->setAddressText("velto.example");
+        pair->openPairingPage();
+        settle();
+        ASSERT_FALSE(pair->unopenedPageText().isEmpty());
+        ASSERT_EQ(heard.announcements().size(), 1u) << heard.listing();
+        const auto& said = heard.announcements()[0];
+        EXPECT_TRUE(said.startsWith("No browser opened the pairing page. Open this address in yours: ") &&
+                    said.contains(pair->unopenedPageText()))
+            << said.toStdString();
+        // The address can be reached and selected from the keys.
+        auto* page = item("unopenedPage");
+        ASSERT_TRUE(page && page->isVisible());
+        EXPECT_TRUE(page->activeFocusOnTab());
+        const auto read = reader().find(QAccessible::StaticText, pair->unopenedPageText());
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->state.focusable);
+        EXPECT_TRUE(read->state.selectableText);
+    }
+    model.installOutcome = CommandLineToolInstall::refused("pkexec is not installed.");
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    settle();
+    while (window->flow()->step() != SetupStep::commandLineTool) {
+        window->flow()->advance();
+        settle();
+    }
+    {
+        HeardEvents heard;
+        window->flow()->pressPrimary();
+        settle();
+        ASSERT_EQ(window->flow()->step(), SetupStep::commandLineTool);
+        EXPECT_TRUE(heard.heard("pkexec is not installed.")) << heard.listing();
+    }
+    window->flow()->advance();
+    settle();
+    ASSERT_TRUE(window->flow()->isOnLastStep());
+    HeardEvents heard;
+    window->flow()->pressSecondary();
+    settle();
+    EXPECT_NE(std::find(model.calls.begin(), model.calls.end(), "setHasFinishedSetup true"),
+              model.calls.end());
+    EXPECT_EQ(heard.announcements(), std::vector<QString>{"Setup is finished. Velto goes on running."})
+        << heard.listing();
+}
+
+// Return acts on the control that has the keys, as in every dialog; the step's default button acts
+// only where the keys are on no button.
+TEST_F(SetupScreenReaderTest, ReturnActsOnTheFocusedLinkOrSwitch) {
+    shown();
+    settle();
+    auto* pair = window->flow()->pair();
+    pair->setAddressText("velto.example");
+    settle();
+    item("codeEntryToggle")->forceActiveFocus(Qt::TabFocusReason);
+    {
+        HeardEvents heard;
+        QTest::keyClick(window->window(), Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(pair->showsCodeEntry()) << "the link is pressed";
+        EXPECT_TRUE(opener.opened.empty()) << "not Sign In and Pair";
+        EXPECT_TRUE(heard.heard("Hide code entry")) << "its expanded state is heard: " << heard.listing();
+    }
+
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
     window->flow()->advance();
     settle();
     ASSERT_EQ(window->flow()->step(), SetupStep::federation);
-    ASSERT_FALSE(heard.elements().empty()) << "the next step starts on the footer's button too";
-    EXPECT_TRUE(heard.elements().back().description.startsWith("Step 2 of 5."))
-        << heard.elements().back().description.toStdString();
+    auto* questions = item("scope-sre-questions");
+    ASSERT_TRUE(questions);
+    questions->forceActiveFocus(Qt::TabFocusReason);
+    HeardEvents heard;
+    QTest::keyClick(window->window(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(window->flow()->step(), SetupStep::federation) << "Return on a switch does not move on";
+    EXPECT_EQ(window->flow()->federation()->agreedScopes(), std::set<DeviceScope>{DeviceScope::sreQuestions});
+    EXPECT_TRUE(heard.heard("Production Questions")) << "its new state is heard: " << heard.listing();
 }
 
 TEST_F(SetupScreenReaderTest, ScopeSwitchesToggleThroughTheInterfaceAndADisabledOneStaysOff) {
@@ -218,6 +352,9 @@ TEST_F(SetupScreenReaderTest, ScopeSwitchesToggleThroughTheInterfaceAndADisabled
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->state.checkable);
     EXPECT_FALSE(data->state.checked);
+    EXPECT_TRUE(data->state.disabled);
+    EXPECT_TRUE(data->state.focusable) << "unavailable, but where Tab goes, so that why is heard";
+    EXPECT_TRUE(reader().find(QAccessible::Grouping, "Kinds of work to lend for")) << "the switches' group";
     EXPECT_EQ(data->description, "Turn on Production Questions or Background Investigations first.")
         << "it widens scopes none of which is agreed: the switch says why it is disabled";
     for (const auto& action :
@@ -269,6 +406,23 @@ TEST_F(SetupScreenReaderTest, AgentSwitchesSayWhatTheyAddAndAToolNotInstalledIsU
     ASSERT_TRUE(codex);
     EXPECT_EQ(codex->description,
               "Codex is not installed on this computer. Install it, then turn it on here.");
+    EXPECT_TRUE(codex->state.disabled);
+    EXPECT_FALSE(claude->state.disabled);
+    {
+        // Tab reaches it, and a reader hears why there.
+        HeardEvents heard;
+        auto* claudeSwitch = qobject_cast<QQuickItem*>(claude->object);
+        ASSERT_TRUE(claudeSwitch);
+        claudeSwitch->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->window(), Qt::Key_Tab);
+        settle();
+        EXPECT_TRUE(qobject_cast<QQuickItem*>(codex->object)->hasActiveFocus());
+        EXPECT_TRUE(heard.heard("Codex | Codex is not installed on this computer.")) << heard.listing();
+        QTest::keyClick(window->window(), Qt::Key_Space);
+        settle();
+        EXPECT_EQ(monitoring->monitoredAgents(), std::set<HarnessKind>{HarnessKind::claudeCode})
+            << "Space does nothing to it";
+    }
     // The names and what is added are said by the switches alone; why a switch is unavailable is read
     // beside it.
     int reasons = 0;

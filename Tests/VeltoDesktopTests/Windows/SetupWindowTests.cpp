@@ -321,7 +321,7 @@ TEST_F(SetupWindowTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoClickAtFirst
     EXPECT_FALSE(notice->isVisible()) << "a first link replaced nothing";
     hold->fire();
     settle();
-    EXPECT_TRUE(item("pairThisMac")->isEnabled());
+    EXPECT_TRUE(item("pairThisMac")->property("usable").toBool());
 
     model.propose(EnrollmentLink::fromCodes(VeltoServer::fromAddress("https://other.example/"),
                                             {EnrollmentCode::fromTyped("AAAA-1111")}));
@@ -331,7 +331,7 @@ TEST_F(SetupWindowTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoClickAtFirst
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->property("text").toString(), "A new link replaced the one shown before.");
     EXPECT_TRUE(hold->isRunning);
-    EXPECT_FALSE(item("pairThisMac")->isEnabled());
+    EXPECT_FALSE(item("pairThisMac")->property("usable").toBool());
     model.calls.clear();
     click(item("pairThisMac"));
     EXPECT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::confirming) << "held: no pairing";
@@ -339,7 +339,7 @@ TEST_F(SetupWindowTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoClickAtFirst
 
     hold->fire();
     settle();
-    EXPECT_TRUE(item("pairThisMac")->isEnabled());
+    EXPECT_TRUE(item("pairThisMac")->property("usable").toBool());
     click(item("pairThisMac"));
     EXPECT_EQ(model.calls, std::vector<std::string>{"confirmEnrollment"});
     EXPECT_EQ(window->flow()->pair()->stage().kind(), PairStage::Case::paired);
@@ -481,10 +481,10 @@ TEST_F(SetupWindowTest, PairThisComputerTakesNothingForAMomentAfterEveryAppearan
                 if (elapsed) {
                     hold->fire();
                     settle();
-                    EXPECT_TRUE(pairButton->isEnabled());
+                    EXPECT_TRUE(pairButton->property("usable").toBool());
                     EXPECT_EQ(said(), window->flow()->announcement());
                 } else {
-                    EXPECT_FALSE(pairButton->isEnabled()) << "held: it looks held";
+                    EXPECT_FALSE(pairButton->property("usable").toBool()) << "held: it looks held";
                     EXPECT_EQ(said(), "Held for a moment, so that a key or click meant for another window "
                                       "cannot confirm it.")
                         << "a screen reader hears why";
@@ -612,7 +612,7 @@ TEST_F(SetupWindowTest, TabReachesAScopeSwitchWithItsRingAndSpaceSwitchesItOn) {
     EXPECT_TRUE(consent && consent->isVisible());
 }
 
-TEST_F(SetupWindowTest, TabReachesThePairingCodeLinkWhereSpaceOpensTheFieldAndReturnStaysThePrimarys) {
+TEST_F(SetupWindowTest, TabReachesThePairingCodeLinkWhereSpaceAndReturnPressIt) {
     shown();
     settle();
     typeAddress("velto.example");
@@ -629,8 +629,15 @@ TEST_F(SetupWindowTest, TabReachesThePairingCodeLinkWhereSpaceOpensTheFieldAndRe
     ASSERT_TRUE(link->hasActiveFocus());
     QTest::keyClick(window->window(), Qt::Key_Return);
     settle();
-    EXPECT_EQ(opener.opened.size(), 1u) << "Return is still \"Sign In and Pair\"'s";
+    EXPECT_TRUE(opener.opened.empty()) << "Return presses the focused link, not \"Sign In and Pair\"";
+    EXPECT_FALSE(window->flow()->pair()->showsCodeEntry());
+    QTest::keyClick(window->window(), Qt::Key_Return);
+    settle();
     EXPECT_TRUE(window->flow()->pair()->showsCodeEntry());
+    item("addressField")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->window(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(opener.opened.size(), 1u) << "in the field, Return signs in";
 
     // The waiting stage's link takes the keys too.
     auto* again = item("changeAddress");
@@ -695,7 +702,7 @@ TEST_F(SetupWindowTest, TabOntoASwitchOutOfViewScrollsItIntoViewWithItsRing) {
     loop.drain();
     animations.advanceBy(100);
     ASSERT_TRUE(investigations->property("checked").toBool());
-    ASSERT_TRUE(data->isEnabled());
+    ASSERT_TRUE(data->property("usable").toBool());
     ASSERT_FALSE(drawnWhole(data, sceneRectOf(data))) << "Production Data is out of the list's view";
     QTest::keyClick(window->window(), Qt::Key_Tab);
     settle();
@@ -832,7 +839,7 @@ TEST_F(SetupWindowTest, DisabledControlsLookDisabledAndSayWhy) {
     auto* reach = item("scope-sre-reach");
     auto* questions = item("scope-sre-questions");
     ASSERT_TRUE(reach && questions);
-    EXPECT_FALSE(reach->isEnabled());
+    EXPECT_FALSE(reach->property("usable").toBool());
     const auto disabledFill = trackOf("scope-sre-reach")->property("color").value<QColor>();
     const auto offFill = trackOf("scope-sre-questions")->property("color").value<QColor>();
     EXPECT_NE(disabledFill, offFill) << "disabled is not off";
@@ -842,7 +849,7 @@ TEST_F(SetupWindowTest, DisabledControlsLookDisabledAndSayWhy) {
     EXPECT_EQ(reason->property("text").toString(),
               "Turn on Production Questions or Background Investigations first.");
     click(questions);
-    EXPECT_TRUE(reach->isEnabled());
+    EXPECT_TRUE(reach->property("usable").toBool());
     EXPECT_FALSE(reason->isVisible());
 
     auto* mark = tooltip("chip-codex", "signedOutTip");
@@ -862,7 +869,7 @@ TEST_F(SetupWindowTest, DisabledControlsLookDisabledAndSayWhy) {
     ASSERT_EQ(window->flow()->step(), SetupStep::monitoring);
     auto* museSwitch = item("agent-muse");
     ASSERT_TRUE(museSwitch);
-    EXPECT_FALSE(museSwitch->isEnabled());
+    EXPECT_FALSE(museSwitch->property("usable").toBool());
     EXPECT_EQ(trackOf("agent-muse")->property("color").value<QColor>(), views->palette().disabledFill());
     auto* why = tooltip("agentRow-muse", "agentReason-muse");
     ASSERT_TRUE(why);

@@ -37,6 +37,7 @@ Column {
                 height: parent.height
                 font.pixelSize: textSizes.large
                 placeholderText: userTexts.serverPlaceholder
+                example: userTexts.serverExample
                 accessibleName: userTexts.veltoAddress
                 error: entry.pair.addressError
                 // The step, said when the window opens on this field (its error, once there is one).
@@ -76,6 +77,7 @@ Column {
             maximumHeight: Math.round(37 * textSizes.caption / 11)
             SelectableText {
                 objectName: "unopenedPage"
+                reachable: true
                 width: parent.width
                 text: entry.pair.unopenedPage
                 font.family: "monospace"

@@ -70,7 +70,7 @@ GlassSurface {
         anchors.rightMargin: 12
         anchors.verticalCenter: logoTile.verticalCenter
         checked: agentRow.row.isOn || false
-        enabled: agentRow.row.isInstalled || false
+        available: agentRow.row.isInstalled || false
         Accessible.name: agentRow.row.name || ""
         accessibleDescription: agentRow.row.caption || ""
         disabledReason: agentRow.row.disabledReason || ""

@@ -11,6 +11,8 @@ Column {
     LinkButton {
         objectName: "codeEntryToggle"
         text: entry.pair.codeEntryToggle
+        isExpandable: true
+        isExpanded: entry.pair.showsCodeEntry
         onClicked: entry.pair.showsCodeEntry = !entry.pair.showsCodeEntry
     }
 
@@ -52,6 +54,7 @@ Column {
                         anchors.rightMargin: 12
                         font.family: "monospace"
                         placeholderText: userTexts.codePlaceholder
+                        example: userTexts.codeExample
                         accessibleName: userTexts.pairingCode
                         error: entry.pair.codeError
                         text: entry.pair.code

@@ -3,18 +3,21 @@ import QtQuick.Templates as T
 import Velto.Views
 
 // A button that reads as a link: its title in the accent colour, underlined under the pointer. Tab
-// reaches it, with the focus ring, and Space presses it (Return stays the step's primary button's).
+// reaches it, with the focus ring, and Space or Return presses it, as every focused button. One that
+// shows and hides a part (`isExpandable`) says whether the part is shown (`isExpanded`).
 T.Button {
     id: button
+    readonly property string readAs: "button"
+    property bool isExpandable: false
+    property bool isExpanded: false
 
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight + 4
     focusPolicy: Qt.TabFocus
     padding: 0
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     Accessible.name: text
-    Accessible.description: enabled ? "" : userTexts.unavailable
-    // A screen reader's press takes the keys' path; a disabled link takes none.
-    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: PlainText {
         id: label

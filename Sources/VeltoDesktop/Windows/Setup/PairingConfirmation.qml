@@ -92,7 +92,7 @@ Column {
             accessibleDescription: confirmation.announcement
             // Not while what it confirms has only just come, or the window has only just taken the
             // focus: keys or a click meant for another window would confirm it.
-            enabled: confirmation.pair.canConfirm
+            available: confirmation.pair.canConfirm
             disabledReason: confirmation.pair.heldReason
             onClicked: confirmation.pair.confirmPairing()
         }

@@ -40,7 +40,7 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 checked: scopeRow.row.isOn || false
-                enabled: scopeRow.row.isEnabled || false
+                available: scopeRow.row.isEnabled || false
                 disabledReason: scopeRow.row.disabledReason || ""
                 onToggled: scopeRow.toggled(checked)
                 Accessible.name: title.text

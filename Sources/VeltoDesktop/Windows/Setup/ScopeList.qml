@@ -19,6 +19,9 @@ GlassSurface {
     Column {
         id: rows
         width: parent.width
+        // The switches as one named group, which a screen reader says as the keys come into it.
+        Accessible.role: Accessible.Grouping
+        Accessible.name: userTexts.kindsOfWork
 
         Repeater {
             id: repeater

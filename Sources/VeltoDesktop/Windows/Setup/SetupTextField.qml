@@ -4,14 +4,18 @@ import Velto.Views
 
 // A plain text field with its placeholder; it keeps at most 2,048 characters. While it has the keys,
 // the box drawn around it (`frame`) shows the focus ring, as buttons do. A screen reader hears its
-// name, then its error while there is one, else the hint, else the placeholder's example.
+// name, then its error while there is one, else the hint, else the placeholder's example said as one
+// (`example`), never as if it were typed.
 T.TextField {
     id: field
+    readonly property string readAs: "field"
     property string accessibleName
     property string error
     property string hint
+    /// The placeholder as a screen reader says it.
+    property string example: placeholderText
     readonly property string accessibleDescription: error.length > 0 ? error
-                                                                     : (hint.length > 0 ? hint : placeholderText)
+                                                                     : (hint.length > 0 ? hint : example)
     /// The box the field sits in, which the ring outlines; the field itself without one.
     property Item frame: field
     property real frameRadius: 6
@@ -26,9 +30,6 @@ T.TextField {
     font.pixelSize: textSizes.body
     Accessible.name: accessibleName
     Accessible.description: accessibleDescription
-    // Qt puts the placeholder there when a screen reader starts: the error stands.
-    Accessible.onDescriptionChanged: if (Accessible.description !== accessibleDescription)
-                                         Accessible.description = Qt.binding(() => field.accessibleDescription)
 
     PlainText {
         anchors.fill: parent

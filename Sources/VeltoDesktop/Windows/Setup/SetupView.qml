@@ -43,6 +43,7 @@ FocusScope {
         id: firstFocus
         scope: root
         control: root.flow.firstFocus
+        onKeptFocus: announcer.say(root.flow.announcement)
     }
     Connections {
         target: root.flow

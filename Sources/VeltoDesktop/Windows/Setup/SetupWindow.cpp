@@ -12,6 +12,8 @@
 #include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Windows/Setup/GlobeWires.hpp"
 #include "VeltoDesktop/Windows/Setup/OrbitRings.hpp"
+#include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
+#include "VeltoDesktop/Windows/Views/Announcer.hpp"
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/ItemLayout.hpp"
 #include "VeltoDesktop/Windows/Views/SceneGraphWatch.hpp"
@@ -180,6 +182,9 @@ void SetupWindow::make() {
     window_ = window;
     flow_ = flow;
     clock_ = clock;
+    AccessibleControls::tellFocusWhenActive(*window);
+    if (auto* announcer = Announcer::of(engine))
+        connect(flow, &SetupFlow::spoken, announcer, &Announcer::say);
     // The window's one height is its tallest step's, measured again when what the steps show may
     // have grown or shrunk: the organizations' names, the harnesses, the font, the window's width.
     connect(&dependencies_.flow.model, &SetupModel::organizationsChanged, window,

@@ -23,6 +23,7 @@ FocusScope {
         id: firstFocus
         scope: prompt
         control: prompt.presenter.firstFocus
+        onKeptFocus: announcer.say(prompt.presenter.announcement)
     }
     Connections {
         target: prompt.presenter
@@ -160,7 +161,7 @@ FocusScope {
                 accessibleDescription: prompt.presenter.announcement
                 // Not while what it confirms has only just come, or the window has only just taken the
                 // focus: keys or a click meant for another window would confirm it.
-                enabled: prompt.presenter.canEnroll
+                available: prompt.presenter.canEnroll
                 disabledReason: prompt.presenter.heldReason
                 onClicked: prompt.presenter.enroll()
             }

@@ -2,6 +2,8 @@
 
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/WindowFront.hpp"
+#include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
+#include "VeltoDesktop/Windows/Views/AccessibleDialogWindow.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
 #include <QEvent>
@@ -45,6 +47,9 @@ void EnrollmentWindow::show(QWindow* over) {
 
 void EnrollmentWindow::make() {
     view_ = std::make_unique<QQuickView>(&views_.engine(), nullptr);
+    // A question over what the user was doing: a dialog to a screen reader, not a frame.
+    view_->setProperty(AccessibleDialogWindow::marker, true);
+    AccessibleControls::tellFocusWhenActive(*view_);
     views_.sceneGraph().watch(*view_);
     view_->setTitle(UserTexts::promptWindowTitle());
     // Only the buttons named: a dialog of fixed size has nothing to maximise. Not kept above other

@@ -5,8 +5,8 @@ import QtQuick
 // control named, or none of that name shown and enabled, `scope` itself takes the keys, so that they
 // never stay on a control that went or hid. It places them when made and when `control` changes
 // (unless not `placesByItself`), and when `place()` is called. `placeAgain()` is for a new screen
-// that starts on the control that holds the keys: it takes them anew, so that a screen reader says
-// what the control says now (its description is the screen's announcement).
+// that starts on the control that holds the keys: a screen reader hears no focus that stays where it
+// is (nor the control's new description), so `keptFocus` tells the screen to say itself.
 QtObject {
     id: first
     property Item scope
@@ -14,6 +14,8 @@ QtObject {
     property int reason: Qt.TabFocusReason
     property bool placesByItself: true
     property bool again: false
+
+    signal keptFocus()
 
     function place() { Qt.callLater(first.placeNow) }
     function placeAgain() {
@@ -28,10 +30,10 @@ QtObject {
             return
         const target = first.control.length > 0 ? first.find(first.scope) : null
         if (target) {
-            // Off and on again: a focus that stays where it is is told to no one.
-            if (anew && target.activeFocus)
-                target.focus = false
+            const kept = target.activeFocus
             target.forceActiveFocus(first.reason)
+            if (anew && kept)
+                first.keptFocus()
             return
         }
         first.release(first.scope)

@@ -4,25 +4,30 @@ import QtQuick.Templates as T
 // The application's buttons: plain on the glass surface, prominent in the accent colour, destructive
 // in red (which wins over prominent); with `symbol`, one of our drawings before the title. A
 // disabled button of any kind is plain with its title in the tertiary ink: a faded fill would not
-// read. One that `wraps` (without a symbol) breaks its title over as many lines as its width needs
-// and grows to hold them, in place of eliding it. It is `least` high, or more where a larger font needs.
+// read. An unavailable one (`available` false) looks disabled and takes no click or key, but keeps
+// its place in the Tab order, so that a screen reader says why where the keys are; a disabled one
+// says so too (AccessibleControl). One that `wraps` (without a symbol) breaks its title over as many
+// lines as its width needs and grows to hold them, in place of eliding it. It is `least` high, or more
+// where a larger font needs.
 T.Button {
     id: button
+    readonly property string readAs: "button"
     property bool isProminent: false
     property bool isDestructive: false
     property string symbol
-    /// What a screen reader says after the title (a disabled button says why instead, else that it is
-    /// unavailable).
+    /// What a screen reader says after the title (a disabled button says why instead).
     property string accessibleDescription
-    /// Why it takes no action while it is disabled.
+    /// Why it takes no action while it is disabled or unavailable.
     property string disabledReason
+    property bool available: true
+    readonly property bool usable: enabled && available
     property bool wraps: false
     property real least: 26
     /// A capsule while it holds one line; rounded corners when it grows.
     readonly property real cornerRadius: Math.min(height / 2, 13)
-    readonly property bool isFilled: enabled && (isProminent || isDestructive)
+    readonly property bool isFilled: usable && (isProminent || isDestructive)
     readonly property color fill: !isFilled ? "transparent" : (isDestructive ? theme.redFill : theme.accentFill)
-    readonly property color ink: !enabled ? theme.tertiary
+    readonly property color ink: !usable ? theme.tertiary
                                           : (isDestructive ? "white" : (isProminent ? theme.accentInk : theme.ink))
 
     implicitWidth: Math.max(64, content.implicitWidth + leftPadding + rightPadding)
@@ -32,13 +37,11 @@ T.Button {
     rightPadding: 14
     focusPolicy: Qt.TabFocus
     hoverEnabled: true
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    Keys.onReturnPressed: if (available) clicked()
+    Keys.onEnterPressed: if (available) clicked()
+    Keys.onSpacePressed: (event) => { event.accepted = !available }
     Accessible.name: text
-    Accessible.description: enabled ? accessibleDescription
-                                    : (disabledReason.length > 0 ? disabledReason : userTexts.unavailable)
-    // A screen reader's press takes the keys' path; a disabled button takes none.
-    Accessible.onPressAction: if (enabled) clicked()
+    Accessible.description: accessibleDescription
 
     contentItem: Item {
         id: content
@@ -85,6 +88,12 @@ T.Button {
         }
     }
 
+    // Unavailable: the pointer's presses stop here.
+    MouseArea {
+        anchors.fill: parent
+        enabled: !button.available
+        acceptedButtons: Qt.AllButtons
+    }
     FocusRing {
         cornerRadius: button.cornerRadius
         // With more contrast, a filled button rings in its title's ink, which reads on its fill at 7:1.
@@ -94,8 +103,9 @@ T.Button {
         radius: button.cornerRadius
         color: button.fill.a > 0 ? (button.down ? Qt.darker(button.fill, 1.15)
                                                 : (button.hovered ? Qt.darker(button.fill, 1.07) : button.fill))
-                                 : (button.down ? theme.quaternary
-                                                : (button.hovered ? Qt.rgba(theme.ink.r, theme.ink.g, theme.ink.b, 0.14)
+                                 : (button.down && button.usable ? theme.quaternary
+                                                : (button.hovered && button.usable
+                                                   ? Qt.rgba(theme.ink.r, theme.ink.g, theme.ink.b, 0.14)
                                                                   : Qt.rgba(theme.window.r, theme.window.g,
                                                                             theme.window.b, theme.surfaceOpacity)))
         border.width: button.fill.a > 0 ? 0 : 1

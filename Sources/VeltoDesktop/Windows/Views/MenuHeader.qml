@@ -4,6 +4,7 @@ import QtQuick.Templates as T
 // The top of the panel: the wordmark and the signed-in user; a click opens the dashboard.
 T.AbstractButton {
     id: header
+    readonly property string readAs: "button"
     property var menu
     readonly property var user: menu.header
 
@@ -21,7 +22,6 @@ T.AbstractButton {
     Accessible.ignored: !user.hasUser
     Accessible.name: user.hasUser ? user.tooltip : ""
     Accessible.description: user.hasUser ? user.name + ", " + user.secondLine : ""
-    Accessible.onPressAction: if (enabled) clicked()
 
     background: GlassSurface {
         cornerRadius: 14

@@ -2,13 +2,19 @@ import QtQuick
 import QtQuick.Templates as T
 
 // One command row of the menu: the title, the shortcut's text and a checkmark at the trailing end,
-// a hover highlight in the accent colour; disabled, its texts in the tertiary ink.
+// a hover highlight in the accent colour; disabled, its texts in the tertiary ink. An on-off command
+// is a check box to a screen reader (AccessibleControl).
 T.AbstractButton {
     id: row
+    readonly property string readAs: "button"
     property string shortcut
     property bool isChecked: false
-    /// Whether the row is an on-off command (a screen reader says which it is).
+    /// Whether the row is an on-off command.
     property bool isCheckable: false
+    /// What a screen reader says after the title: the shortcut, and the command's refusal once there
+    /// is one.
+    property string refusal
+    readonly property string accessibleDescription: [shortcut, refusal].filter(part => part.length > 0).join(". ")
 
     implicitWidth: 344
     implicitHeight: Math.max(28, title.implicitHeight + 12)
@@ -17,17 +23,7 @@ T.AbstractButton {
     Keys.onEnterPressed: clicked()
     hoverEnabled: true
     Accessible.name: text
-    // The shortcut, or why nothing happens.
-    Accessible.description: enabled ? shortcut : userTexts.unavailable
-    Accessible.checkable: isCheckable
-    Accessible.checked: isChecked
-    // Qt gives the template's own (never checked) state when a screen reader starts: ours stands.
-    Accessible.onCheckableChanged: if (Accessible.checkable !== isCheckable)
-                                       Accessible.checkable = Qt.binding(() => row.isCheckable)
-    Accessible.onCheckedChanged: if (Accessible.checked !== isChecked)
-                                     Accessible.checked = Qt.binding(() => row.isChecked)
-    // A screen reader's press takes the keys' path; a disabled row takes none.
-    Accessible.onPressAction: if (enabled) clicked()
+    Accessible.description: accessibleDescription
 
     background: GlassSurface {
         visible: row.hovered && row.enabled

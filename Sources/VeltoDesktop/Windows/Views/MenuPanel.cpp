@@ -5,6 +5,7 @@
 #include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Views/X11Selections.hpp"
 #include "VeltoDesktop/Views/X11TaskbarHint.hpp"
+#include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
@@ -107,6 +108,8 @@ MenuPanel::~MenuPanel() {
 void MenuPanel::make() {
     auto& engine = views_.engine();
     view_ = std::make_unique<QQuickView>(&engine, nullptr);
+    AccessibleControls::tellFocusWhenActive(*view_);
+    connect(&menu_, &StatusMenuPresenter::spoken, &views_.announcer(), &Announcer::say);
     views_.sceneGraph().watch(*view_);
     // A window that is not see-through is cleared in the window's colour, whichever the desktop has now.
     connect(&views_.palette(), &ViewPalette::changed, view_.get(), [this] {
@@ -256,8 +259,12 @@ void MenuPanel::escape() {
 
 void MenuPanel::hide() {
     wanted_ = false;
-    if (view_)
-        view_->hide();
+    if (!view_)
+        return;
+    // A panel that goes takes the keys with it: a screen reader says nothing of it by itself.
+    if (view_->isVisible())
+        views_.announcer().say(UserTexts::menuClosed());
+    view_->hide();
 }
 
 bool MenuPanel::isVisible() const {

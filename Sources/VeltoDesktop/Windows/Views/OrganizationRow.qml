@@ -74,6 +74,7 @@ Column {
         }
         T.AbstractButton {
             id: actions
+            readonly property string readAs: "menuButton"
             objectName: "actions-" + row.deviceId
             anchors.right: parent.right
             anchors.rightMargin: 12
@@ -93,7 +94,6 @@ Column {
             Accessible.name: row.actionsLabel
             // The organization's connection, and that a menu opens.
             Accessible.description: row.actionsDescription
-            Accessible.onPressAction: openMenu(true)
             background: Rectangle {
                 radius: width / 2
                 color: actions.hovered || actions.down ? theme.quaternary : "transparent"
@@ -122,7 +122,7 @@ Column {
                     readonly property var choice: row.scopeItems[0]
                     objectName: "scope-" + choice.scope
                     text: choice.title
-                    isMarked: choice.isHeld
+                    isChecked: choice.isHeld
                     isCheckable: true
                     enabled: choice.isEnabled
                     onTriggered: choice.isHeld ? row.list.takeBack(row.deviceId, choice.scope)
@@ -132,7 +132,7 @@ Column {
                     readonly property var choice: row.scopeItems[1]
                     objectName: "scope-" + choice.scope
                     text: choice.title
-                    isMarked: choice.isHeld
+                    isChecked: choice.isHeld
                     isCheckable: true
                     enabled: choice.isEnabled
                     onTriggered: choice.isHeld ? row.list.takeBack(row.deviceId, choice.scope)
@@ -142,7 +142,7 @@ Column {
                     readonly property var choice: row.scopeItems[2]
                     objectName: "scope-" + choice.scope
                     text: choice.title
-                    isMarked: choice.isHeld
+                    isChecked: choice.isHeld
                     isCheckable: true
                     enabled: choice.isEnabled
                     onTriggered: choice.isHeld ? row.list.takeBack(row.deviceId, choice.scope)

@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Templates as T
 
-// One entry of a PanelMenu; `isMarked` shows a checkmark that follows the model, not the click.
-// Disabled, its title is in the tertiary ink.
+// One entry of a PanelMenu; `isChecked` shows a checkmark that follows the model, not the click (a
+// screen reader finds a check box, on or off, AccessibleControl). Disabled, its title is in the
+// tertiary ink.
 T.MenuItem {
     id: item
-    property bool isMarked: false
-    /// Whether the entry has a checkmark to show, on or off (a screen reader says which).
+    readonly property string readAs: "button"
+    property bool isChecked: false
+    /// Whether the entry has a checkmark to show, on or off.
     property bool isCheckable: false
     property bool isDestructive: false
 
@@ -14,16 +16,6 @@ T.MenuItem {
     implicitHeight: Math.max(24, title.implicitHeight + 8)
     hoverEnabled: true
     Accessible.name: text
-    Accessible.description: enabled ? "" : userTexts.unavailable
-    Accessible.checkable: isCheckable
-    Accessible.checked: isMarked
-    // Qt sets the template's own (never checked) state when a screen reader starts: ours stands.
-    Accessible.onCheckableChanged: if (Accessible.checkable !== isCheckable)
-                                       Accessible.checkable = Qt.binding(() => item.isCheckable)
-    Accessible.onCheckedChanged: if (Accessible.checked !== isMarked)
-                                     Accessible.checked = Qt.binding(() => item.isMarked)
-    // A screen reader's press takes a click's path; a disabled entry takes none.
-    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Item {
         SymbolImage {
@@ -32,7 +24,7 @@ T.MenuItem {
             anchors.verticalCenter: parent.verticalCenter
             width: textSizes.caption
             height: textSizes.caption
-            visible: item.isMarked
+            visible: item.isChecked
             name: "checkmark"
             color: item.highlighted ? theme.accentInk : (item.enabled ? theme.ink : theme.tertiary)
             Accessible.ignored: true

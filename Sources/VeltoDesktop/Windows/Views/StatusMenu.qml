@@ -63,6 +63,7 @@ GlassSurface {
                 }
                 SelectableText {
                     objectName: "unopenedPage"
+                    reachable: true
                     width: parent.width - 24
                     text: card.menu.unopenedPage
                     font.family: "DejaVu Sans Mono"
@@ -91,6 +92,8 @@ GlassSurface {
                         shortcut: command.modelData.shortcut
                         isChecked: command.modelData.isChecked
                         isCheckable: command.modelData.isCheckable
+                        // Its refusal is heard on it, where the user is.
+                        refusal: command.modelData.refusal
                         enabled: command.modelData.isEnabled
                         onClicked: card.menu.runCommand(command.index)
                     }

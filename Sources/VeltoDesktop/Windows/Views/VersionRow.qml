@@ -7,6 +7,7 @@ import QtQuick.Templates as T
 // reader's press does. Up and Down ask for the row above or below (`arrowed`).
 T.AbstractButton {
     id: row
+    readonly property string readAs: "menuButton"
     property string label
     property string value
     property int tone: 0 // 0 normal, 1 attention, 2 muted
@@ -48,7 +49,6 @@ T.AbstractButton {
     Keys.onDownPressed: arrowed(1)
     Accessible.name: label
     Accessible.description: accessibleDescription
-    Accessible.onPressAction: openMenu(true)
 
     TapHandler {
         acceptedButtons: Qt.RightButton

@@ -1,6 +1,7 @@
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
 #include "VeltoDesktop/Support/UserTexts.hpp"
+#include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/GlowImageProvider.hpp"
 #include "VeltoDesktop/Windows/Views/RemoteImageProvider.hpp"
@@ -35,6 +36,7 @@ QQmlEngine& ViewEngine::engine() {
         return *engine_;
     auto& remote = remote_;
     engine_ = std::make_unique<QQmlEngine>();
+    AccessibleControls::install(announcer_);
     engine_->addImportPath(QStringLiteral("qrc:/"));
     engine_->setIncubationController(&incubation_);
     engine_->addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider(artwork_, palette().ink()));
@@ -54,6 +56,7 @@ QQmlEngine& ViewEngine::engine() {
     context->setContextProperty(QStringLiteral("artwork"), artworkSources_.get());
     context->setContextProperty(QStringLiteral("userTexts"), UserTexts::labels());
     context->setContextProperty(QStringLiteral("focusInView"), new FocusInView(engine_.get()));
+    context->setContextProperty(QStringLiteral("announcer"), &announcer_);
     return *engine_;
 }
 

@@ -5,6 +5,7 @@
 #include "VeltoDesktop/Views/DesktopLook.hpp"
 #include "VeltoDesktop/Views/PictureSources.hpp"
 #include "VeltoDesktop/Views/RemoteImageCache.hpp"
+#include "VeltoDesktop/Windows/Views/Announcer.hpp"
 #include "VeltoDesktop/Windows/Views/SceneGraphWatch.hpp"
 #include "VeltoDesktop/Windows/Views/SteppedIncubation.hpp"
 
@@ -18,11 +19,11 @@ class PhotosModel;
 
 /// The one QML engine of the application's windows, with what every view binds to: the palette as
 /// `theme` and the text sizes as `textSizes`, both following the desktop (DesktopLook), the picture sources
-/// as `pictures`, the artwork as `artwork`, the fixed labels as `userTexts` (UserTexts), and the image
-/// providers "symbol", "shadow", "remote" and "photo". The Quick Controls style is pinned first, so no
-/// desktop style setting changes the views. The QML engine itself is made when a window first asks
-/// for it: an agent that only sits in the tray holds none. Its asynchronous incubations are made in
-/// short steps (SteppedIncubation).
+/// as `pictures`, the artwork as `artwork`, the fixed labels as `userTexts` (UserTexts), the announcer as
+/// `announcer`, and the image providers "symbol", "shadow", "remote" and "photo". The Quick Controls
+/// style is pinned first, so no desktop style setting changes the views. The QML engine itself is made
+/// when a window first asks for it: an agent that only sits in the tray holds none. Its asynchronous
+/// incubations are made in short steps (SteppedIncubation).
 class ViewEngine {
 public:
     /// The photos come from `photos` (none without); the desktop's wishes from `appearance` (Qt's palette
@@ -41,6 +42,8 @@ public:
     DesktopLook& look() { return *look_; }
     PictureSources& pictures() { return *pictures_; }
     SceneGraphWatch& sceneGraph() { return sceneGraph_; }
+    /// What the windows say to a screen reader besides their controls; it outlives every window.
+    Announcer& announcer() { return announcer_; }
     const BrandArtwork& artwork() const { return artwork_; }
 
     /// Pins the style before any engine exists (once per process).
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<PictureSources> pictures_;
     SteppedIncubation incubation_;
     SceneGraphWatch sceneGraph_;
+    Announcer announcer_;
     std::unique_ptr<QQmlEngine> engine_;
 };
 
