@@ -14,6 +14,7 @@
 #include "VeltoDesktop/Presentation/RemoteImageCache.hpp"
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
+#include "VeltoDesktop/System/DesktopAppearance.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
 #include "VeltoDesktop/Views/StatusIconPresentation.hpp"
@@ -112,6 +113,8 @@ void DesktopAppWindows::attach(AppModel& model, PromptPlacement& placement) {
     QObject::connect(motion_.get(), &MotionPreference::reduceMotionChanged, motion_.get(),
                      [this] { setReduceMotion(motion_->reduceMotion()); });
     setReduceMotion(motion_->reduceMotion());
+    // Asked now, so that the first window opens in the desktop's scheme and font.
+    appearance_ = std::make_unique<DesktopAppearance>(QDBusConnection::sessionBus());
 }
 
 ModuleWindows* DesktopAppWindows::windows() {
@@ -122,6 +125,7 @@ ModuleWindows* DesktopAppWindows::windows() {
         context.prompt = prompt_.get();
         context.remote = remote_.get();
         context.motion = motion_.get();
+        context.appearance = appearance_.get();
         context.setupFlow = [this] {
             // The flow's tasks run among the model's, which outlive the window.
             SetupTaskStart start = [model = model_](std::string operation,

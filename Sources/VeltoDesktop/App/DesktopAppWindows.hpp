@@ -19,6 +19,7 @@
 namespace velto {
 
 class AppSetupModel;
+class DesktopAppearance;
 class EnrollmentPromptPresenter;
 class MotionPreference;
 class RemoteImageCache;
@@ -101,6 +102,7 @@ private:
     Dependencies dependencies_;
     AppModel* model_ = nullptr;
     std::unique_ptr<MotionPreference> motion_;
+    std::unique_ptr<DesktopAppearance> appearance_;
     std::unique_ptr<RemoteImageCache> remote_;
     std::unique_ptr<StatusMenuPresenter> menu_;
     std::unique_ptr<EnrollmentPromptPresenter> prompt_;

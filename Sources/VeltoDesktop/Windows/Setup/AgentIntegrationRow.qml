@@ -55,7 +55,7 @@ GlassSurface {
         PlainText {
             width: parent.width
             text: agentRow.row.caption || ""
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: agentRow.row.isInstalled ? theme.secondary : theme.tertiary
             elide: Text.ElideRight
             // The switch's description while it can be used; a disabled switch says why it cannot
@@ -84,7 +84,7 @@ GlassSurface {
         width: parent.width - 24
         visible: (agentRow.row.failure || "").length > 0
         text: agentRow.row.failure || ""
-        font.pixelSize: 11
+        font.pixelSize: textSizes.caption
         color: theme.red
         wrapMode: Text.Wrap
     }
