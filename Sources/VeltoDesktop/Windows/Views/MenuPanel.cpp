@@ -5,6 +5,7 @@
 #include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Views/X11Selections.hpp"
 #include "VeltoDesktop/Views/X11TaskbarHint.hpp"
+#include "VeltoDesktop/Views/XdgActivation.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
@@ -191,6 +192,9 @@ void MenuPanel::present() {
     fit();
     QMetaObject::invokeMethod(content_, "fadeIn");
     bringToFront(*view_);
+    // Asked again of the window manager once shown: one that withdrew the window when it last hid
+    // may have dropped the state written before, after it was written.
+    X11TaskbarHint::setSkipsTaskbar(*view_, mode_ == Mode::panel);
     // A screen reader hears the panel open, and Return acts without a Tab first.
     QMetaObject::invokeMethod(content_, "takeFirstKeys", Q_ARG(QVariant, menu_.firstFocus()),
                               Q_ARG(QVariant, menu_.isOpenedByPointer()));
@@ -204,8 +208,11 @@ void MenuPanel::fit() {
     const auto* card = content_->findChild<QQuickItem*>(QStringLiteral("statusMenu"));
     const int cardHeight = card ? static_cast<int>(std::ceil(card->implicitHeight())) : 0;
     const QSize cardSize(360, cardHeight);
-    if (mode_ == Mode::panel && dependencies_.placesWindows && anchor_ && dependencies_.screens) {
-        placement_ = PanelPlacement::place(*anchor_, cardSize, margin, dependencies_.screens());
+    const auto screens =
+        dependencies_.screens ? dependencies_.screens() : std::vector<PanelPlacement::Screen>();
+    if (mode_ == Mode::panel && dependencies_.placesWindows && (anchor_ || !screens.empty())) {
+        const auto anchor = anchor_ ? *anchor_ : PanelPlacement::guessedAnchor(screens);
+        placement_ = PanelPlacement::place(anchor, cardSize, margin, screens);
         if (content_->property("heightCap").toInt() != placement_->cardHeight)
             content_->setProperty("heightCap", placement_->cardHeight);
         // The window belongs to the screen it is placed on (its pixel ratio comes from there).
@@ -224,6 +231,28 @@ void MenuPanel::fit() {
         fixSize(*view_, size);
         view_->resize(size);
     }
+}
+
+bool MenuPanel::isCovered() const {
+    if (!view_ || !view_->isVisible())
+        return false;
+    const auto* focused = QGuiApplication::focusWindow();
+    if (!focused || !(focused->type() == Qt::Window || focused->type() == Qt::Dialog))
+        return false;
+    // The panel's own popups are part of it.
+    for (const auto* window = focused; window; window = window->transientParent()) {
+        if (window == view_.get())
+            return false;
+    }
+    return focused->frameGeometry().intersects(view_->frameGeometry());
+}
+
+void MenuPanel::raise() {
+    if (!view_ || !view_->isVisible())
+        return;
+    // A Wayland compositor raises only a window activated with a token: without a click's, one of our own.
+    if (!bringToFront(*view_) && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        XdgActivation::askForAttention(*view_);
 }
 
 void MenuPanel::escape() {

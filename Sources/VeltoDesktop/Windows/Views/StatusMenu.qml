@@ -11,6 +11,8 @@ GlassSurface {
     width: 360
     implicitHeight: column.implicitHeight + 16
     cornerRadius: 22
+    // Over other windows in a transparent window, which no desktop here blurs: nothing shows through.
+    isOpaque: true
 
     function toTop() { organizations.toTop() }
 
