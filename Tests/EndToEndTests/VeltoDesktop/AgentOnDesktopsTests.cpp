@@ -601,9 +601,11 @@ TEST_F(AgentOnDesktopsTest, UnderSwayALinkWithoutATokenMarksThePromptOnAnotherWo
     auto process = startOn(agent, sway);
     std::vector<std::string> said;
     ASSERT_TRUE(waitFor(*process, "app info: no tray: the menu opens as a window", said));
+    // Every window of ours is up before the workspace changes, so that none comes up on the other one.
+    ASSERT_FALSE(waitForSwayWindow(sway, menuTitle).is_null()) << sway.tree().value_or("no tree");
     const std::string promptTitle = "Enroll this computer";
     EXPECT_EQ(agent.start({"--", "velto://enroll?server=https://velto.example&code=AAAA-1111"})->wait(), 0);
-    ASSERT_FALSE(waitForSwayWindow(sway, promptTitle).is_null()) << sway.tree().value_or("no tree");
+    ASSERT_TRUE(waitForSwayFlag(sway, promptTitle, "focused")) << sway.tree().value_or("no tree");
     ASSERT_TRUE(sway.command("workspace elsewhere"));
     EXPECT_FALSE(waitForSwayWindow(sway, promptTitle).value("urgent", false));
     // The browser hands on a second link without any token: the prompt cannot take the focus.
