@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -23,6 +24,8 @@ public:
     virtual void setNeedsAttention(bool) {}
     /// The icon's rectangle on screen, when the tray gives a valid one.
     virtual std::optional<QRect> geometry() const = 0;
+    /// Where the tray said its last click was, on trays that say so (a StatusNotifier host's x and y).
+    virtual std::optional<QPoint> clickPlace() const { return std::nullopt; }
 
 Q_SIGNALS:
     /// The icon was clicked (either button).

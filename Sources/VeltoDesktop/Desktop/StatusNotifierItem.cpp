@@ -47,22 +47,24 @@ std::optional<QString> StatusNotifierItem::takeToken() {
     return token;
 }
 
-void StatusNotifierItem::clicked() {
+void StatusNotifierItem::clicked(int x, int y) {
+    if (x != 0 || y != 0)
+        clickPlace_ = QPoint(x, y);
     if (auto token = takeToken())
         WindowActivation::offer({token->toStdString(), ""}, WindowActivation::Source::click);
     Q_EMIT activated();
 }
 
-void StatusNotifierItem::Activate(int, int) {
-    clicked();
+void StatusNotifierItem::Activate(int x, int y) {
+    clicked(x, y);
 }
 
-void StatusNotifierItem::SecondaryActivate(int, int) {
-    clicked();
+void StatusNotifierItem::SecondaryActivate(int x, int y) {
+    clicked(x, y);
 }
 
-void StatusNotifierItem::ContextMenu(int, int) {
-    clicked();
+void StatusNotifierItem::ContextMenu(int x, int y) {
+    clicked(x, y);
 }
 
 void StatusNotifierItem::Scroll(int, const QString&) {

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <cstddef>
 #include <deque>
@@ -50,6 +51,10 @@ public:
     /// `id` names the application to the host; `iconThemePath` is where the themed icons are installed
     /// (a folder of icon themes), or empty.
     StatusNotifierItem(QString id, QString iconThemePath, QObject* parent = nullptr);
+
+    /// Where the host said its last click was: the x and y of its Activate, ContextMenu or
+    /// SecondaryActivate, unless both are 0 (hosts that know no place send those).
+    std::optional<QPoint> clickPlace() const { return clickPlace_; }
 
     /// Sets what the item shows, telling the host of each part that changed.
     void show(const QIcon& icon, const QString& label, bool needsAttention);
@@ -96,7 +101,7 @@ private:
     /// The token that the calling peer handed for this call, taken.
     std::optional<QString> takeToken();
     /// A click of the calling peer's.
-    void clicked();
+    void clicked(int x, int y);
 
     QString id_;
     QString iconThemePath_;
@@ -104,6 +109,7 @@ private:
     StatusNotifierPixmaps pixmaps_;
     QString label_;
     bool needsAttention_ = false;
+    std::optional<QPoint> clickPlace_;
     /// The tokens handed, each with its peer, oldest first.
     std::deque<std::pair<QString, QString>> tokens_;
 };

@@ -62,4 +62,8 @@ void StatusNotifierItemHost::show(const QIcon& icon, const QString& label) {
     }
 }
 
+std::optional<QPoint> StatusNotifierItemHost::clickPlace() const {
+    return item_->clickPlace();
+}
+
 } // namespace velto

@@ -29,6 +29,7 @@ public:
     void setNeedsAttention(bool needsAttention) override { needsAttention_ = needsAttention; }
     /// A StatusNotifier host gives no place.
     std::optional<QRect> geometry() const override { return std::nullopt; }
+    std::optional<QPoint> clickPlace() const override;
 
     /// The name the item is served under.
     const QString& serviceName() const { return service_; }

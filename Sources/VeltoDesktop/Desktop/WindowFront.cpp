@@ -49,11 +49,11 @@ void advanceApplicationTime(QWindow& window, std::uint32_t launched) {
 
 } // namespace
 
-void bringToFront(QWindow& window, ShowAs show) {
-    bringToFront(window, show, QGuiApplication::platformName());
+bool bringToFront(QWindow& window, ShowAs show) {
+    return bringToFront(window, show, QGuiApplication::platformName());
 }
 
-void bringToFront(QWindow& window, ShowAs show, const QString& platform) {
+bool bringToFront(QWindow& window, ShowAs show, const QString& platform) {
     const auto token = WindowActivation::take();
     const bool onX11 = platform == QLatin1String("xcb");
     const std::string startupId = token && onX11 ? token->startupId : std::string();
@@ -81,6 +81,7 @@ void bringToFront(QWindow& window, ShowAs show, const QString& platform) {
             X11StartupNotification::complete(x, roots.data->root, static_cast<xcb_window_t>(window.winId()),
                                              startupId);
     }
+    return token.has_value();
 }
 
 } // namespace velto

@@ -13,9 +13,10 @@ enum class ShowAs { asItIs, normal };
 /// the window before it is mapped, the launch's time made the application's (so that its user time and
 /// its request for the focus carry it) unless it lies ahead of the X server's, and the launch completed
 /// once the window shows. The offscreen
-/// platform cannot raise, so it is not asked to. Main thread.
-void bringToFront(QWindow& window, ShowAs show = ShowAs::asItIs);
+/// platform cannot raise, so it is not asked to. True when a launch's token went with the window. Main
+/// thread.
+bool bringToFront(QWindow& window, ShowAs show = ShowAs::asItIs);
 /// The same, as on the platform named (tests).
-void bringToFront(QWindow& window, ShowAs show, const QString& platform);
+bool bringToFront(QWindow& window, ShowAs show, const QString& platform);
 
 } // namespace velto

@@ -67,6 +67,67 @@ bool XdgActivation::activate(wl_display* display, wl_surface* surface, std::stri
     return activated;
 }
 
+namespace {
+
+void tokenDone(void* data, xdg_activation_token_v1*, const char* token) {
+    if (token)
+        *static_cast<std::string*>(data) = token;
+}
+
+const xdg_activation_token_v1_listener tokenListener{tokenDone};
+
+} // namespace
+
+bool XdgActivation::askForAttention(wl_display* display, wl_surface* surface) {
+    if (!display || !surface)
+        return false;
+    auto* queue = wl_display_create_queue(display);
+    auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    if (!queue || !wrapped) {
+        if (wrapped)
+            wl_proxy_wrapper_destroy(wrapped);
+        if (queue)
+            wl_event_queue_destroy(queue);
+        return false;
+    }
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue);
+    auto* registry = wl_display_get_registry(wrapped);
+    Offered offered;
+    wl_registry_add_listener(registry, &registryListener, &offered);
+    bool activated = false;
+    if (wl_display_roundtrip_queue(display, queue) >= 0 && offered.activation) {
+        // Made on our queue, as the activation object it comes from is.
+        auto* asked = xdg_activation_v1_get_activation_token(offered.activation);
+        std::string token;
+        xdg_activation_token_v1_add_listener(asked, &tokenListener, &token);
+        xdg_activation_token_v1_set_app_id(asked, "velto");
+        xdg_activation_token_v1_set_surface(asked, surface);
+        xdg_activation_token_v1_commit(asked);
+        // The compositor answers the commit before it answers the round trip.
+        if (wl_display_roundtrip_queue(display, queue) >= 0 && ActivationToken::isToken(token)) {
+            xdg_activation_v1_activate(offered.activation, token.c_str(), surface);
+            activated = true;
+        }
+        xdg_activation_token_v1_destroy(asked);
+    }
+    if (offered.activation)
+        xdg_activation_v1_destroy(offered.activation);
+    wl_registry_destroy(registry);
+    wl_proxy_wrapper_destroy(wrapped);
+    wl_display_flush(display);
+    wl_event_queue_destroy(queue);
+    return activated;
+}
+
+bool XdgActivation::askForAttention(QWindow& window) {
+    auto* native = QGuiApplication::platformNativeInterface();
+    if (!native || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !window.handle())
+        return false;
+    auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+    auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", &window));
+    return askForAttention(display, surface);
+}
+
 bool XdgActivation::activate(QWindow& window, std::string_view token) {
     auto* native = QGuiApplication::platformNativeInterface();
     if (!native || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !window.handle())

@@ -18,6 +18,12 @@ struct XdgActivation {
     static bool activate(wl_display* display, wl_surface* surface, std::string_view token);
     /// The same for a shown window of Qt's Wayland platform; false on any other platform.
     static bool activate(QWindow& window, std::string_view token);
+    /// Asks the compositor for a token of our own for `surface` (no launch gave one, and no input of ours
+    /// vouches for it) and activates the surface with it: the compositor focuses it or marks it urgent,
+    /// as its rules say. False where it offers no xdg_activation_v1 or made no token.
+    static bool askForAttention(wl_display* display, wl_surface* surface);
+    /// The same for a shown window of Qt's Wayland platform; false on any other platform.
+    static bool askForAttention(QWindow& window);
 };
 
 } // namespace velto

@@ -55,4 +55,13 @@ StatusPanel::Mode LoadingStatusPanel::mode() const {
     return panel_ ? panel_->mode() : mode_;
 }
 
+bool LoadingStatusPanel::isCovered() const {
+    return panel_ && panel_->isCovered();
+}
+
+void LoadingStatusPanel::raise() {
+    if (panel_)
+        panel_->raise();
+}
+
 } // namespace velto

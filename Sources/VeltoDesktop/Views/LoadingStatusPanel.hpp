@@ -27,6 +27,8 @@ public:
     bool isVisible() const override;
     bool exists() const override;
     Mode mode() const override;
+    bool isCovered() const override;
+    void raise() override;
 
 private:
     void take(StatusPanel* panel);

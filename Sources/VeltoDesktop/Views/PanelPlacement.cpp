@@ -39,6 +39,16 @@ std::optional<std::size_t> PanelPlacement::screenFor(QRect anchor, const std::ve
     return 0;
 }
 
+QRect PanelPlacement::guessedAnchor(const std::vector<Screen>& screens) {
+    if (screens.empty())
+        return {};
+    const auto primary =
+        std::find_if(screens.begin(), screens.end(), [](const auto& screen) { return screen.isPrimary; });
+    const auto& screen = primary == screens.end() ? screens.front() : *primary;
+    const QRect work = screen.available.isValid() ? screen.available : screen.geometry;
+    return {work.right(), work.top(), 1, 1};
+}
+
 PanelPlacement PanelPlacement::place(QRect anchor, QSize card, int margin,
                                      const std::vector<Screen>& screens) {
     PanelPlacement placement;

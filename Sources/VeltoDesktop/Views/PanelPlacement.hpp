@@ -34,6 +34,9 @@ struct PanelPlacement {
     /// `card` is the card's own size; `margin` the transparent margin around it (0 for an opaque
     /// card). Without any screen, the panel goes below the anchor, unclamped.
     static PanelPlacement place(QRect anchor, QSize card, int margin, const std::vector<Screen>& screens);
+    /// Where the icon is taken to be before the tray has said: the top right corner of the primary
+    /// screen's work area, where trays mostly are; nothing without screens.
+    static QRect guessedAnchor(const std::vector<Screen>& screens);
     /// The screen `place` would use.
     static std::optional<std::size_t> screenFor(QRect anchor, const std::vector<Screen>& screens);
 };

@@ -109,7 +109,11 @@ bool StatusItemController::takeUp(Kind kind) {
             return false;
         hostKind_ = kind;
         connect(host_.get(), &StatusItemHost::activated, this, &StatusItemController::toggle);
+        iconPlace_.reset();
     }
+    // A tray that comes again may put the icon elsewhere.
+    if (trayLeft_)
+        iconPlace_.reset();
     trayLeft_ = false;
     recheckTimer_.stop();
     iconShown_.reset();
@@ -175,7 +179,11 @@ void StatusItemController::redrawIcon() {
 
 void StatusItemController::toggle() {
     if (isShown()) {
-        close();
+        // A panel under another window of ours is out of view: the click brings it forward.
+        if (panel_->isCovered())
+            panel_->raise();
+        else
+            close();
         return;
     }
     if (focusClosedAt_ && dependencies_.now && dependencies_.now() - *focusClosedAt_ <= closingClickWindow) {
@@ -197,17 +205,29 @@ void StatusItemController::openFrom(bool byPointer) {
         showWindow();
         return;
     }
-    std::optional<QRect> anchor = host_->geometry();
-    if (!anchor && dependencies_.pointer) {
-        if (auto point = dependencies_.pointer())
-            anchor = QRect(*point, QSize(1, 1));
-    }
+    const auto anchor = iconPlace(byPointer);
     auto* shown = panel();
     if (!shown)
         return;
     menu_.setOpenedByPointer(byPointer);
     shown->show(StatusPanel::Mode::panel, anchor);
     menu_.panelOpened();
+}
+
+std::optional<QRect> StatusItemController::iconPlace(bool byClick) {
+    if (auto geometry = host_->geometry())
+        iconPlace_ = *geometry;
+    else if (byClick) {
+        // The pointer is on the icon at its click, where the tray says no place of its own.
+        auto point = host_->clickPlace();
+        if (!point && dependencies_.pointer)
+            point = dependencies_.pointer();
+        if (point)
+            iconPlace_ = QRect(*point, QSize(1, 1));
+    }
+    // Any other opening (a page no browser took, a start from the menu's entry) goes where the icon
+    // was last seen, never to the pointer; before any, the panel guesses.
+    return iconPlace_;
 }
 
 void StatusItemController::close() {

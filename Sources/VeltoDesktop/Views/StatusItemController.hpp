@@ -22,8 +22,9 @@ class OrganizationsModel;
 class StatusMenuPresenter;
 
 /// The tray item and its panel. The host is chosen by our own checks: with a tray, its icon follows
-/// the overall connection and a click opens the panel at the icon (or at the pointer, for trays that
-/// give no place), a click on the open panel's icon closes it; without one, the panel's content is a
+/// the overall connection and the panel always opens at the icon's last place (its geometry, else
+/// where the tray says, or the pointer is, at a click), a click on the icon closes the open panel or
+/// brings it forward from under another window of ours; without one, the panel's content is a
 /// normal window, which opens at launch when asked to, when the agent is brought forward, and by
 /// itself when an organization comes to need attention. A tray that goes while the agent runs leaves
 /// it as without one (the icon stays made, for a tray that comes back to take up); a tray that comes
@@ -118,6 +119,8 @@ private:
     void showWindowByItself();
     /// Opens the panel; `byPointer` when a click on the icon asked for it.
     void openFrom(bool byPointer);
+    /// Where the panel opens: the tray's geometry of the icon, else the last place a click gave.
+    std::optional<QRect> iconPlace(bool byClick);
     void updateIcon();
     void focusChanged(QWindow* focused);
     /// The panel, made at the first call; nothing where it cannot be made.
@@ -140,6 +143,8 @@ private:
     std::optional<StatusIconPresentation::State> iconShown_;
     OverallConnection shown_ = OverallConnection::notEnrolled;
     std::optional<std::chrono::steady_clock::time_point> focusClosedAt_;
+    /// The icon's last place, as the tray gave it (its geometry, or a click's place).
+    std::optional<QRect> iconPlace_;
 };
 
 } // namespace velto

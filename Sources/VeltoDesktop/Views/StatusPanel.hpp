@@ -24,6 +24,11 @@ public:
     /// Whether its window has been made.
     virtual bool exists() const = 0;
     virtual Mode mode() const = 0;
+    /// Whether another window of ours, with the focus, lies over the shown panel: only ours can, as the
+    /// focus going to another application closes it.
+    virtual bool isCovered() const { return false; }
+    /// Brings the shown panel in front of what covers it, with the focus.
+    virtual void raise() {}
 
 Q_SIGNALS:
     void escapePressed();

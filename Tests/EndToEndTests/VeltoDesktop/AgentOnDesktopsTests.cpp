@@ -20,6 +20,7 @@
 #include "StandInTrayWatcher.hpp"
 #include "VirtualDisplay.hpp"
 #include "XWindowProbe.hpp"
+#include "XfceDesktop.hpp"
 
 namespace velto {
 namespace {
@@ -302,6 +303,82 @@ TEST_F(AgentOnDesktopsTest, OnX11ThePanelStaysOutOfTaskbarsAndATrayThatGoesLeave
     EXPECT_EQ(process->wait(), 0);
 }
 
+TEST_F(AgentOnDesktopsTest, OnXfceThePanelOpensAtTheIconAndStaysOutOfTheTaskbarAfterTheTrayCameBack) {
+    if (!testing::VirtualDisplay::isAvailable() || !testing::XfceDesktop::isAvailable() ||
+        !testing::isOnPath("xdotool"))
+        GTEST_SKIP() << "no Xvfb, Xfce's window manager and panel, or xdotool here";
+    testing::VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    AgentProcess agent;
+    PAIR_OR_SKIP(agent);
+    testing::XfceDesktop xfce(display.name());
+    ASSERT_TRUE(xfce.isRunning()) << "xfwm4 and xfce4-panel's tray did not come up";
+    agent.removeVariable("QT_QPA_PLATFORM");
+    agent.setVariable("DISPLAY", display.name());
+    auto process = agent.start({});
+    std::vector<std::string> said;
+    ASSERT_TRUE(waitFor(*process, "app info: the status item is in the tray", said));
+    testing::XWindowProbe screen(display.name());
+    ASSERT_TRUE(screen.isConnected());
+    const int iconX = testing::XfceDesktop::iconX(1280);
+
+    // The card keeps 8 px inside the work area (below Xfce's panel) and sits at the icon's end of it.
+    const auto atTheIcon = [&](std::uint32_t window) {
+        const auto placed = screen.rootGeometry(window);
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->x + placed->width, 1280 - 8);
+        EXPECT_EQ(placed->y, testing::XfceDesktop::panelHeight + 8);
+    };
+    std::optional<std::uint32_t> panel;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    // The host shows the item once it has read it: click until the panel comes.
+    while (!panel && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(xfce.click(iconX, testing::XfceDesktop::iconY));
+        panel = screen.waitUntilShown(menuTitle, 1s);
+    }
+    ASSERT_TRUE(panel) << "a click on the icon opened no panel";
+    atTheIcon(*panel);
+    ASSERT_TRUE(xfce.click(iconX, testing::XfceDesktop::iconY));
+    ASSERT_TRUE(screen.waitUntilGone(menuTitle, 30s)) << "a second click closes it";
+
+    // Started from the menu's entry with the pointer at the bottom edge: at the icon all the same.
+    ASSERT_TRUE(xfce.movePointer(100, 790));
+    EXPECT_EQ(agent.start({"--"})->wait(), 0);
+    panel = screen.waitUntilShown(menuTitle, 30s);
+    ASSERT_TRUE(panel);
+    atTheIcon(*panel);
+    ASSERT_TRUE(xfce.click(iconX, testing::XfceDesktop::iconY));
+    ASSERT_TRUE(screen.waitUntilGone(menuTitle, 30s));
+
+    // The tray goes, the menu is a window of its own for a while, and the tray comes back.
+    xfce.stopPanel();
+    ASSERT_TRUE(waitFor(
+        *process, "app info: the tray went away: the menu opens as a window when Velto is started again",
+        said));
+    EXPECT_EQ(agent.start({"--"})->wait(), 0);
+    ASSERT_TRUE(screen.waitUntilShown(menuTitle, 30s)) << "the menu's window";
+    ASSERT_TRUE(xfce.startPanel());
+    ASSERT_TRUE(waitFor(*process, "app info: the status item is in the tray", said));
+    ASSERT_TRUE(screen.waitUntilGone(menuTitle, 30s));
+    panel.reset();
+    const auto again = std::chrono::steady_clock::now() + 30s;
+    while (!panel && std::chrono::steady_clock::now() < again) {
+        ASSERT_TRUE(xfce.click(iconX, testing::XfceDesktop::iconY));
+        panel = screen.waitUntilShown(menuTitle, 1s);
+    }
+    ASSERT_TRUE(panel) << "a click on the icon in the tray that came back opened no panel";
+    // The window manager takes its time with the state it is asked for.
+    const auto listed = std::chrono::steady_clock::now() + 10s;
+    while (!holds(screen.states(*panel), "_NET_WM_STATE_SKIP_TASKBAR") &&
+           std::chrono::steady_clock::now() < listed)
+        std::this_thread::sleep_for(50ms);
+    const auto states = screen.states(*panel);
+    EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_PAGER"));
+    AgentProcess::stop(*process);
+    EXPECT_EQ(process->wait(), 0);
+}
+
 /// The agent in a scratch home on a compositor's display (and its Xwayland's, when it has one).
 std::unique_ptr<ChildProcess> startOn(AgentProcess& agent, const HeadlessCompositor& compositor,
                                       const std::vector<std::string>& arguments = {}) {
@@ -443,6 +520,99 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntr
         AgentProcess::stop(*process);
         EXPECT_EQ(process->wait(), 0);
     }
+}
+
+/// A click on the status item, as a StatusNotifier host passes it on: its Activate over the session bus.
+bool clickStatusItem() {
+    testing::ChildProcess names("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                              "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"});
+    std::string item;
+    while (auto line = names.readLine(5s)) {
+        if (const auto at = line->find("org.kde.StatusNotifierItem-"); at != std::string::npos)
+            item = line->substr(at, line->rfind('"') - at);
+    }
+    names.wait();
+    return !item.empty() &&
+           testing::ChildProcess::run(
+               "dbus-send", {"--session", "--type=method_call", "--dest=" + item, "/StatusNotifierItem",
+                             "org.kde.StatusNotifierItem.Activate", "int32:0", "int32:0"}) == 0;
+}
+
+/// Waits until sway's window named `title` says `flag` ("focused", "urgent"); whether it did.
+bool waitForSwayFlag(const HeadlessCompositor& sway, const std::string& title, const std::string& flag) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitForSwayWindow(sway, title).value(flag, false))
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+/// Whether sway's tree holds a window named `title` now.
+bool swayShows(const HeadlessCompositor& sway, const std::string& title) {
+    std::vector<nlohmann::json> windows;
+    windowsOf(nlohmann::json::parse(sway.tree().value_or("{}")), windows);
+    return std::any_of(windows.begin(), windows.end(),
+                       [&](const auto& window) { return window.value("name", "") == title; });
+}
+
+TEST_F(AgentOnDesktopsTest, UnderSwayATrayClickBringsACoveredPanelForwardAndClosesItOnlyInView) {
+    if (!HeadlessCompositor::isAvailable(HeadlessCompositor::Kind::sway))
+        GTEST_SKIP() << "no sway here";
+    HeadlessCompositor sway(HeadlessCompositor::Kind::sway, true);
+    ASSERT_TRUE(sway.isRunning()) << sway.transcript();
+    // A desktop whose rules let an activated window take the focus.
+    ASSERT_TRUE(sway.command("focus_on_window_activation focus"));
+    testing::StandInTrayWatcher tray;
+    ASSERT_TRUE(tray.start());
+    AgentProcess agent;
+    auto process = startOn(agent, sway);
+    std::vector<std::string> said;
+    ASSERT_TRUE(waitFor(*process, "app info: the status item is in the tray", said));
+    ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
+    ASSERT_TRUE(waitForSwayFlag(sway, setupTitle, "focused")) << sway.tree().value_or("no tree");
+
+    ASSERT_TRUE(clickStatusItem());
+    ASSERT_TRUE(waitForSwayFlag(sway, menuTitle, "focused")) << sway.tree().value_or("no tree");
+    // The setup window is raised over the panel: the next click brings the panel forward.
+    ASSERT_TRUE(sway.command("[title=\"" + setupTitle + "\"] focus"));
+    ASSERT_TRUE(waitForSwayFlag(sway, setupTitle, "focused"));
+    ASSERT_TRUE(clickStatusItem());
+    EXPECT_TRUE(waitForSwayFlag(sway, menuTitle, "focused")) << sway.tree().value_or("no tree");
+    EXPECT_TRUE(swayShows(sway, menuTitle)) << "the click closed a panel the user could not see";
+    // In view, the next click closes it.
+    ASSERT_TRUE(clickStatusItem());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (swayShows(sway, menuTitle) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(swayShows(sway, menuTitle));
+    AgentProcess::stop(*process);
+    EXPECT_EQ(process->wait(), 0);
+}
+
+TEST_F(AgentOnDesktopsTest, UnderSwayALinkWithoutATokenMarksThePromptOnAnotherWorkspaceUrgent) {
+    if (!HeadlessCompositor::isAvailable(HeadlessCompositor::Kind::sway))
+        GTEST_SKIP() << "no sway here";
+    HeadlessCompositor sway(HeadlessCompositor::Kind::sway, true);
+    ASSERT_TRUE(sway.isRunning()) << sway.transcript();
+    AgentProcess agent;
+    PAIR_OR_SKIP(agent);
+    auto process = startOn(agent, sway);
+    std::vector<std::string> said;
+    ASSERT_TRUE(waitFor(*process, "app info: no tray: the menu opens as a window", said));
+    // Every window of ours is up before the workspace changes, so that none comes up on the other one.
+    ASSERT_FALSE(waitForSwayWindow(sway, menuTitle).is_null()) << sway.tree().value_or("no tree");
+    const std::string promptTitle = "Enroll this computer";
+    EXPECT_EQ(agent.start({"--", "velto://enroll?server=https://velto.example&code=AAAA-1111"})->wait(), 0);
+    ASSERT_TRUE(waitForSwayFlag(sway, promptTitle, "focused")) << sway.tree().value_or("no tree");
+    ASSERT_TRUE(sway.command("workspace elsewhere"));
+    EXPECT_FALSE(waitForSwayWindow(sway, promptTitle).value("urgent", false));
+    // The browser hands on a second link without any token: the prompt cannot take the focus.
+    EXPECT_EQ(agent.start({"--", "velto://enroll?server=https://velto.example&code=BBBB-2222"})->wait(), 0);
+    EXPECT_TRUE(waitForSwayFlag(sway, promptTitle, "urgent")) << sway.tree().value_or("no tree");
+    AgentProcess::stop(*process);
+    EXPECT_EQ(process->wait(), 0);
 }
 
 } // namespace

@@ -56,6 +56,7 @@ public:
     }
     void setNeedsAttention(bool asks) override { needsAttention = asks; }
     std::optional<QRect> geometry() const override { return place; }
+    std::optional<QPoint> clickPlace() const override { return clickedAt; }
     void click() { Q_EMIT activated(); }
 
     QIcon icon;
@@ -63,6 +64,8 @@ public:
     bool needsAttention = false;
     int shows = 0;
     std::optional<QRect> place = QRect(1000, 0, 24, 24);
+    /// Where the tray says its click was.
+    std::optional<QPoint> clickedAt;
     StatusItemHostDetecting::Kind kind = StatusItemHostDetecting::Kind::none;
 };
 
@@ -105,7 +108,7 @@ protected:
             return made;
         };
         dependencies.isSetupOpen = [this] { return setupOpen; };
-        dependencies.pointer = [] { return std::optional<QPoint>(QPoint(600, 10)); };
+        dependencies.pointer = [this] { return std::optional<QPoint>(pointer); };
         dependencies.now = [this] { return now; };
         dependencies.ink = [] { return std::optional<QColor>(Qt::black); };
         dependencies.isPaused = [this] { return model->isPaused(); };
@@ -224,6 +227,8 @@ protected:
     int quits = 0;
     int loginSettingsShown = 0;
     bool compositing = false;
+    /// Where the pointer is.
+    QPoint pointer{600, 10};
     std::unique_ptr<StatusMenuPresenter> menu;
     std::unique_ptr<MenuPanel> panel;
     std::shared_ptr<FakeTrayDetection> detection = std::make_shared<FakeTrayDetection>();

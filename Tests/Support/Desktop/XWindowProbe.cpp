@@ -112,6 +112,24 @@ std::vector<std::string> XWindowProbe::iconSizes(std::uint32_t window) {
     return sizes;
 }
 
+std::optional<XWindowProbe::Rect> XWindowProbe::rootGeometry(std::uint32_t window) {
+    auto geometry = owned(xcb_get_geometry_reply(x_, xcb_get_geometry(x_, window), nullptr));
+    auto moved = owned(
+        xcb_translate_coordinates_reply(x_, xcb_translate_coordinates(x_, window, root_, 0, 0), nullptr));
+    if (!geometry || !moved)
+        return std::nullopt;
+    return Rect{moved->dst_x, moved->dst_y, geometry->width, geometry->height};
+}
+
+bool XWindowProbe::isUrgent(std::uint32_t window) {
+    auto reply = owned(xcb_get_property_reply(
+        x_, xcb_get_property(x_, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return false;
+    // ICCCM's UrgencyHint flag.
+    return (static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()))[0] & (1u << 8)) != 0;
+}
+
 std::vector<std::string> XWindowProbe::windowClass(std::uint32_t window) {
     std::vector<std::string> parts;
     auto reply = owned(xcb_get_property_reply(

@@ -40,6 +40,13 @@ public:
     std::vector<std::string> iconSizes(std::uint32_t window);
     /// The window's WM_CLASS: its instance and its class.
     std::vector<std::string> windowClass(std::uint32_t window);
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    /// The window's rectangle in the root's coordinates (inside any frame a window manager put around it).
+    std::optional<Rect> rootGeometry(std::uint32_t window);
+    /// Whether the urgency flag of the window's WM_HINTS is set.
+    bool isUrgent(std::uint32_t window);
 
     /// Listens from now on, as a launcher does, for the startup notification messages sent to the root.
     void watchLaunches();

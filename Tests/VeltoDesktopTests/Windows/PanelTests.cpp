@@ -107,6 +107,109 @@ TEST_F(PanelTest, ClicksInAnyWindowOfOursKeepThePanelOpen) {
     }
 }
 
+TEST_F(PanelTest, AClickOnTheIconBringsACoveredPanelForwardAndClosesOnlyOneInView) {
+    makeStatusItem();
+    auto window = ownWindow(views->engine());
+    ASSERT_TRUE(window->rootObject());
+    window->show();
+    openPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == panel->window(); }));
+    for (bool covers : {true, false}) {
+        SCOPED_TRACE(covers ? "the window of ours lies over the panel" : "it lies beside the panel");
+        const auto placed = panel->window()->geometry();
+        window->setGeometry(covers ? QRect(placed.topLeft() + QPoint(20, 20), window->size())
+                                   : QRect(placed.right() + 40, placed.top(), 200, 120));
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.get(); }));
+        host->click();
+        settle();
+        if (!covers) {
+            EXPECT_FALSE(panel->isVisible()) << "a panel in view closes";
+            break;
+        }
+        EXPECT_TRUE(panel->isVisible()) << "the click does not close a panel the user cannot see";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == panel->window(); }))
+            << "it comes forward with the focus";
+        host->click();
+        EXPECT_FALSE(panel->isVisible()) << "once in view, the next click closes it";
+        host->click();
+        settle();
+        ASSERT_TRUE(panel->isVisible());
+    }
+}
+
+TEST_F(PanelTest, WithATrayEveryOpeningGoesToTheIconsLastPlaceNeverToThePointer) {
+    struct Tray {
+        const char* name;
+        std::optional<QRect> geometry;
+        std::optional<QPoint> clickedAt;
+        int iconX;
+    };
+    const Tray trays[] = {
+        {"an XEmbed tray gives the icon's geometry", QRect(1000, 0, 24, 24), std::nullopt, 1012},
+        {"a StatusNotifier host says where its click was", std::nullopt, QPoint(900, 12), 900},
+        {"a host that says nothing: the pointer on the icon at its click", std::nullopt, std::nullopt, 700},
+    };
+    urls->refuses = true;
+    adopt("dev-1", "Acme");
+    const auto middle = [this] {
+        return panel->placement()->frame.left() + panel->placement()->frame.width() / 2;
+    };
+    for (const auto& tray : trays) {
+        SCOPED_TRACE(tray.name);
+        pointer = QPoint(700, 10);
+        makeStatusItem();
+        host->place = tray.geometry;
+        host->clickedAt = tray.clickedAt;
+        // Started from the menu's entry before any click: not at the pointer.
+        pointer = QPoint(200, 500);
+        statusItem->bringForward();
+        settle();
+        ASSERT_TRUE(panel->isVisible());
+        if (!tray.geometry) {
+            EXPECT_GT(middle(), 400) << "before the tray said anything, where trays mostly are";
+        }
+        statusItem->close();
+
+        pointer = QPoint(700, 10);
+        openPanel();
+        EXPECT_EQ(middle(), tray.iconX);
+        EXPECT_FALSE(panel->placement()->opensAbove);
+        // The pointer goes to the bottom edge; "Add Organizations…" reopens the panel, as a start from the
+        // menu's entry does.
+        pointer = QPoint(200, 790);
+        click(item("command-Add Organizations\u2026"));
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_EQ(middle(), tray.iconX) << "reopened for the page no browser took";
+        EXPECT_FALSE(panel->placement()->opensAbove);
+        statusItem->close();
+        statusItem->bringForward();
+        settle();
+        EXPECT_EQ(middle(), tray.iconX) << "a start from the menu's entry";
+        statusItem->close();
+        statusItem.reset();
+    }
+}
+
+TEST_F(PanelTest, TheCardIsOpaqueOverWhatShowsThroughTheWindow) {
+    compositing = true;
+    makeStatusItem();
+    openPanel();
+    layOut(panel->window());
+    auto* card = item("statusMenu");
+    ASSERT_TRUE(card);
+    ASSERT_GT(panel->window()->width(), card->width()) << "a transparent window with the shadow's margin";
+    // The grab has no alpha: what shows through the window is black, and the card must hide it.
+    const auto image = panel->window()->grabWindow();
+    const auto ratio = image.devicePixelRatio();
+    const auto inCard = card->mapToScene(QPointF(4, card->height() / 2));
+    const auto shown = image.pixelColor((inCard * ratio).toPoint());
+    const auto window = views->palette().window();
+    EXPECT_NEAR(shown.red(), window.red(), 1);
+    EXPECT_NEAR(shown.green(), window.green(), 1);
+    EXPECT_NEAR(shown.blue(), window.blue(), 1);
+}
+
 TEST_F(PanelTest, EscapeCancelsAConfirmationFirstAndASecondEscapeRunsEveryClosingStep) {
     adopt("dev-1", "Acme");
     makeStatusItem();

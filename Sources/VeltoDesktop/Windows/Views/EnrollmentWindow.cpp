@@ -1,6 +1,7 @@
 #include "VeltoDesktop/Windows/Views/EnrollmentWindow.hpp"
 
 #include "VeltoDesktop/Desktop/FixedSizeWindows.hpp"
+#include "VeltoDesktop/Desktop/WindowAttention.hpp"
 #include "VeltoDesktop/Desktop/WindowFront.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
@@ -41,7 +42,10 @@ void EnrollmentWindow::show(QWindow* over) {
     // An open prompt stays where it is.
     if (!view_->isVisible())
         place(over);
-    bringToFront(*view_);
+    // Without a launch's token the desktop keeps the focus where it is, unless a window of ours has it
+    // to hand on: the prompt then asks for the user's attention, so that a link leaves a sign.
+    if (!bringToFront(*view_) && !QGuiApplication::focusWindow())
+        WindowAttention::ask(*view_);
     if (auto* root = view_->rootObject())
         root->forceActiveFocus();
 }

@@ -4,6 +4,7 @@
 #include "VeltoDesktop/Desktop/WindowFront.hpp"
 #include "VeltoDesktop/Desktop/X11Connection.hpp"
 #include "VeltoDesktop/Desktop/X11TaskbarHint.hpp"
+#include "VeltoDesktop/Desktop/XdgActivation.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
@@ -199,6 +200,9 @@ void MenuPanel::present() {
     fit();
     QMetaObject::invokeMethod(content_, "fadeIn");
     bringToFront(*view_);
+    // Asked again of the window manager once shown: one that withdrew the window when it last hid
+    // may have dropped the state written before, after it was written.
+    X11TaskbarHint::setSkipsTaskbar(*view_, mode_ == Mode::panel);
     // A screen reader hears the panel open, and Return acts without a Tab first.
     QMetaObject::invokeMethod(content_, "takeFirstKeys", Q_ARG(QVariant, menu_.firstFocus()),
                               Q_ARG(QVariant, menu_.isOpenedByPointer()));
@@ -208,13 +212,17 @@ void MenuPanel::fit() {
     if (!view_ || !content_)
         return;
     const int margin = content_->property("margin").toInt();
-    const bool placed =
-        mode_ == Mode::panel && dependencies_.placesWindows && anchor_ && dependencies_.screens;
-    const auto screens = placed ? dependencies_.screens() : std::vector<PanelPlacement::Screen>();
+    const bool places = mode_ == Mode::panel && dependencies_.placesWindows && dependencies_.screens;
+    const auto screens = places ? dependencies_.screens() : std::vector<PanelPlacement::Screen>();
+    // Before any click gave the icon's place, where trays mostly are.
+    std::optional<QRect> anchor = anchor_;
+    if (!anchor && !screens.empty())
+        anchor = PanelPlacement::guessedAnchor(screens);
+    const bool placed = places && anchor.has_value();
     // As wide as its texts' size asks, as far as the work area holds it with its gaps.
     std::optional<QRect> area;
     if (placed) {
-        if (const auto index = PanelPlacement::screenFor(*anchor_, screens))
+        if (const auto index = PanelPlacement::screenFor(*anchor, screens))
             area = screens[*index].available;
     } else if (const auto* screen = view_->screen()) {
         area = screen->availableGeometry();
@@ -228,7 +236,7 @@ void MenuPanel::fit() {
     const int cardHeight = card ? static_cast<int>(std::ceil(card->implicitHeight())) : 0;
     const QSize cardSize(cardWidth, cardHeight);
     if (placed) {
-        placement_ = PanelPlacement::place(*anchor_, cardSize, margin, screens);
+        placement_ = PanelPlacement::place(*anchor, cardSize, margin, screens);
         if (content_->property("heightCap").toInt() != placement_->cardHeight)
             content_->setProperty("heightCap", placement_->cardHeight);
         // The window belongs to the screen it is placed on (its pixel ratio comes from there).
@@ -247,6 +255,28 @@ void MenuPanel::fit() {
         fixSize(*view_, size);
         view_->resize(size);
     }
+}
+
+bool MenuPanel::isCovered() const {
+    if (!view_ || !view_->isVisible())
+        return false;
+    const auto* focused = QGuiApplication::focusWindow();
+    if (!focused || !(focused->type() == Qt::Window || focused->type() == Qt::Dialog))
+        return false;
+    // The panel's own popups are part of it.
+    for (const auto* window = focused; window; window = window->transientParent()) {
+        if (window == view_.get())
+            return false;
+    }
+    return focused->frameGeometry().intersects(view_->frameGeometry());
+}
+
+void MenuPanel::raise() {
+    if (!view_ || !view_->isVisible())
+        return;
+    // A Wayland compositor raises only a window activated with a token: without a click's, one of our own.
+    if (!bringToFront(*view_) && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        XdgActivation::askForAttention(*view_);
 }
 
 void MenuPanel::escape() {

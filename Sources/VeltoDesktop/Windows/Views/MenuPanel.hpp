@@ -50,6 +50,8 @@ public:
     /// Whether the content is still being made (a show waits for it).
     bool isLoading() const { return view_ && !content_ && !failed_; }
     Mode mode() const override { return mode_; }
+    bool isCovered() const override;
+    void raise() override;
     /// The window, once made.
     QQuickView* window() const { return view_.get(); }
     /// The last placement.

@@ -11,8 +11,9 @@ GlassSurface {
     width: 360
     implicitHeight: column.implicitHeight + 16
     cornerRadius: 22
-    // Its texts read the same over whatever lies behind a see-through window.
-    color: theme.window
+    // Over other windows in a transparent window, which no desktop here blurs: nothing shows through,
+    // and its texts read the same over whatever lies behind.
+    isOpaque: true
 
     function toTop() { organizations.toTop() }
 
