@@ -173,6 +173,17 @@ void StatusItemController::redrawIcon() {
     updateIcon();
 }
 
+void StatusItemController::barColoursChanging() {
+    if (host_)
+        host_->withdrawName(true);
+}
+
+void StatusItemController::barColoursSettled() {
+    if (host_)
+        host_->withdrawName(false);
+    redrawIcon();
+}
+
 void StatusItemController::toggle() {
     if (isShown()) {
         close();

@@ -62,4 +62,8 @@ void StatusNotifierItemHost::show(const QIcon& icon, const QString& label) {
     }
 }
 
+void StatusNotifierItemHost::withdrawName(bool withdrawn) {
+    item_->withdrawName(withdrawn);
+}
+
 } // namespace velto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -40,6 +42,10 @@ public:
     std::vector<std::string> iconSizes(std::uint32_t window);
     /// The window's WM_CLASS: its instance and its class.
     std::vector<std::string> windowClass(std::uint32_t window);
+
+    /// The screen's pixels in that rectangle, as shown (24-bit colour); a null image where it cannot
+    /// be read.
+    QImage grab(const QRect& area);
 
     /// Listens from now on, as a launcher does, for the startup notification messages sent to the root.
     void watchLaunches();
