@@ -2,10 +2,10 @@
 
 #include "VeltoDesktop/App/AppWindows.hpp"
 #include "VeltoDesktop/App/WindowsModule.hpp"
+#include "VeltoDesktop/Desktop/SystemTrayDetection.hpp"
+#include "VeltoDesktop/Desktop/UrlOpening.hpp"
 #include "VeltoDesktop/Views/LoadingStatusPanel.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
-#include "VeltoDesktop/Views/SystemTrayDetection.hpp"
-#include "VeltoDesktop/Views/UrlOpening.hpp"
 #include "VeltoDesktop/Windows/ModuleWindows.hpp"
 #include "VeltoDevice/HTTP/HTTPTransport.hpp"
 

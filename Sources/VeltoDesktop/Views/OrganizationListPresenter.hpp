@@ -1,8 +1,8 @@
 #pragma once
 
+#include "VeltoDesktop/Desktop/UrlOpening.hpp"
 #include "VeltoDesktop/Model/EnrolledOrganization.hpp"
 #include "VeltoDesktop/Views/OrganizationRows.hpp"
-#include "VeltoDesktop/Views/UrlOpening.hpp"
 #include "VeltoDevice/Scopes/DeviceScope.hpp"
 
 #include <QObject>

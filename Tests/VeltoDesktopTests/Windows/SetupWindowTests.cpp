@@ -1,6 +1,6 @@
 // The setup window over a fake model, with real clicks under the offscreen platform.
+#include "VeltoDesktop/Desktop/DesktopUrlOpening.hpp"
 #include "VeltoDesktop/Views/ColorContrast.hpp"
-#include "VeltoDesktop/Views/DesktopUrlOpening.hpp"
 #include "VeltoDesktop/Windows/Setup/SetupWindowGeometry.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
 #include "VeltoDevice/Server/VeltoServer.hpp"

@@ -1,5 +1,7 @@
 #include "VeltoDesktop/Windows/Setup/SetupWindow.hpp"
 
+#include "VeltoDesktop/Desktop/FixedSizeWindows.hpp"
+#include "VeltoDesktop/Desktop/WindowFront.hpp"
 #include "VeltoDesktop/Setup/ArtworkPrefetch.hpp"
 #include "VeltoDesktop/Setup/IllustrationScenes.hpp"
 #include "VeltoDesktop/Setup/Motion.hpp"
@@ -8,7 +10,6 @@
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Windows/Setup/GlobeWires.hpp"
 #include "VeltoDesktop/Windows/Setup/OrbitRings.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
@@ -168,6 +169,7 @@ void SetupWindow::make() {
         window->setScreen(screen);
     window->installEventFilter(this);
     FocusInView::follow(*window);
+    FixedSizeWindows::keep(*window);
 
     // QQuickCloseEvent is not public: the signal is joined by name.
     connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(willClose()));

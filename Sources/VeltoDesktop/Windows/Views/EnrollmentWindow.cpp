@@ -1,7 +1,8 @@
 #include "VeltoDesktop/Windows/Views/EnrollmentWindow.hpp"
 
+#include "VeltoDesktop/Desktop/FixedSizeWindows.hpp"
+#include "VeltoDesktop/Desktop/WindowFront.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleDialogWindow.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
@@ -62,6 +63,7 @@ void EnrollmentWindow::make() {
     // Made here, before the window is first shown: it opens at its size with its content.
     view_->setSource(QUrl(QStringLiteral("qrc:/Velto/Views/EnrollmentPromptView.qml")));
     view_->installEventFilter(this);
+    FixedSizeWindows::keep(*view_);
     // Keys and clicks meant for the window the focus comes from may reach this one as it takes the focus.
     connect(view_.get(), &QWindow::activeChanged, this, [this] {
         if (QGuiApplication::focusWindow() == view_.get())

@@ -1,10 +1,11 @@
 #include "VeltoDesktop/Windows/Views/MenuPanel.hpp"
 
+#include "VeltoDesktop/Desktop/FixedSizeWindows.hpp"
+#include "VeltoDesktop/Desktop/WindowFront.hpp"
+#include "VeltoDesktop/Desktop/X11Connection.hpp"
+#include "VeltoDesktop/Desktop/X11TaskbarHint.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
-#include "VeltoDesktop/Views/WindowFront.hpp"
-#include "VeltoDesktop/Views/X11Selections.hpp"
-#include "VeltoDesktop/Views/X11TaskbarHint.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
@@ -42,7 +43,7 @@ MenuPanel::Dependencies MenuPanel::system() {
     Dependencies dependencies;
     const auto platform = QGuiApplication::platformName();
     const bool isWayland = platform.startsWith(QLatin1String("wayland"));
-    dependencies.isCompositing = [isWayland] { return isWayland || X11Selections::hasCompositor(); };
+    dependencies.isCompositing = [isWayland] { return isWayland || X11Connection::hasCompositor(); };
     dependencies.placesWindows = !isWayland;
     dependencies.screens = &MenuPanel::systemScreens;
     return dependencies;
@@ -114,6 +115,7 @@ void MenuPanel::make() {
     view_->setTitle(UserTexts::panelWindowTitle());
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
     FocusInView::follow(*view_);
+    FixedSizeWindows::keep(*view_);
     // Compiled on the engine's loading thread and made in steps, so that the first opening never holds
     // the GUI thread for the whole content: the panel shows once it is made.
     component_ = new QQmlComponent(&engine, view_.get());

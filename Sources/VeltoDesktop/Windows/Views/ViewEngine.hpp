@@ -1,9 +1,9 @@
 #pragma once
 
+#include "VeltoDesktop/Presentation/RemoteImageCache.hpp"
 #include "VeltoDesktop/Views/ArtworkSources.hpp"
 #include "VeltoDesktop/Views/BrandArtwork.hpp"
 #include "VeltoDesktop/Views/PictureSources.hpp"
-#include "VeltoDesktop/Views/RemoteImageCache.hpp"
 #include "VeltoDesktop/Views/ViewPalette.hpp"
 #include "VeltoDesktop/Windows/Views/Announcer.hpp"
 #include "VeltoDesktop/Windows/Views/SceneGraphWatch.hpp"
