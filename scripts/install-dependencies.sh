@@ -16,6 +16,7 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript fonts-dejavu-core xvfb xauth libgl1-mesa-dri
   dbus dbus-x11 gnome-keyring openssl unzip libglib2.0-bin util-linux at-spi2-core
   weston sway xwayland xfwm4 xfce4-panel xdotool
+  waybar grim xfconf
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "VeltoDesktop/App/AppSetupModel.hpp"
 #include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/App/SystemServices.hpp"
+#include "VeltoDesktop/Desktop/BarColoursWatch.hpp"
 #include "VeltoDesktop/Desktop/DesktopUrlOpening.hpp"
 #include "VeltoDesktop/Desktop/StatusNotifierItemHost.hpp"
 #include "VeltoDesktop/Desktop/SystemTrayDetection.hpp"
@@ -89,6 +90,7 @@ DesktopAppWindows::~DesktopAppWindows() {
     // they read.
     statusItem_.reset();
     loadingPanel_.reset();
+    barColours_.reset();
     trayInk_.reset();
     windows_.reset();
     setupModel_.reset();
@@ -212,12 +214,17 @@ bool DesktopAppWindows::isSetupOpen() const {
 void DesktopAppWindows::showStatusItem() {
     if (!model_ || statusItem_)
         return;
-    // Before a host looks the icon's name up, where it can be; until then it draws our pixmaps.
-    if (dependencies_.installTrayIcons)
-        boost::asio::post(dependencies_.blocking, dependencies_.installTrayIcons);
     StatusItemController::Dependencies dependencies;
     dependencies.detection = dependencies_.trayDetection;
-    dependencies.makeHost = dependencies_.makeTrayHost;
+    // The icons are installed before a StatusNotifier host can look the icon's name up: one that finds
+    // the name draws the file (recoloured or not), one that does not our pixmaps, and the look would
+    // change from the first icon to the next. A few small files, compared before they are written.
+    dependencies.makeHost = [make = dependencies_.makeTrayHost,
+                             install = dependencies_.installTrayIcons](StatusItemHostDetecting::Kind kind) {
+        if (kind == StatusItemHostDetecting::Kind::statusNotifier && install)
+            install();
+        return make ? make(kind) : nullptr;
+    };
     const bool knowsPointer = dependencies_.placesWindows;
     dependencies.pointer = [knowsPointer]() -> std::optional<QPoint> {
         if (!knowsPointer)
@@ -242,6 +249,11 @@ void DesktopAppWindows::showStatusItem() {
     statusItem_ = std::make_unique<StatusItemController>(model_->organizations(), *menu_, std::move(panel),
                                                          std::move(dependencies));
     QObject::connect(trayInk_.get(), &TrayInk::changed, statusItem_.get(), &StatusItemController::redrawIcon);
+    barColours_ = std::make_unique<BarColoursWatch>(QDBusConnection::sessionBus());
+    QObject::connect(barColours_.get(), &BarColoursWatch::changing, statusItem_.get(),
+                     &StatusItemController::barColoursChanging);
+    QObject::connect(barColours_.get(), &BarColoursWatch::settled, statusItem_.get(),
+                     &StatusItemController::barColoursSettled);
     QObject::connect(model_, &AppModel::isPausedChanged, statusItem_.get(),
                      &StatusItemController::redrawIcon);
     QObject::connect(statusItem_.get(), &StatusItemController::trayTaken, statusItem_.get(),

@@ -25,6 +25,7 @@ class MotionPreference;
 class RemoteImageCache;
 class StatusMenuPresenter;
 class SystemServices;
+class BarColoursWatch;
 class TrayInk;
 class X11TrayWatch;
 
@@ -66,8 +67,8 @@ public:
         std::function<void()> openLoginItemSettings;
         /// The login item started the agent: no window opens at launch unless something needs the user.
         bool startedAtLogin = false;
-        /// Installs the tray's symbolic icons in the desktop's icon theme; run on the blocking pool when
-        /// the status item appears.
+        /// Installs the tray's symbolic icons in the desktop's icon theme; run before an item is made for
+        /// a StatusNotifier host.
         std::function<void()> installTrayIcons;
     };
 
@@ -117,6 +118,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<LoadingStatusPanel> loadingPanel_;
     std::unique_ptr<TrayInk> trayInk_;
+    std::unique_ptr<BarColoursWatch> barColours_;
     std::unique_ptr<StatusItemController> statusItem_;
     /// The thread that opens the module when no executor was given for it; it ends once the module
     /// is open.

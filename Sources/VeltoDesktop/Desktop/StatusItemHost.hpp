@@ -22,6 +22,9 @@ public:
     virtual void show(const QIcon& icon, const QString& label) = 0;
     /// Whether the item asks for the user's attention, where the tray can say so; before `show`.
     virtual void setNeedsAttention(bool) {}
+    /// Whether the icon is handed over without its themed name for now (by its pictures alone), where
+    /// the tray takes it by name; see StatusNotifierItem::withdrawName.
+    virtual void withdrawName(bool) {}
     /// The icon's rectangle on screen, when the tray gives a valid one.
     virtual std::optional<QRect> geometry() const = 0;
     /// Where the tray said its last click was, on trays that say so (a StatusNotifier host's x and y).

@@ -32,6 +32,16 @@ void StatusNotifierItem::show(const QIcon& icon, const QString& label, bool need
     }
 }
 
+void StatusNotifierItem::withdrawName(bool withdrawn) {
+    if (withdrawn == nameWithdrawn_)
+        return;
+    nameWithdrawn_ = withdrawn;
+    Q_EMIT NewIcon();
+    if (needsAttention_)
+        Q_EMIT NewAttentionIcon();
+    Q_EMIT NewToolTip();
+}
+
 QString StatusNotifierItem::caller() const {
     return calledFromDBus() ? message().service() : QString();
 }

@@ -58,6 +58,10 @@ public:
 
     /// Sets what the item shows, telling the host of each part that changed.
     void show(const QIcon& icon, const QString& label, bool needsAttention);
+    /// While withdrawn, the icon is handed over by its pictures alone, without its name. A host that
+    /// recolours the named icon only when its name changes (xfce4-panel's) recolours it when the name
+    /// comes back: after its bar's colours changed, say.
+    void withdrawName(bool withdrawn);
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return id_; }
@@ -65,7 +69,7 @@ public:
     QString status() const;
     int windowId() const { return 0; }
     QString iconThemePath() const { return iconThemePath_; }
-    QString iconName() const { return icon_.name(); }
+    QString iconName() const { return nameWithdrawn_ ? QString() : icon_.name(); }
     StatusNotifierPixmaps iconPixmap() const { return pixmaps_; }
     QString overlayIconName() const { return {}; }
     StatusNotifierPixmaps overlayIconPixmap() const { return {}; }
@@ -110,6 +114,7 @@ private:
     QString label_;
     bool needsAttention_ = false;
     std::optional<QPoint> clickPlace_;
+    bool nameWithdrawn_ = false;
     /// The tokens handed, each with its peer, oldest first.
     std::deque<std::pair<QString, QString>> tokens_;
 };

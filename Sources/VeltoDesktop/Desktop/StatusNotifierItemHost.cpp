@@ -66,4 +66,8 @@ std::optional<QPoint> StatusNotifierItemHost::clickPlace() const {
     return item_->clickPlace();
 }
 
+void StatusNotifierItemHost::withdrawName(bool withdrawn) {
+    item_->withdrawName(withdrawn);
+}
+
 } // namespace velto

@@ -27,6 +27,7 @@ public:
 
     void show(const QIcon& icon, const QString& label) override;
     void setNeedsAttention(bool needsAttention) override { needsAttention_ = needsAttention; }
+    void withdrawName(bool withdrawn) override;
     /// A StatusNotifier host gives no place.
     std::optional<QRect> geometry() const override { return std::nullopt; }
     std::optional<QPoint> clickPlace() const override;

@@ -15,9 +15,9 @@ class X11TrayWatch;
 /// The ink of the tray icon's pixmaps, taken from what the tray itself says of its colour, never from
 /// the application's palette or colour scheme (a dark bar under a light application theme hid the icon):
 /// for an XEmbed tray, the foreground of its `_NET_SYSTEM_TRAY_COLORS`, as the X11 tray's watch follows
-/// it. A StatusNotifier host gets the themed symbolic icon by name, which it draws in its bar's own ink;
-/// its pixmaps, for hosts that do not, are outlined, as they are where nothing is known: to read on any
-/// bar. Main thread.
+/// it. A StatusNotifier host gets the themed symbolic icon by name, which it recolours or draws as it
+/// stands; its pixmaps are the drawing as it stands (white inside a black outline, to read on any bar),
+/// as they are wherever nothing is known. Main thread.
 class TrayInk final : public QObject {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "VeltoDesktop/Views/BrandArtwork.hpp"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -43,14 +44,18 @@ std::optional<QString> BrandArtwork::file(std::string_view name) const {
     return std::nullopt;
 }
 
-std::optional<QImage> BrandArtwork::render(std::string_view name, QSize pixels, const QColor& ink,
-                                           double opacity) const {
-    auto path = file(name);
-    if (!path || pixels.isEmpty())
+namespace {
+
+/// A drawing of ours is a few hundred bytes.
+constexpr qint64 maximumDrawing = 64 * 1024;
+
+/// The SVG read from `device`, scaled to fit `pixels` and centred on a transparent image.
+std::optional<QImage> rasterized(QIODevice* device, QSize pixels) {
+    if (pixels.isEmpty())
         return std::nullopt;
     // Through Qt's image plugin for SVG, loaded when first drawn, so that the executable (whose tray
     // draws these) does not link the SVG library.
-    QImageReader reader(*path, "svg");
+    QImageReader reader(device, "svg");
     const auto natural = reader.size();
     if (natural.isEmpty())
         return std::nullopt;
@@ -61,18 +66,77 @@ std::optional<QImage> BrandArtwork::render(std::string_view name, QSize pixels, 
         return std::nullopt;
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawImage(
-            QPoint((pixels.width() - drawn.width()) / 2, (pixels.height() - drawn.height()) / 2), shape);
-        // A template: whatever the file's colours, the shape takes the ink.
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        auto color = ink;
-        color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-        painter.fillRect(image.rect(), color);
-    }
+    QPainter painter(&image);
+    painter.drawImage(QPoint((pixels.width() - drawn.width()) / 2, (pixels.height() - drawn.height()) / 2),
+                      shape);
     return image;
+}
+
+/// Each shape of the class, in `color` (its alpha as the shape's opacity, which Qt's SVG style sheets
+/// do not take in a colour).
+void paint(QByteArray& svg, const QByteArray& scheme, const QColor& color) {
+    const auto attribute = "class=\"" + scheme + "\"";
+    svg.replace(attribute, attribute + " opacity=\"" + QByteArray::number(color.alphaF()) + "\"");
+}
+
+} // namespace
+
+std::optional<QImage> BrandArtwork::render(std::string_view name, QSize pixels, const QColor& ink,
+                                           double opacity) const {
+    auto path = file(name);
+    if (!path)
+        return std::nullopt;
+    QFile source(*path);
+    if (!source.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    auto image = rasterized(&source, pixels);
+    if (!image)
+        return std::nullopt;
+    QPainter painter(&*image);
+    // A template: whatever the file's colours, the shape takes the ink.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    auto color = ink;
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    painter.fillRect(image->rect(), color);
+    return image;
+}
+
+std::optional<QImage> BrandArtwork::drawn(std::string_view name, QSize pixels) const {
+    auto path = file(name);
+    if (!path)
+        return std::nullopt;
+    QFile source(*path);
+    if (!source.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return rasterized(&source, pixels);
+}
+
+std::optional<QImage> BrandArtwork::recoloured(std::string_view name, QSize pixels, const QColor& text,
+                                               const QColor& background) const {
+    auto path = file(name);
+    if (!path)
+        return std::nullopt;
+    QFile source(*path);
+    if (!source.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    auto svg = source.read(maximumDrawing + 1);
+    if (svg.size() > maximumDrawing)
+        return std::nullopt;
+    // The colour scheme's own style sheet, which such hosts replace with theirs.
+    const auto marker = svg.indexOf("id=\"current-color-scheme\"");
+    const auto open = marker < 0 ? -1 : svg.indexOf('>', marker);
+    const auto close = open < 0 ? -1 : svg.indexOf("</style>", open);
+    if (close < 0)
+        return std::nullopt;
+    const auto sheet = QStringLiteral(".ColorScheme-Text { color:%1; } .ColorScheme-Background { color:%2; }")
+                           .arg(text.name(QColor::HexRgb), background.name(QColor::HexRgb))
+                           .toUtf8();
+    svg.replace(open + 1, close - open - 1, sheet);
+    paint(svg, "ColorScheme-Text", text);
+    paint(svg, "ColorScheme-Background", background);
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::ReadOnly);
+    return rasterized(&buffer, pixels);
 }
 
 std::optional<QImage> BrandArtwork::menuBarImage(int side, const QColor& ink, double opacity,

@@ -30,6 +30,15 @@ public:
     std::optional<QImage> render(std::string_view name, QSize pixels, const QColor& ink,
                                  double opacity = 1.0) const;
 
+    /// The drawing in its own colours, scaled to fit `pixels` (centred): as a host that draws the file
+    /// as it stands shows it.
+    std::optional<QImage> drawn(std::string_view name, QSize pixels) const;
+    /// The drawing recoloured by its colour-scheme classes, as hosts that recolour by class do: its shapes
+    /// of class "ColorScheme-Text" in `text`, those of "ColorScheme-Background" in `background` (which may
+    /// be transparent). Nothing for a drawing without the "current-color-scheme" style.
+    std::optional<QImage> recoloured(std::string_view name, QSize pixels, const QColor& text,
+                                     const QColor& background) const;
+
     /// The status item's image, `side` pixels square: the "menu-bar-v" glyph at `opacity`, and with
     /// `isBadged` a dot of 0.4 × side touching the top and right edges, drawn at full strength.
     std::optional<QImage> menuBarImage(int side, const QColor& ink, double opacity, bool isBadged) const;

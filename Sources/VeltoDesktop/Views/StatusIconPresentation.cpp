@@ -99,9 +99,22 @@ QIcon StatusIconPresentation::icon(const BrandArtwork& artwork, const std::optio
             return {};
         name = "circle";
     }
-    // Drawn at each size asked for, from the vector drawing: sharp at any scale.
-    auto draw = [artwork, name, ink](int side) -> QImage {
-        auto image = ink ? artwork.render(name, QSize(side, side), *ink) : artwork.outlined(name, side);
+    // Drawn at each size asked for, from the vector drawing: sharp at any scale. A state's drawing is
+    // drawn as it stands (light on a dark outline), just as a host that draws the installed file shows
+    // it, so that the icon looks the same whichever way it is handed over; a tray that asks for an ink
+    // gets the drawing's text in it, and no outline. The "circle" symbol is a template.
+    const bool isOwnDrawing = name == iconName;
+    auto draw = [artwork, name, ink, isOwnDrawing](int side) -> QImage {
+        const QSize pixels(side, side);
+        std::optional<QImage> image;
+        if (ink && isOwnDrawing)
+            image = artwork.recoloured(name, pixels, *ink, Qt::transparent);
+        else if (ink)
+            image = artwork.render(name, pixels, *ink);
+        else if (isOwnDrawing)
+            image = artwork.drawn(name, pixels);
+        else
+            image = artwork.outlined(name, side);
         return image ? *image : QImage();
     };
     return QIcon(new NamedIconEngine(QString::fromStdString(iconName), std::move(draw)));

@@ -16,7 +16,9 @@ namespace velto {
 /// drawing of its own, told apart by shape: the glyph alone when connected; else a smaller glyph with a
 /// mark (dots while connecting or retrying, a cross offline, bars paused, a plus not enrolled, a
 /// disc with "!" when an organization needs attention). The drawings are symbolic icons of the
-/// desktop's theme too, named `iconName`, which hosts of StatusNotifier items draw in their bar's ink.
+/// desktop's theme too, named `iconName`: hosts that recolour draw them in their bar's ink (by the
+/// name, or by the colour-scheme classes of the shapes); hosts that do not draw them as they stand,
+/// white inside a black outline, of which one reads on any bar.
 struct StatusIconPresentation {
     enum class State { connected, connecting, retrying, offline, paused, notEnrolled, needsAttention };
 
@@ -37,8 +39,9 @@ struct StatusIconPresentation {
 
     explicit StatusIconPresentation(State state);
 
-    /// The drawing in `ink` at any size, named `iconName`, or outlined where the tray's ink is unknown; the
-    /// "circle" symbol when the drawing is missing, and an empty icon when that is missing too.
+    /// The drawing at any size, named `iconName`: its text in `ink`, or as it stands (light inside a dark
+    /// outline, to read on any bar) where the tray's ink is unknown; the "circle" symbol when the drawing
+    /// is missing, and an empty icon when that is missing too.
     QIcon icon(const BrandArtwork& artwork, const std::optional<QColor>& ink) const;
 };
 

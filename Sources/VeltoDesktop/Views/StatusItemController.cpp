@@ -177,6 +177,17 @@ void StatusItemController::redrawIcon() {
     updateIcon();
 }
 
+void StatusItemController::barColoursChanging() {
+    if (host_)
+        host_->withdrawName(true);
+}
+
+void StatusItemController::barColoursSettled() {
+    if (host_)
+        host_->withdrawName(false);
+    redrawIcon();
+}
+
 void StatusItemController::toggle() {
     if (isShown()) {
         // A panel under another window of ours is out of view: the click brings it forward.

@@ -55,8 +55,8 @@ public:
         /// Monotonic time, for the closing click.
         std::function<std::chrono::steady_clock::time_point()> now;
         BrandArtwork artwork;
-        /// The tray's ink, asked each time the icon is drawn; nothing where it is unknown (the icon is
-        /// outlined).
+        /// The tray's ink, asked each time the icon is drawn; nothing where it is unknown (the drawing
+        /// as it stands, white inside a black outline).
         std::function<std::optional<QColor>()> ink;
         /// Whether the window opens at once where there is no tray at launch (not for a start at login,
         /// nor while setup is unfinished and its own window opens).
@@ -94,8 +94,13 @@ public:
     void trayChanged();
     /// Whether the 2 s look for a tray runs.
     bool isLookingForTray() const { return recheckTimer_.isActive(); }
-    /// Draws the icon again, in the tray's ink of now.
+    /// Draws the icon again, in the tray's ink of now, and hands it to the tray again.
     void redrawIcon();
+    /// The bars' colours are changing: the icon goes to the tray without its themed name until
+    /// `barColoursSettled`, which hands it over by name again (and draws it in the tray's ink of now),
+    /// so that a host that recolours it on a new name only recolours it for its bar of now.
+    void barColoursChanging();
+    void barColoursSettled();
     /// The setup window closed: the window held back for it opens if the user is still needed.
     void setupClosed();
 

@@ -193,6 +193,29 @@ std::uint32_t XWindowProbe::atom(const std::string& name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+QImage XWindowProbe::grab(const QRect& area) {
+    if (!isConnected() || area.isEmpty())
+        return {};
+    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+    if (screen->root_depth != 24 && screen->root_depth != 32)
+        return {};
+    auto image = owned(xcb_get_image_reply(
+        x_,
+        xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(area.x()),
+                      static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                      static_cast<uint16_t>(area.height()), ~0u),
+        nullptr));
+    if (!image)
+        return {};
+    const auto length = static_cast<qsizetype>(xcb_get_image_data_length(image.get()));
+    const auto stride = length / area.height();
+    if (stride < area.width() * 4)
+        return {};
+    // 32 bits a pixel, as XRGB in the server's (little-endian) order.
+    QImage shown(xcb_get_image_data(image.get()), area.width(), area.height(), stride, QImage::Format_RGB32);
+    return shown.copy();
+}
+
 bool XWindowProbe::isDrawn(std::uint32_t window) {
     auto geometry = owned(xcb_get_geometry_reply(x_, xcb_get_geometry(x_, window), nullptr));
     auto origin = owned(

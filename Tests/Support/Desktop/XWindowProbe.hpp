@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -47,6 +49,10 @@ public:
     std::optional<Rect> rootGeometry(std::uint32_t window);
     /// Whether the urgency flag of the window's WM_HINTS is set.
     bool isUrgent(std::uint32_t window);
+
+    /// The screen's pixels in that rectangle, as shown (24-bit colour); a null image where it cannot
+    /// be read.
+    QImage grab(const QRect& area);
 
     /// Listens from now on, as a launcher does, for the startup notification messages sent to the root.
     void watchLaunches();

@@ -237,6 +237,17 @@ TEST_F(TrayHostTest, TheItemSaysItsStateToTheHostInThePanelsWords) {
     EXPECT_EQ(itemProperty(reader, service, "AttentionIconName").toString(), "velto-attention-symbolic");
     QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{"NeedsAttention"}, 10000);
 
+    // While the bars' colours change, the icon goes by its pictures alone; its name comes back after.
+    item.withdrawName(true);
+    EXPECT_EQ(itemProperty(reader, service, "IconName").toString(), "");
+    EXPECT_EQ(itemProperty(reader, service, "AttentionIconName").toString(), "");
+    EXPECT_FALSE(demarshalled<StatusNotifierPixmaps>(itemProperty(reader, service, "IconPixmap")).isEmpty());
+    item.show(attention.icon(artwork, std::nullopt), QString::fromStdString(attention.label));
+    EXPECT_EQ(itemProperty(reader, service, "IconName").toString(), "") << "until the name comes back";
+    item.withdrawName(false);
+    EXPECT_EQ(itemProperty(reader, service, "IconName").toString(), "velto-attention-symbolic");
+    EXPECT_EQ(itemProperty(reader, service, "AttentionIconName").toString(), "velto-attention-symbolic");
+
     // A Wayland host hands the token of its click first; the panel the click opens takes it.
     WindowActivation::reset();
     askItem(reader, service, "org.kde.StatusNotifierItem", "ProvideXdgActivationToken",

@@ -27,6 +27,8 @@ using Tray = TrayInk::Tray;
 
 const QColor darkTray(0x1f, 0x1f, 0x1f);
 const QColor lightTray(0xef, 0xef, 0xef);
+/// The bars an icon drawn as it stands reads on: black, white and a mid blue.
+const std::vector<QColor> everyBar{Qt::black, Qt::white, QColor(0x29, 0x80, 0xb9), darkTray, lightTray};
 /// The inks XEmbed trays ask for on a dark and on a light bar.
 const QColor lightInk(0xee, 0xee, 0xec);
 const QColor darkInk(0x2e, 0x34, 0x36);
@@ -74,12 +76,9 @@ TEST(TrayInkTest, EachWayTheTraysColourIsKnownOrNotGivesAnIconThatReadsOnIt) {
     const Row rows[] = {
         // The application's colour scheme says nothing of a host's bar (GNOME's is dark in both): the
         // host draws the themed icon in its own ink, and the pixmaps read on any bar.
-        {"a StatusNotifier host", Tray::statusNotifier, std::nullopt, std::nullopt, {darkTray, lightTray}},
-        {"a StatusNotifier host, whatever an X11 tray says",
-         Tray::statusNotifier,
-         QColor(0xee, 0xee, 0xec),
-         std::nullopt,
-         {darkTray, lightTray}},
+        {"a StatusNotifier host", Tray::statusNotifier, std::nullopt, std::nullopt, everyBar},
+        {"a StatusNotifier host, whatever an X11 tray says", Tray::statusNotifier, QColor(0xee, 0xee, 0xec),
+         std::nullopt, everyBar},
         {"an XEmbed tray that asks for light icons",
          Tray::xembed,
          QColor(0xee, 0xee, 0xec),
@@ -90,8 +89,8 @@ TEST(TrayInkTest, EachWayTheTraysColourIsKnownOrNotGivesAnIconThatReadsOnIt) {
          QColor(0x2e, 0x34, 0x36),
          QColor(0x2e, 0x34, 0x36),
          {lightTray}},
-        {"an XEmbed tray that says nothing", Tray::xembed, std::nullopt, std::nullopt, {darkTray, lightTray}},
-        {"no tray", Tray::none, std::nullopt, std::nullopt, {darkTray, lightTray}},
+        {"an XEmbed tray that says nothing", Tray::xembed, std::nullopt, std::nullopt, everyBar},
+        {"no tray", Tray::none, std::nullopt, std::nullopt, everyBar},
     };
     BrandArtwork artwork;
     for (const auto& row : rows) {
@@ -155,36 +154,116 @@ TEST(TrayInkTest, EveryStateIsToldApartFromEveryOtherByItsShape) {
     }
 }
 
-// A host that draws the installed icon without recolouring it (as some look the name up and draw the
-// file) still shows it on a light and on a dark bar.
-TEST(TrayInkTest, TheThemedIconsReadAsTheyStandOnALightAndADarkBar) {
+// A host that draws the installed icon without recolouring it (waybar, and xfce4-panel's tray once it
+// has recoloured it for another bar) shows it on black, white and mid blue bars alike: the drawing is
+// white inside a black outline, and one of the two reads on each.
+TEST(TrayInkTest, TheThemedIconsReadAsTheyStandOnEveryBar) {
     BrandArtwork artwork;
     for (auto state : drawnStates) {
         const auto name = StatusIconPresentation(state).iconName;
         auto file = artwork.file(name);
         ASSERT_TRUE(file) << name;
-        QImageReader reader(*file, "svg");
-        reader.setScaledSize(QSize(24, 24));
-        const auto drawing = reader.read();
-        ASSERT_FALSE(drawing.isNull()) << name;
-        for (const auto& bar : {darkTray, lightTray}) {
-            QImage shown(24, 24, QImage::Format_RGB32);
-            shown.fill(bar);
-            QPainter(&shown).drawImage(0, 0, drawing);
-            EXPECT_GE(readingContrast(shown, bar), ColorContrast::symbol)
-                << name << " on " << bar.name().toStdString();
+        for (int side : {16, 24}) {
+            QImageReader reader(*file, "svg");
+            reader.setScaledSize(QSize(side, side));
+            const auto drawing = reader.read();
+            ASSERT_FALSE(drawing.isNull()) << name;
+            for (const auto& bar : everyBar) {
+                QImage shown(side, side, QImage::Format_RGB32);
+                shown.fill(bar);
+                QPainter(&shown).drawImage(0, 0, drawing);
+                EXPECT_GE(readingContrast(shown, bar), ColorContrast::symbol)
+                    << name << " at " << side << " on " << bar.name().toStdString();
+            }
         }
     }
 }
 
-// Every state in a known ink on its bar, then outlined on both bars.
+// The icon looks the same whichever way it is handed over: the pixmaps are the installed file drawn as
+// it stands, as a host that looks the name up and does not recolour it draws it.
+TEST(TrayInkTest, ThePixmapsAreTheInstalledDrawingAsItStands) {
+    BrandArtwork artwork;
+    for (auto state : drawnStates) {
+        const StatusIconPresentation presentation(state);
+        const auto icon = presentation.icon(artwork, std::nullopt);
+        for (int side : {16, 22, 32}) {
+            QImageReader reader(*artwork.file(presentation.iconName), "svg");
+            reader.setScaledSize(QSize(side, side));
+            const auto file = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const auto pixmap = icon.pixmap(QSize(side, side), 1.0)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(pixmap, file) << presentation.iconName << " at " << side;
+        }
+    }
+}
+
+/// Whether a pixel is of `ink`, alone or mixed with transparency at an edge (where it is faint, its
+/// colour is too coarse to tell).
+bool isOf(QRgb pixel, const QColor& ink) {
+    if (qAlpha(pixel) < 64)
+        return true;
+    const auto shown = QColor::fromRgba(qUnpremultiply(pixel));
+    return std::abs(shown.red() - ink.red()) <= 4 && std::abs(shown.green() - ink.green()) <= 4 &&
+           std::abs(shown.blue() - ink.blue()) <= 4;
+}
+
+// A host that recolours by the colour-scheme classes (it puts its own colours in the drawing's
+// "current-color-scheme" style) recolours every shape: the glyph takes its text colour, the outline its
+// background colour, and nothing of the drawing's own white and black is left.
+TEST(TrayInkTest, TheThemedIconsAreRecolouredWhollyByTheirColourSchemeClasses) {
+    BrandArtwork artwork;
+    const QColor text(0xda, 0x44, 0x53);
+    const QColor background(0x23, 0x26, 0x29);
+    for (auto state : drawnStates) {
+        const auto name = StatusIconPresentation(state).iconName;
+        SCOPED_TRACE(name);
+        const auto glyph = artwork.recoloured(name, QSize(24, 24), text, Qt::transparent);
+        ASSERT_TRUE(glyph);
+        int inked = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                const auto pixel = glyph->pixel(x, y);
+                EXPECT_TRUE(isOf(pixel, text)) << x << "," << y;
+                inked += qAlpha(pixel) > 128;
+            }
+        }
+        EXPECT_GE(inked, 24) << "the glyph is drawn";
+        // On the host's own bar, its background outline blends into it.
+        const auto onBar = artwork.recoloured(name, QSize(24, 24), text, background);
+        ASSERT_TRUE(onBar);
+        QImage shown(24, 24, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(background);
+        QPainter(&shown).drawImage(0, 0, *onBar);
+        QImage glyphOnBar(24, 24, QImage::Format_ARGB32_Premultiplied);
+        glyphOnBar.fill(background);
+        QPainter(&glyphOnBar).drawImage(0, 0, *glyph);
+        int apart = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                const auto a = shown.pixel(x, y);
+                const auto b = glyphOnBar.pixel(x, y);
+                apart += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                         std::abs(qBlue(a) - qBlue(b)) > 2;
+            }
+        }
+        EXPECT_EQ(apart, 0);
+    }
+    EXPECT_FALSE(artwork.recoloured("circle", QSize(24, 24), text, background))
+        << "a template has no colour scheme";
+}
+
+// Every state in a known ink on its bar, then as it stands on black, white and mid blue bars.
 TEST(TrayInkTest, TheIconsAsDrawn) {
     BrandArtwork artwork;
     const int columns = static_cast<int>(std::size(drawnStates));
-    QImage strip(columns * 24, 4 * 24, QImage::Format_RGB32);
+    QImage strip(columns * 24, 5 * 24, QImage::Format_RGB32);
     QPainter painter(&strip);
-    const std::pair<std::optional<QColor>, QColor> rows[] = {
-        {lightInk, darkTray}, {darkInk, lightTray}, {std::nullopt, darkTray}, {std::nullopt, lightTray}};
+    const std::pair<std::optional<QColor>, QColor> rows[] = {{lightInk, darkTray},
+                                                             {darkInk, lightTray},
+                                                             {std::nullopt, Qt::black},
+                                                             {std::nullopt, Qt::white},
+                                                             {std::nullopt, QColor(0x29, 0x80, 0xb9)}};
     int row = 0;
     for (const auto& [ink, tray] : rows) {
         int column = 0;

@@ -296,14 +296,16 @@ TEST(StatusIconPresentationTest, TheIconIsDrawnForEverySizeAndScaleAskedAndCarri
     // Each drawn from the drawing at that size, not scaled from another.
     for (int side : {22, 44, 37}) {
         SCOPED_TRACE(side);
-        expectSameImage(icon.pixmap(QSize(side, side), 1.0).toImage(),
-                        *artwork.render("velto-paused-symbolic", QSize(side, side), Qt::black));
+        expectSameImage(
+            icon.pixmap(QSize(side, side), 1.0).toImage(),
+            *artwork.recoloured("velto-paused-symbolic", QSize(side, side), Qt::black, Qt::transparent));
     }
     // An X11 tray at a scale of 2 asks for its 22 logical pixels.
     auto sharp = icon.pixmap(QSize(22, 22), 2.0);
     EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
     EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(22, 22));
-    expectSameImage(sharp.toImage(), *artwork.render("velto-paused-symbolic", QSize(44, 44), Qt::black));
+    expectSameImage(sharp.toImage(),
+                    *artwork.recoloured("velto-paused-symbolic", QSize(44, 44), Qt::black, Qt::transparent));
     // Painted into a surface of a scale of 2, as the tray's own window paints it.
     QImage surface(44, 44, QImage::Format_ARGB32_Premultiplied);
     surface.setDevicePixelRatio(2.0);
@@ -313,7 +315,8 @@ TEST(StatusIconPresentationTest, TheIconIsDrawnForEverySizeAndScaleAskedAndCarri
         icon.paint(&painter, QRect(0, 0, 22, 22));
     }
     surface.setDevicePixelRatio(1.0);
-    expectSameImage(surface, *artwork.render("velto-paused-symbolic", QSize(44, 44), Qt::black));
+    expectSameImage(surface,
+                    *artwork.recoloured("velto-paused-symbolic", QSize(44, 44), Qt::black, Qt::transparent));
 
     EXPECT_FALSE(StatusIconPresentation(StatusIconPresentation::State::connected)
                      .icon(BrandArtwork({QStringLiteral(":/Velto/Views/Symbols")}), Qt::black)
