@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <wayland-client.h>
 #include <xdg-activation-v1-client-protocol.h>
@@ -140,6 +141,34 @@ private:
     std::filesystem::path file_;
 };
 
+/// Walks the setup window to its end with the keyboard, as a user does: Return on the pair step's
+/// Continue, then on each later step Shift+Tab to its secondary button ("Not Now" or "Skip", which ask
+/// nothing of the machine) and Return. `keys` presses keys ("Return", "shift+Tab") in the focused window;
+/// each step is awaited in the agent's log before its keys go.
+bool walkSetupWithKeys(ChildProcess& agent, const std::function<bool(const std::vector<std::string>&)>& keys,
+                       std::vector<std::string>& said) {
+    if (!keys({"Return"}))
+        return false;
+    const std::string shows = "app info: the setup window shows step ";
+    while (auto line = agent.readLine(30s)) {
+        said.push_back(*line);
+        if (line->rfind(shows, 0) != 0)
+            continue;
+        // "2 of 5"
+        const auto numbers = line->substr(shows.size());
+        const auto of = numbers.find(" of ");
+        if (of == std::string::npos)
+            return false;
+        const int step = std::stoi(numbers.substr(0, of));
+        const int count = std::stoi(numbers.substr(of + 4));
+        if (!keys({"shift+Tab", "Return"}))
+            return false;
+        if (step == count)
+            return true;
+    }
+    return false;
+}
+
 class AgentOnDesktopsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -147,9 +176,9 @@ protected:
             GTEST_SKIP() << *reason;
     }
 
-    /// Setup finished in the agent's home, with one organization of the peer paired; false (the test
-    /// skips) without the private keyring the pairing needs.
-    bool pair(AgentProcess& agent) {
+    /// Setup finished in the agent's home (unless `finished` is false), with one organization of the peer
+    /// paired; false (the test skips) without the private keyring the pairing needs.
+    bool pair(AgentProcess& agent, bool finished = true) {
         if (!std::getenv("VELTO_REQUIRE_SECRET_SERVICE"))
             return false;
         if (!peer)
@@ -158,7 +187,8 @@ protected:
         testing::enrollThroughLibrary(*peer, loop, "ACME" + std::to_string(1000 + codes++),
                                       {{"id", "org-acme"}, {"name", "Acme"}},
                                       agent.home() / "data" / "Velto" / "enrollments.json");
-        agent.finishSetup();
+        if (finished)
+            agent.finishSetup();
         return true;
     }
 
@@ -234,6 +264,45 @@ TEST_F(AgentOnDesktopsTest, WithoutATrayAndWithSetupUnfinishedOnlyTheSetupWindow
         AgentProcess::stop(*process);
         EXPECT_EQ(process->wait(), 0);
     }
+}
+
+TEST_F(AgentOnDesktopsTest, OnX11WithoutATrayFinishingSetupLeavesTheMenuOnScreen) {
+    if (!testing::VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no Xvfb here";
+    testing::VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    AgentProcess agent;
+    if (!pair(agent, false))
+        GTEST_SKIP() << "needs the private keyring of scripts/with-keyring.sh";
+    agent.removeVariable("QT_QPA_PLATFORM");
+    agent.setVariable("DISPLAY", display.name());
+    auto process = agent.start({});
+    std::vector<std::string> said;
+    ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
+    testing::XWindowProbe screen(display.name());
+    ASSERT_TRUE(screen.isConnected());
+    ASSERT_TRUE(screen.waitUntilDrawn(setupTitle, 30s)) << "the setup window does not show";
+    // Real key presses through the X server, into the setup window.
+    const auto keys = [&display](const std::vector<std::string>& pressed) {
+        std::vector<std::string> arguments{"search",      "--sync", "--name", "^" + setupTitle + "$",
+                                           "windowfocus", "--sync", "key",    "--clearmodifiers"};
+        arguments.insert(arguments.end(), pressed.begin(), pressed.end());
+        ChildProcess xdotool("env", [&] {
+            std::vector<std::string> command{"DISPLAY=" + display.name(), "xdotool"};
+            command.insert(command.end(), arguments.begin(), arguments.end());
+            return command;
+        }());
+        return xdotool.wait() == 0;
+    };
+    ASSERT_TRUE(walkSetupWithKeys(*process, keys, said)) << "the walk did not reach the last step";
+    EXPECT_TRUE(screen.waitUntilGone(setupTitle, 30s)) << "the end of setup closes its window";
+    auto menu = screen.waitUntilShown(menuTitle, 30s);
+    EXPECT_TRUE(menu) << "without a tray, the menu is left on screen";
+    if (menu) {
+        EXPECT_FALSE(holds(screen.states(*menu), "_NET_WM_STATE_SKIP_TASKBAR")) << "a window of its own";
+    }
+    AgentProcess::stop(*process);
+    EXPECT_EQ(process->wait(), 0);
 }
 
 TEST_F(AgentOnDesktopsTest, OnX11ThePanelStaysOutOfTaskbarsAndATrayThatGoesLeavesTheMenuAWindow) {
@@ -423,6 +492,52 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntr
         }
         EXPECT_TRUE(menu.value("urgent", false) || menu.value("focused", false))
             << "sway did not take the activation: " << sway.tree().value_or("no tree");
+        AgentProcess::stop(*process);
+        EXPECT_EQ(process->wait(), 0);
+    }
+    // Paired with setup unfinished: walked to its end with the keys, setup leaves the menu's window on
+    // screen, where there is no tray.
+    {
+        AgentProcess agent;
+        if (!pair(agent, false))
+            GTEST_SKIP() << "needs the private keyring of scripts/with-keyring.sh";
+        auto process = startOn(agent, sway);
+        std::vector<std::string> said;
+        ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
+        const auto setup = waitForSwayWindow(sway, setupTitle);
+        ASSERT_FALSE(setup.is_null()) << sway.tree().value_or("no tree");
+        // Real key presses through sway's seat, from a virtual keyboard, into the focused window.
+        const auto keys = [&sway, &agent](const std::vector<std::string>& pressed) {
+            std::vector<std::string> command{"WAYLAND_DISPLAY=" + sway.waylandDisplay(),
+                                             "XDG_RUNTIME_DIR=" + (agent.home() / "runtime").string(),
+                                             "wtype"};
+            for (const auto& key : pressed) {
+                if (key == "shift+Tab")
+                    command.insert(command.end(), {"-M", "shift", "-k", "Tab", "-m", "shift"});
+                else
+                    command.insert(command.end(), {"-k", key});
+            }
+            return ChildProcess("env", command).wait() == 0;
+        };
+        ASSERT_TRUE(walkSetupWithKeys(*process, keys, said)) << "the walk did not reach the last step";
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        nlohmann::json menu;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::vector<nlohmann::json> windows;
+            windowsOf(nlohmann::json::parse(sway.tree().value_or("{}")), windows);
+            menu = nullptr;
+            bool setupShown = false;
+            for (const auto& window : windows) {
+                if (window.value("name", "") == menuTitle)
+                    menu = window;
+                setupShown = setupShown || window.value("name", "") == setupTitle;
+            }
+            if (!menu.is_null() && !setupShown)
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_FALSE(menu.is_null()) << "without a tray, the menu is left on screen: "
+                                     << sway.tree().value_or("no tree");
         AgentProcess::stop(*process);
         EXPECT_EQ(process->wait(), 0);
     }

@@ -27,7 +27,26 @@ Item {
         }
     }
 
+    // On the last step: where Velto is once the window closes, so that it is not lost.
+    PlainText {
+        objectName: "footerNote"
+        anchors.left: parent.left
+        anchors.leftMargin: back.visible ? back.width + 12 : 0
+        anchors.right: buttonRow.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        visible: text.length > 0
+        text: footer.buttons.note
+        horizontalAlignment: Text.AlignRight
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        font.pixelSize: 12
+        color: theme.secondary
+    }
+
     Row {
+        id: buttonRow
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10

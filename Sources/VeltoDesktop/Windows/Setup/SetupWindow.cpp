@@ -111,6 +111,8 @@ void SetupWindow::show() {
     }
     bringToFront(*window_, ShowAs::normal);
     fit();
+    if (!shownHeight_ && window_->isVisible())
+        shownHeight_ = window_->height();
 }
 
 void SetupWindow::make() {
@@ -181,6 +183,7 @@ void SetupWindow::make() {
     });
 
     window_ = window;
+    shownHeight_.reset();
     flow_ = flow;
     clock_ = clock;
     AccessibleControls::tellFocusWhenActive(*window);
@@ -197,6 +200,9 @@ void SetupWindow::make() {
     followScreen(window->screen());
     measure();
     appLog().info("the setup window opens");
+    // Where the walk is, for what a user reports of it.
+    connect(flow, &SetupFlow::stepChanged, this,
+            [flow] { appLog().info("the setup window shows " + flow->stepLabel().toLower().toStdString()); });
     if (dependencies_.pictures)
         ArtworkPrefetch::load(*dependencies_.pictures, dependencies_.flow.model.enrollments());
 }
@@ -265,7 +271,10 @@ void SetupWindow::fit() {
         return;
     auto& window = *window_;
     auto* root = window.rootObject();
-    const int wanted = root ? static_cast<int>(std::ceil(root->property("wantedHeight").toDouble())) : 0;
+    const int wanted =
+        shownHeight_ && window.isVisible()
+            ? *shownHeight_
+            : (root ? static_cast<int>(std::ceil(root->property("wantedHeight").toDouble())) : 0);
     auto* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     const auto area = screen ? screen->availableGeometry() : QRect(QPoint(), size);
     const auto frame = window.frameMargins();

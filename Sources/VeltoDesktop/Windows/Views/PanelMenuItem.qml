@@ -16,6 +16,9 @@ T.MenuItem {
     implicitHeight: 24
     hoverEnabled: true
     Accessible.name: text
+    // The arrows wrap round the menu's ends.
+    Keys.onUpPressed: (event) => { event.accepted = item.menu !== null && item.menu.wrapFrom(item, -1) }
+    Keys.onDownPressed: (event) => { event.accepted = item.menu !== null && item.menu.wrapFrom(item, 1) }
 
     contentItem: Item {
         SymbolImage {
