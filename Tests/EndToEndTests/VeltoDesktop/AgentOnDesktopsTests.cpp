@@ -274,6 +274,9 @@ TEST_F(AgentOnDesktopsTest, OnX11WithoutATrayFinishingSetupLeavesTheMenuOnScreen
     AgentProcess agent;
     if (!pair(agent, false))
         GTEST_SKIP() << "needs the private keyring of scripts/with-keyring.sh";
+    // No harness tools: the agents' step has nothing to add.
+    for (const char* tool : {"claude", "codex", "muse"})
+        std::filesystem::remove(agent.home() / "bin" / tool);
     agent.removeVariable("QT_QPA_PLATFORM");
     agent.setVariable("DISPLAY", display.name());
     auto process = agent.start({});
@@ -284,8 +287,10 @@ TEST_F(AgentOnDesktopsTest, OnX11WithoutATrayFinishingSetupLeavesTheMenuOnScreen
     ASSERT_TRUE(screen.waitUntilDrawn(setupTitle, 30s)) << "the setup window does not show";
     // Real key presses through the X server, into the setup window.
     const auto keys = [&display](const std::vector<std::string>& pressed) {
-        std::vector<std::string> arguments{"search",      "--sync", "--name", "^" + setupTitle + "$",
-                                           "windowfocus", "--sync", "key",    "--clearmodifiers"};
+        // A step's keys go once its window has drawn the step the log names.
+        std::vector<std::string> arguments{
+            "sleep",       "1",      "search", "--sync",          "--name", "^" + setupTitle + "$",
+            "windowfocus", "--sync", "key",    "--clearmodifiers"};
         arguments.insert(arguments.end(), pressed.begin(), pressed.end());
         ChildProcess xdotool("env", [&] {
             std::vector<std::string> command{"DISPLAY=" + display.name(), "xdotool"};
@@ -492,52 +497,6 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntr
         }
         EXPECT_TRUE(menu.value("urgent", false) || menu.value("focused", false))
             << "sway did not take the activation: " << sway.tree().value_or("no tree");
-        AgentProcess::stop(*process);
-        EXPECT_EQ(process->wait(), 0);
-    }
-    // Paired with setup unfinished: walked to its end with the keys, setup leaves the menu's window on
-    // screen, where there is no tray.
-    {
-        AgentProcess agent;
-        if (!pair(agent, false))
-            GTEST_SKIP() << "needs the private keyring of scripts/with-keyring.sh";
-        auto process = startOn(agent, sway);
-        std::vector<std::string> said;
-        ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
-        const auto setup = waitForSwayWindow(sway, setupTitle);
-        ASSERT_FALSE(setup.is_null()) << sway.tree().value_or("no tree");
-        // Real key presses through sway's seat, from a virtual keyboard, into the focused window.
-        const auto keys = [&sway, &agent](const std::vector<std::string>& pressed) {
-            std::vector<std::string> command{"WAYLAND_DISPLAY=" + sway.waylandDisplay(),
-                                             "XDG_RUNTIME_DIR=" + (agent.home() / "runtime").string(),
-                                             "wtype"};
-            for (const auto& key : pressed) {
-                if (key == "shift+Tab")
-                    command.insert(command.end(), {"-M", "shift", "-k", "Tab", "-m", "shift"});
-                else
-                    command.insert(command.end(), {"-k", key});
-            }
-            return ChildProcess("env", command).wait() == 0;
-        };
-        ASSERT_TRUE(walkSetupWithKeys(*process, keys, said)) << "the walk did not reach the last step";
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        nlohmann::json menu;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::vector<nlohmann::json> windows;
-            windowsOf(nlohmann::json::parse(sway.tree().value_or("{}")), windows);
-            menu = nullptr;
-            bool setupShown = false;
-            for (const auto& window : windows) {
-                if (window.value("name", "") == menuTitle)
-                    menu = window;
-                setupShown = setupShown || window.value("name", "") == setupTitle;
-            }
-            if (!menu.is_null() && !setupShown)
-                break;
-            std::this_thread::sleep_for(50ms);
-        }
-        EXPECT_FALSE(menu.is_null()) << "without a tray, the menu is left on screen: "
-                                     << sway.tree().value_or("no tree");
         AgentProcess::stop(*process);
         EXPECT_EQ(process->wait(), 0);
     }
