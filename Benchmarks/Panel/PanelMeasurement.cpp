@@ -3,11 +3,11 @@
 // time from a tray click to the panel's first frame, cold (a panel not made yet) and warm (the kept
 // panel opened again), and its resident memory open over eight organizations and after 200 open-close
 // cycles.
+#include "VeltoDesktop/Desktop/UrlOpening.hpp"
 #include "VeltoDesktop/Model/AppModel.hpp"
-#include "VeltoDesktop/Views/RemoteImageCache.hpp"
+#include "VeltoDesktop/Presentation/RemoteImageCache.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
-#include "VeltoDesktop/Views/UrlOpening.hpp"
 #include "VeltoDesktop/Windows/Views/MenuPanel.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 #include "VeltoDevice/Server/VeltoServer.hpp"

@@ -11,10 +11,10 @@
 //   - resident memory with the window open, and after it closed against before the first window
 //     opened (goal: under 25 MiB) and against after the first one closed (goal: within 5 MiB).
 // Prints one line per figure with its goal and exits with 1 when one is missed.
+#include "VeltoDesktop/Desktop/UrlOpening.hpp"
+#include "VeltoDesktop/Presentation/RemoteImageCache.hpp"
 #include "VeltoDesktop/Setup/IllustrationClock.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
-#include "VeltoDesktop/Views/RemoteImageCache.hpp"
-#include "VeltoDesktop/Views/UrlOpening.hpp"
 #include "VeltoDesktop/Windows/Setup/SetupWindow.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Views/UrlOpening.hpp"
+#include "VeltoDesktop/Desktop/UrlOpening.hpp"
 
 namespace velto::benchmarks {
 

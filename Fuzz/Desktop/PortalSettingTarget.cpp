@@ -1,4 +1,5 @@
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
+#include "VeltoDesktop/System/DesktopAppearance.hpp"
 #include "VeltoDesktop/System/SettingsPortal.hpp"
 
 #include <QDBusVariant>
@@ -57,6 +58,22 @@ void runPortalSetting(std::string_view input) {
     const double factor = setting.toDouble(&isNumber);
     require(!kde || (isNumber && std::isfinite(factor) && *kde == (factor <= 0)),
             "KDE's animations are reduced exactly when their speed factor is a finite number at most 0");
+
+    // The look: a scheme or a contrast only from a number, a font's size only within what a desktop
+    // chooses.
+    const auto scheme = DesktopAppearance::colorSchemeOf(setting);
+    require(scheme.has_value() == DesktopAppearance::higherContrastOf(setting).has_value(),
+            "the scheme and the contrast read the same numbers");
+    require(!scheme || setting.metaType() != QMetaType::fromType<QString>(), "a text is no scheme");
+    if (setting.metaType() == QMetaType::fromType<QString>()) {
+        const auto text = setting.toString();
+        for (const auto& size :
+             {DesktopAppearance::pangoFontSize(text), DesktopAppearance::qtFontSize(text)}) {
+            require(!size || (std::isfinite(size->value) && size->value >= DesktopAppearance::smallestSize &&
+                              size->value <= DesktopAppearance::largestSize),
+                    "a font's size is one a desktop would choose");
+        }
+    }
 }
 
 } // namespace velto::fuzz

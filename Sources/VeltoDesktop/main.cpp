@@ -4,6 +4,7 @@
 #include "VeltoDesktop/App/AppDelegate.hpp"
 #include "VeltoDesktop/App/DesktopRoot.hpp"
 #include "VeltoDesktop/App/SystemServices.hpp"
+#include "VeltoDesktop/Desktop/WindowActivation.hpp"
 #include "VeltoDesktop/Model/MainThreadContext.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/System/ActivationToken.hpp"
@@ -16,8 +17,6 @@
 #include "VeltoDesktop/System/StandardErrorLogSink.hpp"
 #include "VeltoDesktop/System/TerminationSignals.hpp"
 #include "VeltoDesktop/Views/ApplicationIcon.hpp"
-#include "VeltoDesktop/Views/FixedSizeWindows.hpp"
-#include "VeltoDesktop/Views/WindowActivation.hpp"
 #include "VeltoDevice/LoginItem/SystemLoginItemService.hpp"
 #include "VeltoDevice/Support/DeviceThread.hpp"
 
@@ -107,10 +106,6 @@ int main(int argc, char** argv) {
             QGuiApplication::setWindowIcon(
                 ApplicationIcon::fromDrawing(QString::fromStdString(icon->string())));
     }
-    // Qt draws its own frame on Wayland where the compositor draws none, with a maximise button.
-    FixedSizeWindows fixedSize;
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        application.installEventFilter(&fixedSize);
     if (atLogin)
         appLog().info("started at login");
     DesktopRoot root(context.executor(), services, watchdog, started.showsWindows, atLogin);

@@ -2,8 +2,8 @@
 // its argument waiting as a launch's token, and prints the window's X11 id once it is shown; with
 // "--no-window" after the id, handles the start without any window (the token is dropped) and prints 0.
 // Ends when its standard input closes.
-#include "VeltoDesktop/Views/WindowActivation.hpp"
-#include "VeltoDesktop/Views/WindowFront.hpp"
+#include "VeltoDesktop/Desktop/WindowActivation.hpp"
+#include "VeltoDesktop/Desktop/WindowFront.hpp"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>

@@ -2,6 +2,7 @@
 
 #include "VeltoDesktop/Model/EnrolledOrganization.hpp"
 #include "VeltoDesktop/Model/EnrollmentPrompt.hpp"
+#include "VeltoDesktop/Presentation/HarnessPresentation.hpp"
 #include "VeltoDesktop/Setup/AgentIntegrationRow.hpp"
 #include "VeltoDesktop/Setup/PairStage.hpp"
 #include "VeltoDesktop/Setup/PairStepTexts.hpp"
@@ -9,7 +10,6 @@
 #include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresentation.hpp"
-#include "VeltoDesktop/Views/HarnessPresentation.hpp"
 #include "VeltoDesktop/Views/OrganizationRowPresentation.hpp"
 #include "VeltoDevice/Connection/ConnectionState.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"

@@ -1,8 +1,8 @@
 // Puts the status item in the desktop's tray the way the application does: our own check for a tray
 // first, then the tray icon with its label. Prints "shown" once the icon is up, or "no tray" and
 // exits with 2; ends when its standard input closes.
-#include "VeltoDesktop/Views/SystemTrayDetection.hpp"
-#include "VeltoDesktop/Views/TrayStatusItemHost.hpp"
+#include "VeltoDesktop/Desktop/SystemTrayDetection.hpp"
+#include "VeltoDesktop/Desktop/TrayStatusItemHost.hpp"
 
 #include <QApplication>
 #include <QPixmap>

@@ -3,20 +3,22 @@
 #include "VeltoDesktop/App/AppSetupModel.hpp"
 #include "VeltoDesktop/App/PromptPlacement.hpp"
 #include "VeltoDesktop/App/SystemServices.hpp"
+#include "VeltoDesktop/Desktop/DesktopUrlOpening.hpp"
+#include "VeltoDesktop/Desktop/StatusNotifierItemHost.hpp"
+#include "VeltoDesktop/Desktop/SystemTrayDetection.hpp"
+#include "VeltoDesktop/Desktop/TrayIconInstallation.hpp"
+#include "VeltoDesktop/Desktop/TrayInk.hpp"
+#include "VeltoDesktop/Desktop/TrayStatusItemHost.hpp"
+#include "VeltoDesktop/Desktop/WindowActivation.hpp"
 #include "VeltoDesktop/Model/AppModel.hpp"
+#include "VeltoDesktop/Presentation/RemoteImageCache.hpp"
 #include "VeltoDesktop/Setup/MotionPreference.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
+#include "VeltoDesktop/System/DesktopAppearance.hpp"
 #include "VeltoDesktop/System/ProcessEnvironment.hpp"
-#include "VeltoDesktop/Views/DesktopUrlOpening.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresenter.hpp"
-#include "VeltoDesktop/Views/RemoteImageCache.hpp"
+#include "VeltoDesktop/Views/StatusIconPresentation.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
-#include "VeltoDesktop/Views/StatusNotifierItemHost.hpp"
-#include "VeltoDesktop/Views/SystemTrayDetection.hpp"
-#include "VeltoDesktop/Views/TrayIconInstallation.hpp"
-#include "VeltoDesktop/Views/TrayInk.hpp"
-#include "VeltoDesktop/Views/TrayStatusItemHost.hpp"
-#include "VeltoDesktop/Views/WindowActivation.hpp"
 #include "VeltoDevice/HTTP/BeastHTTPTransport.hpp"
 #include "VeltoDevice/LoginItem/SystemLoginItemService.hpp"
 
@@ -69,7 +71,11 @@ DesktopAppWindows::Dependencies DesktopAppWindows::system(boost::asio::any_io_ex
                                           environment = services.processEnvironment()] {
         SystemLoginItemService::openSystemSettings(device, environment);
     };
-    dependencies.installTrayIcons = [] { TrayIconInstallation::installForThisUser(); };
+    dependencies.installTrayIcons = [] {
+        TrayIconInstallation::installForThisUser(
+            StatusIconPresentation::iconNames(),
+            [artwork = BrandArtwork()](std::string_view name) { return artwork.file(name); });
+    };
     return dependencies;
 }
 
@@ -116,6 +122,8 @@ void DesktopAppWindows::attach(AppModel& model, PromptPlacement& placement) {
     QObject::connect(motion_.get(), &MotionPreference::reduceMotionChanged, motion_.get(),
                      [this] { setReduceMotion(motion_->reduceMotion()); });
     setReduceMotion(motion_->reduceMotion());
+    // Asked now, so that the first window opens in the desktop's scheme and font.
+    appearance_ = std::make_unique<DesktopAppearance>(QDBusConnection::sessionBus());
 }
 
 ModuleWindows* DesktopAppWindows::windows() {
@@ -126,6 +134,7 @@ ModuleWindows* DesktopAppWindows::windows() {
         context.prompt = prompt_.get();
         context.remote = remote_.get();
         context.motion = motion_.get();
+        context.appearance = appearance_.get();
         context.setupFlow = [this] {
             // The flow's tasks run among the model's, which outlive the window.
             SetupTaskStart start = [model = model_](std::string operation,

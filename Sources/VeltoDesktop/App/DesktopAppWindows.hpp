@@ -2,10 +2,10 @@
 
 #include "VeltoDesktop/App/AppWindows.hpp"
 #include "VeltoDesktop/App/WindowsModule.hpp"
+#include "VeltoDesktop/Desktop/SystemTrayDetection.hpp"
+#include "VeltoDesktop/Desktop/UrlOpening.hpp"
 #include "VeltoDesktop/Views/LoadingStatusPanel.hpp"
 #include "VeltoDesktop/Views/StatusItemController.hpp"
-#include "VeltoDesktop/Views/SystemTrayDetection.hpp"
-#include "VeltoDesktop/Views/UrlOpening.hpp"
 #include "VeltoDesktop/Windows/ModuleWindows.hpp"
 #include "VeltoDevice/HTTP/HTTPTransport.hpp"
 
@@ -19,6 +19,7 @@
 namespace velto {
 
 class AppSetupModel;
+class DesktopAppearance;
 class EnrollmentPromptPresenter;
 class MotionPreference;
 class RemoteImageCache;
@@ -101,6 +102,7 @@ private:
     Dependencies dependencies_;
     AppModel* model_ = nullptr;
     std::unique_ptr<MotionPreference> motion_;
+    std::unique_ptr<DesktopAppearance> appearance_;
     std::unique_ptr<RemoteImageCache> remote_;
     std::unique_ptr<StatusMenuPresenter> menu_;
     std::unique_ptr<EnrollmentPromptPresenter> prompt_;

@@ -2,10 +2,10 @@
 
 #include "VeltoDesktop/App/AppDelegate.hpp"
 #include "VeltoDesktop/App/DesktopAppWindows.hpp"
+#include "VeltoDesktop/Desktop/WindowActivation.hpp"
 #include "VeltoDesktop/System/ShutdownWatchdog.hpp"
 #include "VeltoDesktop/System/SingleInstance.hpp"
 #include "VeltoDesktop/System/TerminationSignals.hpp"
-#include "VeltoDesktop/Views/WindowActivation.hpp"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "VeltoDesktop/Setup/AgentIntegrationRow.hpp"
 
+#include "VeltoDesktop/Presentation/HarnessPresentation.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/HarnessPresentation.hpp"
 
 namespace velto {
 

@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Setup/ArtworkPrefetch.hpp"
 
-#include "VeltoDesktop/Views/RemoteImageCache.hpp"
+#include "VeltoDesktop/Presentation/RemoteImageCache.hpp"
 
 namespace velto {
 

@@ -1,9 +1,9 @@
 #include "VeltoDesktop/Setup/FirstEnrollment.hpp"
 
+#include "VeltoDesktop/Presentation/Monogram.hpp"
+#include "VeltoDesktop/Presentation/ProfileBadge.hpp"
 #include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/Monogram.hpp"
-#include "VeltoDesktop/Views/ProfileBadge.hpp"
 
 namespace velto {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "VeltoDesktop/Presentation/ConfirmationHold.hpp"
 #include "VeltoDesktop/Setup/PairStage.hpp"
 #include "VeltoDesktop/Setup/SetupTaskStart.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/ConfirmationHold.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentLink.hpp"
 
 #include <boost/url/url.hpp>

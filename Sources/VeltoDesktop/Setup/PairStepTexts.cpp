@@ -1,9 +1,9 @@
 #include "VeltoDesktop/Setup/PairStepTexts.hpp"
 
+#include "VeltoDesktop/Presentation/ShownNames.hpp"
 #include "VeltoDesktop/Setup/SetupNames.hpp"
 #include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/ShownNames.hpp"
 
 namespace velto {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "VeltoDesktop/Presentation/Tint.hpp"
 #include "VeltoDesktop/Setup/PairStage.hpp"
-#include "VeltoDesktop/Views/Tint.hpp"
 
 #include <QPointF>
 #include <QSizeF>

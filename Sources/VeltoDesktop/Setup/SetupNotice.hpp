@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Views/Tint.hpp"
+#include "VeltoDesktop/Presentation/Tint.hpp"
 #include "VeltoDevice/LoginItem/LoginItemAnswer.hpp"
 
 #include <QString>

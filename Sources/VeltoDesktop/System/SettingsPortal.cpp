@@ -15,9 +15,11 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 } // namespace
 
 SettingsPortal::SettingsPortal(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+    // The whole message: Qt 6.4 refuses to join a signal to a slot that takes a QDBusVariant, and the
+    // signal would never be heard.
     if (bus_.isConnected())
         bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                     SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                     SLOT(portalSettingChanged(QDBusMessage)));
 }
 
 void SettingsPortal::read(const QString& group, const QString& key) {
@@ -45,9 +47,11 @@ QVariant SettingsPortal::unwrapped(QVariant value) {
     return value;
 }
 
-void SettingsPortal::portalSettingChanged(const QString& group, const QString& key,
-                                          const QDBusVariant& value) {
-    Q_EMIT settingChanged(group, key, unwrapped(value.variant()));
+void SettingsPortal::portalSettingChanged(const QDBusMessage& message) {
+    const auto arguments = message.arguments();
+    if (message.signature() != QLatin1String("ssv") || arguments.size() != 3)
+        return;
+    Q_EMIT settingChanged(arguments[0].toString(), arguments[1].toString(), unwrapped(arguments[2]));
 }
 
 } // namespace velto

@@ -11,6 +11,12 @@ double linear(double channel) {
     return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
+/// The colour as it is drawn: eight bits a channel. A colour that meets a ratio before rounding may
+/// miss it after.
+QColor drawn(const QColor& color) {
+    return QColor::fromRgba(color.rgba());
+}
+
 } // namespace
 
 double ColorContrast::luminance(const QColor& color) {
@@ -45,11 +51,11 @@ QColor ColorContrast::readable(const QColor& color, const QColor& background, do
     for (int step = 1; step <= 100; ++step) {
         const float moved = darken ? lightness * (1.0f - static_cast<float>(step) / 100.0f)
                                    : lightness + (1.0f - lightness) * static_cast<float>(step) / 100.0f;
-        candidate = QColor::fromHslF(hue, saturation, std::clamp(moved, 0.0f, 1.0f), alpha);
+        candidate = drawn(QColor::fromHslF(hue, saturation, std::clamp(moved, 0.0f, 1.0f), alpha));
         if (against(candidate, background) >= minimum)
             break;
     }
-    return candidate.toRgb();
+    return candidate;
 }
 
 QColor ColorContrast::distinct(const QColor& color, const QList<QColor>& backgrounds, double minimum) {
@@ -69,7 +75,7 @@ QColor ColorContrast::distinct(const QColor& color, const QList<QColor>& backgro
     float bestDistance = 2.0f;
     for (int step = 0; step <= 100; ++step) {
         const float tried = static_cast<float>(step) / 100.0f;
-        const auto candidate = QColor::fromHslF(hue, saturation, tried, alpha).toRgb();
+        const auto candidate = drawn(QColor::fromHslF(hue, saturation, tried, alpha));
         const double reached = least(candidate);
         const float distance = std::abs(tried - lightness);
         const bool meets = reached >= minimum;
@@ -85,12 +91,13 @@ QColor ColorContrast::distinct(const QColor& color, const QList<QColor>& backgro
 }
 
 QColor ColorContrast::readableAlpha(QColor ink, const QColor& background, double alpha, double minimum) {
+    ink = drawn(ink);
     for (double a = alpha; a < 1.0; a += 0.01) {
-        ink.setAlphaF(static_cast<float>(a));
+        ink.setAlpha(static_cast<int>(std::lround(a * 255)));
         if (against(ink, background) >= minimum)
             return ink;
     }
-    ink.setAlphaF(1.0f);
+    ink.setAlpha(255);
     return ink;
 }
 

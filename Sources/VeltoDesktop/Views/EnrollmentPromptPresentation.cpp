@@ -1,8 +1,8 @@
 #include "VeltoDesktop/Views/EnrollmentPromptPresentation.hpp"
 
+#include "VeltoDesktop/Presentation/ShownNames.hpp"
 #include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/ShownNames.hpp"
 
 namespace velto {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VeltoDesktop/Model/EnrollmentPrompt.hpp"
-#include "VeltoDesktop/Views/ServerAuthority.hpp"
+#include "VeltoDesktop/Presentation/ServerAuthority.hpp"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "VeltoDesktop/Presentation/ConfirmationHold.hpp"
+#include "VeltoDesktop/Support/SingleShotTimer.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/ConfirmationHold.hpp"
 #include "VeltoDesktop/Views/EnrollmentPromptPresentation.hpp"
-#include "VeltoDesktop/Views/SingleShotTimer.hpp"
 
 #include <QObject>
 #include <QPointer>

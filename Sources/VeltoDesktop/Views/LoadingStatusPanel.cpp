@@ -1,6 +1,6 @@
 #include "VeltoDesktop/Views/LoadingStatusPanel.hpp"
 
-#include "VeltoDesktop/Views/WindowActivation.hpp"
+#include "VeltoDesktop/Desktop/WindowActivation.hpp"
 
 namespace velto {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "VeltoDesktop/Desktop/UrlOpening.hpp"
 #include "VeltoDesktop/Model/EnrolledOrganization.hpp"
 #include "VeltoDesktop/Views/OrganizationRows.hpp"
-#include "VeltoDesktop/Views/UrlOpening.hpp"
 #include "VeltoDevice/Scopes/DeviceScope.hpp"
 
 #include <QObject>
@@ -30,7 +30,7 @@ class OrganizationListPresenter final : public QObject {
     Q_PROPERTY(QVariantMap confirmation READ confirmation NOTIFY confirmationChanged)
 
 public:
-    /// The most the rows take before they scroll.
+    /// The most the rows take before they scroll, at the views' own text size.
     static constexpr double maximumRowsHeight = 154;
 
     OrganizationListPresenter(AppModel& model, std::shared_ptr<UrlOpening> urls, QObject* parent = nullptr);
@@ -40,9 +40,11 @@ public:
     QString problem() const;
     QVariantMap confirmation() const;
 
-    /// The scroll view's height for the rows' measured height.
-    Q_INVOKABLE double scrollHeight(double rowsHeight) const {
-        return rowsHeight > maximumRowsHeight ? maximumRowsHeight : rowsHeight;
+    /// The scroll view's height for the rows' measured height; `room` is how much larger the texts are
+    /// drawn (TextSizes), so that as many rows show before they scroll.
+    Q_INVOKABLE double scrollHeight(double rowsHeight, double room = 1) const {
+        const double most = maximumRowsHeight * (room > 1 ? room : 1);
+        return rowsHeight > most ? most : rowsHeight;
     }
 
     /// "Open in Velto": closes the menu, then opens the organization's server.

@@ -1,8 +1,8 @@
 #include "VeltoDesktop/Views/OrganizationRowPresentation.hpp"
 
+#include "VeltoDesktop/Presentation/Monogram.hpp"
 #include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/Monogram.hpp"
 
 namespace velto {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Views/RemoteImageCache.hpp"
+#include "VeltoDesktop/Presentation/RemoteImageCache.hpp"
 
 #include <QImage>
 #include <QObject>

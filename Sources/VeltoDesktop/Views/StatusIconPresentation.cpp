@@ -81,6 +81,13 @@ const std::vector<StatusIconPresentation::State>& StatusIconPresentation::states
     return all;
 }
 
+std::set<std::string> StatusIconPresentation::iconNames() {
+    std::set<std::string> names;
+    for (auto state : states())
+        names.insert(drawing(state));
+    return names;
+}
+
 StatusIconPresentation::StatusIconPresentation(State state)
     : label(UserTexts::statusIconLabel(text(state)).toStdString()), iconName(drawing(state)),
       needsAttention(state == State::needsAttention) {}

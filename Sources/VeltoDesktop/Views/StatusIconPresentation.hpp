@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct StatusIconPresentation {
     static State state(const std::vector<ConnectionState>& connections, bool isPaused);
     /// Every state, for the icons that are installed.
     static const std::vector<State>& states();
+    /// Every state's `iconName`, the theme's icons that are installed (retrying is drawn as connecting).
+    static std::set<std::string> iconNames();
 
     std::string label;
     /// The themed icon, and the drawing of our own that it is made of.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "VeltoDesktop/Desktop/StatusItemHost.hpp"
 #include "VeltoDesktop/Views/BrandArtwork.hpp"
 #include "VeltoDesktop/Views/StatusIconPresentation.hpp"
-#include "VeltoDesktop/Views/StatusItemHost.hpp"
 #include "VeltoDesktop/Views/StatusPanel.hpp"
 #include "VeltoDevice/Connection/OverallConnection.hpp"
 

@@ -1,10 +1,10 @@
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
 
 #include "VeltoDesktop/Model/AppModel.hpp"
+#include "VeltoDesktop/Presentation/HarnessPresentation.hpp"
+#include "VeltoDesktop/Presentation/ProfileBadge.hpp"
 #include "VeltoDesktop/Support/DisplayText.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/HarnessPresentation.hpp"
-#include "VeltoDesktop/Views/ProfileBadge.hpp"
 #include "VeltoDesktop/Views/ReportingUrlOpening.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresentation.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "VeltoDesktop/Desktop/UrlOpening.hpp"
 #include "VeltoDesktop/Views/OrganizationListPresenter.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresentation.hpp"
-#include "VeltoDesktop/Views/UrlOpening.hpp"
 #include "VeltoDevice/Enrollment/HarnessKind.hpp"
 
 #include <QObject>

@@ -6,6 +6,7 @@
 
 namespace velto {
 
+class DesktopAppearance;
 class EnrollmentPromptPresenter;
 class MotionPreference;
 class PhotosModel;
@@ -26,6 +27,8 @@ public:
         EnrollmentPromptPresenter* prompt = nullptr;
         RemoteImageCache* remote = nullptr;
         MotionPreference* motion = nullptr;
+        /// What the desktop's settings say of the windows' look; none leaves Qt's palette and font alone.
+        DesktopAppearance* appearance = nullptr;
         /// The setup's flow, asked at the setup window's first show.
         std::function<SetupFlow::Dependencies()> setupFlow;
         /// Called each time the setup window closes.

@@ -9,7 +9,8 @@
 namespace velto {
 
 QuickModuleWindows::QuickModuleWindows(Context context) : context_(std::move(context)) {
-    views_ = std::make_unique<ViewEngine>(context_.photos, *context_.remote);
+    views_ =
+        std::make_unique<ViewEngine>(context_.photos, *context_.remote, BrandArtwork(), context_.appearance);
     panel_ = std::make_unique<MenuPanel>(*views_, *context_.menu, MenuPanel::system());
     enrollmentWindow_ = std::make_unique<EnrollmentWindow>(*context_.prompt, *views_);
 }
@@ -35,9 +36,15 @@ void QuickModuleWindows::showSetup() {
         std::function<QQmlEngine&()> makeEngine = [views = views_.get()]() -> QQmlEngine& {
             return views->engine();
         };
-        setupWindow_ = std::make_unique<SetupWindow>(SetupWindow::Dependencies{
-            context_.setupFlow(), SetupWindow::Engine(std::move(makeEngine)), context_.remote,
-            context_.motion, &IllustrationClock::systemNow, &views_->sceneGraph()});
+        setupWindow_ = std::make_unique<SetupWindow>(
+            SetupWindow::Dependencies{context_.setupFlow(),
+                                      SetupWindow::Engine(std::move(makeEngine)),
+                                      context_.remote,
+                                      context_.motion,
+                                      &IllustrationClock::systemNow,
+                                      &views_->sceneGraph(),
+                                      {},
+                                      &views_->textSizes()});
         QObject::connect(setupWindow_.get(), &SetupWindow::closed, setupWindow_.get(),
                          [closed = context_.setupClosed] {
                              if (closed)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltoDesktop/Views/SingleShotTimer.hpp"
+#include "VeltoDesktop/Support/SingleShotTimer.hpp"
 
 #include <chrono>
 #include <functional>

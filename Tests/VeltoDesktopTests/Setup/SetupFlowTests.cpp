@@ -1,7 +1,7 @@
 // The setup flow over a fake model: its steps, moves, the choices that move it on, the busy guard,
 // finishing, the control each screen opens with, and the one log line of a task that fails.
+#include "VeltoDesktop/Presentation/Tint.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
-#include "VeltoDesktop/Views/Tint.hpp"
 
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>

@@ -1,13 +1,9 @@
-// What every window of the application carries: the application's icon, and a fixed size kept.
+// What every window of the application carries: the application's icon.
 #include "VeltoDesktop/Views/ApplicationIcon.hpp"
-#include "VeltoDesktop/Views/FixedSizeWindows.hpp"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QTest>
-#include <QWindow>
 #include <filesystem>
 
 namespace velto {
@@ -32,28 +28,6 @@ TEST(ApplicationIconTest, TheDrawingIsOfferedAtEveryWindowSizeAndDrawnWhenAsked)
     EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0) << "rounded corners stay clear";
 
     EXPECT_TRUE(ApplicationIcon::fromDrawing(QStringLiteral("/nowhere/velto.svg")).isNull());
-}
-
-TEST(FixedSizeWindowsTest, AFixedSizeWindowThatIsMaximisedGoesBackToNormal) {
-    FixedSizeWindows fixed;
-    qApp->installEventFilter(&fixed);
-    QWindow window;
-    window.setMinimumSize(QSize(300, 200));
-    window.setMaximumSize(QSize(300, 200));
-    window.resize(300, 200);
-    window.show();
-    window.setWindowStates(Qt::WindowMaximized);
-    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.windowStates() == Qt::WindowNoState; }));
-
-    // A window that may grow keeps its maximised state.
-    QWindow growing;
-    growing.resize(300, 200);
-    growing.show();
-    growing.setWindowStates(Qt::WindowMaximized);
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(growing.windowStates(), Qt::WindowMaximized);
-    qApp->removeEventFilter(&fixed);
 }
 
 } // namespace

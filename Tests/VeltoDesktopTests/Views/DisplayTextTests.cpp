@@ -1,6 +1,6 @@
+#include "VeltoDesktop/Presentation/Monogram.hpp"
 #include "VeltoDesktop/Support/CharacterBreaks.hpp"
 #include "VeltoDesktop/Support/DisplayText.hpp"
-#include "VeltoDesktop/Views/Monogram.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "VeltoDesktop/Views/HarnessPresentation.hpp"
-#include "VeltoDesktop/Views/ProfileBadge.hpp"
+#include "VeltoDesktop/Presentation/HarnessPresentation.hpp"
+#include "VeltoDesktop/Presentation/ProfileBadge.hpp"
 #include "VeltoDesktop/Views/StatusIconPresentation.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresentation.hpp"
 

@@ -42,25 +42,50 @@ TEST(ColorContrastTest, RatiosMatchTheGuidelinesFigures) {
 }
 
 // Every colour the views draw text in, over what it is drawn on, and every state of a control, on
-// light and dark desktops and on one whose highlight is pale.
-TEST(ColorContrastTest, EveryTextOfThePaletteReadsAtFourAndAHalfAndEveryStateAtThree) {
+// light and dark desktops, on one whose highlight is pale, in a scheme the desktop's palette is not of,
+// and with more contrast.
+TEST(ColorContrastTest, EveryTextOfThePaletteReadsAtFiveAndEveryStateAtThree) {
     struct Case {
         const char* what;
         QPalette palette;
+        ViewPalette::Wish wish;
     };
+    const auto light = desktop(QColor(0xef, 0xef, 0xef), Qt::black, QColor(0x30, 0x8c, 0xc6), Qt::white);
+    const auto dark =
+        desktop(QColor(0x1f, 0x1f, 0x1f), QColor(0xe6, 0xe6, 0xe6), QColor(0x3d, 0xae, 0xe9), Qt::white);
     const Case cases[] = {
-        {"the application's palette", QGuiApplication::palette()},
-        {"a light desktop",
-         desktop(QColor(0xef, 0xef, 0xef), Qt::black, QColor(0x30, 0x8c, 0xc6), Qt::white)},
-        {"a dark desktop",
-         desktop(QColor(0x1f, 0x1f, 0x1f), QColor(0xe6, 0xe6, 0xe6), QColor(0x3d, 0xae, 0xe9), Qt::white)},
+        {"the application's palette", QGuiApplication::palette(), {}},
+        {"a light desktop", light, {}},
+        {"a dark desktop", dark, {}},
         {"a pale highlight",
-         desktop(Qt::white, QColor(0x33, 0x33, 0x33), QColor(0xa8, 0xd1, 0xff), Qt::black)},
-        {"a grey window", desktop(QColor(0x80, 0x80, 0x80), Qt::white, QColor(0x30, 0x8c, 0xc6), Qt::white)},
+         desktop(Qt::white, QColor(0x33, 0x33, 0x33), QColor(0xa8, 0xd1, 0xff), Qt::black),
+         {}},
+        {"a grey window",
+         desktop(QColor(0x80, 0x80, 0x80), Qt::white, QColor(0x30, 0x8c, 0xc6), Qt::white),
+         {}},
+        {"a dark scheme over a light palette", light, {true, false}},
+        {"a light scheme over a dark palette", dark, {false, false}},
+        {"more contrast", light, {std::nullopt, true}},
+        {"more contrast over a dark palette", dark, {std::nullopt, true}},
+        {"more contrast, a pale highlight",
+         desktop(Qt::white, QColor(0x33, 0x33, 0x33), QColor(0xa8, 0xd1, 0xff), Qt::black),
+         {std::nullopt, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ViewPalette theme(c.palette);
+        ViewPalette theme(c.palette, c.wish);
+        const double text = c.wish.highContrast ? ViewPalette::highContrastText : ViewPalette::textContrast;
+        const double symbol = c.wish.highContrast ? ViewPalette::highContrastSymbol : ColorContrast::symbol;
+        EXPECT_EQ(theme.isHighContrast(), c.wish.highContrast);
+        if (c.wish.dark) {
+            EXPECT_EQ(ColorContrast::luminance(theme.window()) < 0.18, *c.wish.dark)
+                << "the scheme asked for";
+        }
+        if (c.wish.highContrast) {
+            EXPECT_TRUE(theme.window() == QColor(Qt::white) || theme.window() == QColor(Qt::black));
+            EXPECT_GE(ColorContrast::against(theme.hairline(), theme.window()), symbol) << "borders show";
+            EXPECT_EQ(theme.surfaceOpacity(), 1.0) << "no surface is see-through";
+        }
         const struct {
             const char* role;
             QColor text;
@@ -77,7 +102,7 @@ TEST(ColorContrastTest, EveryTextOfThePaletteReadsAtFourAndAHalfAndEveryStateAtT
             {"a destructive button", Qt::white, theme.redFill()},
         };
         for (const auto& t : texts)
-            EXPECT_GE(ColorContrast::against(t.text, t.on), ColorContrast::text) << t.role;
+            EXPECT_GE(ColorContrast::against(t.text, t.on), text) << t.role;
 
         // Each state of a control, against what it sits on: what tells the state apart reads at 3:1.
         const struct {
@@ -94,12 +119,20 @@ TEST(ColorContrastTest, EveryTextOfThePaletteReadsAtFourAndAHalfAndEveryStateAtT
             {"a disabled button's title", theme.tertiary(), theme.window()},
             {"a disabled menu entry's title", theme.tertiary(), theme.window()},
             {"a plain control's focus ring", theme.accent(), theme.window()},
-            {"a blue button's focus ring on the button", theme.focusRingOnFill(), theme.accentFill()},
-            {"a red button's focus ring on the button", theme.focusRingOnFill(), theme.redFill()},
-            {"a filled button's focus ring on the window", theme.focusRingOnFill(), theme.window()},
         };
         for (const auto& s : states)
-            EXPECT_GE(ColorContrast::against(s.ink, s.on), ColorContrast::symbol) << s.state;
+            EXPECT_GE(ColorContrast::against(s.ink, s.on), symbol) << s.state;
+        // A filled button rings in a colour of its own; with more contrast, in its title's ink, which
+        // the texts above measure on its fill.
+        if (!c.wish.highContrast) {
+            EXPECT_GE(ColorContrast::against(theme.focusRingOnFill(), theme.accentFill()), symbol);
+            EXPECT_GE(ColorContrast::against(theme.focusRingOnFill(), theme.redFill()), symbol);
+            EXPECT_GE(ColorContrast::against(theme.focusRingOnFill(), theme.window()), symbol);
+        }
+        // A veil under the pointer moves the window away from the ink, never towards it.
+        const auto veiled = ColorContrast::over(theme.hover(), theme.window());
+        EXPECT_GE(ColorContrast::ratio(theme.ink(), veiled) + 0.001,
+                  ColorContrast::ratio(theme.ink(), theme.window()));
         EXPECT_LT(theme.tertiary().alphaF(), theme.secondary().alphaF() + 0.001f)
             << "tertiary stays the softer step";
         EXPECT_NE(theme.orange().rgb(), theme.red().rgb());

@@ -1,37 +1,14 @@
-#include "VeltoDevice/CommandLineTool/CommandLineLinks.hpp"
-#include "VeltoDevice/LoginItem/LoginItemService.hpp"
-
 #include <boost/url/parse.hpp>
 
 #include "Goldens.hpp"
 #include "PanelFixture.hpp"
+#include "PanelStates.hpp"
 #include "PromptFixture.hpp"
 #include "ReadableText.hpp"
 #include "ShownProposal.hpp"
 
 namespace velto::testing {
 namespace {
-
-/// A login item that is on.
-class OpenAtLogin final : public LoginItemService {
-public:
-    LoginItemState state() const override { return LoginItemState::on; }
-    void registerItem() override {}
-    void unregisterItem() override {}
-};
-
-/// Another program sits where the velto command's link goes.
-class TakenLink final : public CommandLineLinks {
-public:
-    bool hasEntry(const std::filesystem::path&) const override { return true; }
-    std::optional<std::filesystem::path> destination(const std::filesystem::path&) const override {
-        return std::nullopt;
-    }
-    void link(const std::filesystem::path&, const std::filesystem::path&) override {}
-    boost::asio::awaitable<void> linkAsAdministrator(std::filesystem::path, std::filesystem::path) override {
-        co_return;
-    }
-};
 
 /// One grab per state of the panel and the prompt, over the window's opaque colour, in the pinned
 /// font, checked against the goldens.

@@ -37,6 +37,7 @@ protected:
         SetupWindow::Dependencies dependencies{model.flowDependencies(*pageOpener, loop.mainExecutor()),
                                                &views->engine(), &remote, nullptr, [this] { return time; }};
         dependencies.screen = [this] { return screenNamed(screenName); };
+        dependencies.textSizes = &views->textSizes();
         // The wait before a link can be confirmed runs out by hand.
         dependencies.flow.holdTimer = [this] { return std::make_unique<ManualSingleShotTimer>(hold); };
         window = std::make_unique<SetupWindow>(std::move(dependencies));
@@ -106,8 +107,12 @@ protected:
         const auto wanted = view->rootObject()->property("wantedHeight").toDouble();
         const auto area = view->screen()->availableGeometry();
         const auto frame = view->frameMargins();
-        return view->height() == SetupWindowGeometry::heightFor(static_cast<int>(std::ceil(wanted)),
-                                                                area.height() - frame.top() - frame.bottom());
+        const auto wantedWidth = view->rootObject()->property("wantedWidth").toDouble();
+        return view->height() ==
+                   SetupWindowGeometry::heightFor(static_cast<int>(std::ceil(wanted)),
+                                                  area.height() - frame.top() - frame.bottom()) &&
+               view->width() == SetupWindowGeometry::widthFor(static_cast<int>(std::ceil(wantedWidth)),
+                                                              area.width() - frame.left() - frame.right());
     }
     /// A real click at the item's centre, then settles.
     void click(QQuickItem* target) {

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "ApplicationLook.hpp"
+#include "ReadableText.hpp"
 #include "SetupWindowFixture.hpp"
 
 namespace velto::testing {
@@ -96,19 +98,41 @@ protected:
         scroller->setProperty("contentY", 0);
         settle();
     }
+
+    /// Every step shown at the window's one height, whole on the area or scrolled where it must be.
+    void expectEveryStepFits(int wantedWidth) {
+        auto& view = shown();
+        settle();
+        ASSERT_EQ(view.screen()->name(), screenName);
+        const auto area = view.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(view.frameGeometry()))
+            << "frame " << view.frameGeometry().x() << "," << view.frameGeometry().y() << " "
+            << view.frameGeometry().width() << "x" << view.frameGeometry().height() << " on " << area.width()
+            << "x" << area.height();
+        const auto frame = view.frameMargins();
+        EXPECT_EQ(view.width(), std::min(wantedWidth, area.width() - frame.left() - frame.right()));
+        everyStepAtOneHeight(view, area);
+    }
+    void everyStepAtOneHeight(QQuickView& view, const QRect& area);
 };
 
 TEST_P(SetupWindowScaleTest, FitsTheScreensAvailableAreaAtOneHeightAndEachStepScrollsWhereItMust) {
-    auto& view = shown();
-    settle();
-    ASSERT_EQ(view.screen()->name(), screenName);
-    const auto area = view.screen()->availableGeometry();
-    EXPECT_TRUE(area.contains(view.frameGeometry()))
-        << "frame " << view.frameGeometry().x() << "," << view.frameGeometry().y() << " "
-        << view.frameGeometry().width() << "x" << view.frameGeometry().height() << " on " << area.width()
-        << "x" << area.height();
+    expectEveryStepFits(800);
+}
+
+// At twice the font every text is twice its size, the window as wide as the step's wider column wants
+// (as far as the area goes), and every step still whole on the area or scrolled.
+TEST_P(SetupWindowScaleTest, ALargerFontGrowsTheTextsAndTheWindowWithinTheArea) {
+    ApplicationFont larger(19.5);
+    expectEveryStepFits(94 + 660 + 376);
+    expectReadableText(window->window()->contentItem(), "at twice the font");
+    auto* title = item("stepTitle");
+    ASSERT_TRUE(title);
+    EXPECT_GE(laidOutTextSize(*title) + 0.01, 36) << "a title shrinks to its floor at most, twice 18";
+}
+
+void SetupWindowScaleTest::everyStepAtOneHeight(QQuickView& view, const QRect& area) {
     const auto frame = view.frameMargins();
-    EXPECT_EQ(view.width(), std::min(800, area.width() - frame.left() - frame.right()));
     const int height = view.height();
     const auto wanted = static_cast<int>(std::ceil(view.rootObject()->property("wantedHeight").toDouble()));
     EXPECT_EQ(height, std::min(wanted, area.height() - frame.top() - frame.bottom()))

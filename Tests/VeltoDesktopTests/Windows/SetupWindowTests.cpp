@@ -1,7 +1,7 @@
 // The setup window over a fake model, with real clicks under the offscreen platform.
+#include "VeltoDesktop/Desktop/DesktopUrlOpening.hpp"
+#include "VeltoDesktop/Presentation/Tint.hpp"
 #include "VeltoDesktop/Views/ColorContrast.hpp"
-#include "VeltoDesktop/Views/DesktopUrlOpening.hpp"
-#include "VeltoDesktop/Views/Tint.hpp"
 #include "VeltoDesktop/Windows/Setup/SetupWindowGeometry.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
 #include "VeltoDevice/Server/VeltoServer.hpp"
@@ -106,27 +106,59 @@ TEST(SetupWindowGeometryTest, KeepsTheWholeFrameInsideTheAvailableArea) {
     const QRect doubled(0, 14, 960, 526);
     struct Row {
         const char* what;
-        int wanted;
+        QSize wanted;
         QRect available;
         QMargins frame;
         std::optional<QPoint> placed;
         QRect geometry;
     };
     const Row rows[] = {
-        {"fits: centred with its frame", 700, fullHd, titled, std::nullopt, QRect(560, 203, 800, 700)},
-        {"without a frame", 700, fullHd, {}, std::nullopt, QRect(560, 190, 800, 700)},
-        {"too tall at a scale of 2: as tall as the area less the frame, title bar at its top", 900, doubled,
-         titled, std::nullopt, QRect(80, 44, 800, 492)},
-        {"the least height is no reason to leave the area", 300, QRect(0, 0, 1024, 500), titled, std::nullopt,
-         QRect(112, 30, 800, 466)},
-        {"a shown window stays where it is", 700, fullHd, titled, QPoint(100, 100),
-         QRect(100, 100, 800, 700)},
-        {"one whose title bar went under the panel comes down", 700, doubled, titled, QPoint(80, 0),
+        {"fits: centred with its frame", {800, 700}, fullHd, titled, std::nullopt, QRect(560, 203, 800, 700)},
+        {"without a frame", {800, 700}, fullHd, {}, std::nullopt, QRect(560, 190, 800, 700)},
+        {"too tall at a scale of 2: as tall as the area less the frame, title bar at its top",
+         {800, 900},
+         doubled,
+         titled,
+         std::nullopt,
          QRect(80, 44, 800, 492)},
-        {"one off the bottom right comes back", 600, fullHd, titled, QPoint(1500, 900),
+        {"the least height is no reason to leave the area",
+         {800, 300},
+         QRect(0, 0, 1024, 500),
+         titled,
+         std::nullopt,
+         QRect(112, 30, 800, 466)},
+        {"a shown window stays where it is",
+         {800, 700},
+         fullHd,
+         titled,
+         QPoint(100, 100),
+         QRect(100, 100, 800, 700)},
+        {"one whose title bar went under the panel comes down",
+         {800, 700},
+         doubled,
+         titled,
+         QPoint(80, 0),
+         QRect(80, 44, 800, 492)},
+        {"one off the bottom right comes back",
+         {800, 600},
+         fullHd,
+         titled,
+         QPoint(1500, 900),
          QRect(1116, 476, 800, 600)},
-        {"a narrow area: narrower too", 600, QRect(0, 0, 683, 384), titled, std::nullopt,
+        {"a narrow area: narrower too",
+         {800, 600},
+         QRect(0, 0, 683, 384),
+         titled,
+         std::nullopt,
          QRect(4, 30, 675, 350)},
+        {"no narrower than 800", {500, 600}, fullHd, titled, std::nullopt, QRect(560, 253, 800, 600)},
+        {"wider for a larger font", {1100, 700}, fullHd, titled, std::nullopt, QRect(410, 203, 1100, 700)},
+        {"wider, as far as the area goes",
+         {1100, 700},
+         doubled,
+         titled,
+         std::nullopt,
+         QRect(4, 44, 952, 492)},
     };
     for (const auto& row : rows) {
         const auto geometry = SetupWindowGeometry::fit(row.wanted, row.available, row.frame, row.placed);

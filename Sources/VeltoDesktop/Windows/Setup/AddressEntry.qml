@@ -13,7 +13,7 @@ Column {
     GlassSurface {
         id: addressBox
         width: parent.width
-        height: 46
+        height: Math.max(46, addressField.implicitHeight + 28)
         cornerRadius: 16
 
         Row {
@@ -29,12 +29,13 @@ Column {
                 color: theme.secondary
             }
             SetupTextField {
+                id: addressField
                 objectName: "addressField"
                 frame: addressBox
                 frameRadius: addressBox.cornerRadius
                 width: parent.width - 24
                 height: parent.height
-                font.pixelSize: 15
+                font.pixelSize: textSizes.large
                 placeholderText: userTexts.serverPlaceholder
                 example: userTexts.serverExample
                 accessibleName: userTexts.veltoAddress
@@ -53,7 +54,7 @@ Column {
         width: parent.width
         visible: entry.pair.addressError.length > 0
         text: entry.pair.addressError
-        font.pixelSize: 11
+        font.pixelSize: textSizes.caption
         color: theme.red
         wrapMode: Text.Wrap
     }
@@ -65,7 +66,7 @@ Column {
         PlainText {
             width: parent.width
             text: userTexts.noBrowser
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: theme.secondary
             wrapMode: Text.Wrap
         }
@@ -73,14 +74,14 @@ Column {
         // separators, inside a part only when the part is longer than a line.
         BoundedScroll {
             width: parent.width
-            maximumHeight: 37
+            maximumHeight: Math.round(37 * textSizes.caption / 11)
             SelectableText {
                 objectName: "unopenedPage"
                 reachable: true
                 width: parent.width
                 text: entry.pair.unopenedPage
                 font.family: "monospace"
-                font.pixelSize: 11
+                font.pixelSize: textSizes.caption
                 wrapMode: TextEdit.Wrap
             }
         }
@@ -88,7 +89,7 @@ Column {
 
     GlassButton {
         objectName: "signInAndPair"
-        implicitHeight: 32
+        least: 32
         text: userTexts.signInAndPair
         symbol: "arrow-up-forward-app"
         isProminent: true

@@ -58,7 +58,7 @@ GlassSurface {
             width: parent.width
             text: agentRow.row.isInstalled ? (agentRow.row.caption || "")
                                            : (agentRow.row.disabledReason || agentRow.row.caption || "")
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: agentRow.row.isInstalled ? theme.secondary : theme.tertiary
             wrapMode: Text.Wrap
             maximumLineCount: 3
@@ -89,7 +89,7 @@ GlassSurface {
         width: parent.width - 24
         visible: (agentRow.row.failure || "").length > 0
         text: agentRow.row.failure || ""
-        font.pixelSize: 11
+        font.pixelSize: textSizes.caption
         color: theme.red
         wrapMode: Text.Wrap
     }

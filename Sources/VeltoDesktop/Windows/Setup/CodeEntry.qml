@@ -42,7 +42,7 @@ Column {
                 GlassSurface {
                     id: codeBox
                     width: parent.width - pairButton.width - parent.spacing
-                    height: 36
+                    height: Math.max(36, code.implicitHeight + 20)
                     cornerRadius: 12
                     SetupTextField {
                         id: code
@@ -67,7 +67,7 @@ Column {
                     id: pairButton
                     objectName: "pairCode"
                     anchors.verticalCenter: parent.verticalCenter
-                    implicitHeight: 28
+                    least: 28
                     text: userTexts.pair
                     enabled: entry.pair.code.length > 0
                     // The code's error, heard where the press was made.
@@ -79,7 +79,7 @@ Column {
                 width: parent.width
                 visible: entry.pair.codeError.length > 0
                 text: entry.pair.codeError
-                font.pixelSize: 11
+                font.pixelSize: textSizes.caption
                 color: theme.red
                 wrapMode: Text.Wrap
             }

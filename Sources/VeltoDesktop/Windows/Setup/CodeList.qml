@@ -14,7 +14,7 @@ Column {
     // The list speaks for its texts.
     PlainText {
         text: list.countLine
-        font.pixelSize: 12
+        font.pixelSize: textSizes.callout
         font.weight: Font.Medium
         Accessible.ignored: true
     }
@@ -29,7 +29,7 @@ Column {
             x: 12
             y: 12
             width: parent.width - 24
-            maximumHeight: 64
+            maximumHeight: Math.round(64 * textSizes.body / 13)
 
             Grid {
                 id: grid

@@ -18,8 +18,8 @@ Row {
             readonly property string character: tiles.code.charAt(index)
             readonly property bool isDash: character === "-"
 
-            width: isDash ? dash.implicitWidth : 30
-            height: 40
+            width: isDash ? dash.implicitWidth : Math.round(30 * textSizes.tile / 20)
+            height: Math.round(40 * textSizes.tile / 20)
             scale: 0.6
             opacity: 0
             Accessible.ignored: true
@@ -34,7 +34,7 @@ Row {
                 visible: !tile.isDash
                 text: tile.character
                 font.family: "monospace"
-                font.pixelSize: 20
+                font.pixelSize: textSizes.tile
                 font.weight: Font.DemiBold
                 Accessible.ignored: true
             }
@@ -43,7 +43,7 @@ Row {
                 anchors.centerIn: parent
                 visible: tile.isDash
                 text: "–"
-                font.pixelSize: 20
+                font.pixelSize: textSizes.tile
                 color: theme.tertiary
                 Accessible.ignored: true
             }

@@ -38,7 +38,7 @@ SetupStepLayout {
             PlainText {
                 width: parent.width
                 text: userTexts.installByHand
-                font.pixelSize: 12
+                font.pixelSize: textSizes.callout
                 color: theme.secondary
                 wrapMode: Text.Wrap
             }
@@ -47,7 +47,7 @@ SetupStepLayout {
                 width: parent.width
                 text: step.presenter.byHand
                 font.family: "DejaVu Sans Mono"
-                font.pixelSize: 12
+                font.pixelSize: textSizes.callout
                 wrapMode: TextEdit.Wrap
             }
         }

@@ -23,7 +23,7 @@ T.Button {
         id: label
         text: button.text
         color: theme.accent
-        font.pixelSize: 13
+        font.pixelSize: textSizes.body
         font.underline: button.hovered || button.visualFocus
         verticalAlignment: Text.AlignVCenter
         Accessible.ignored: true

@@ -65,10 +65,11 @@ Item {
     Component {
         id: failed
         Item {
-            implicitHeight: 32
+            implicitHeight: tryAgain.implicitHeight
             GlassButton {
+                id: tryAgain
                 objectName: "tryAgain"
-                implicitHeight: 32
+                least: 32
                 text: userTexts.tryAgain
                 symbol: "arrow-clockwise"
                 isProminent: true

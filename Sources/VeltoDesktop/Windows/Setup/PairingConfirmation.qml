@@ -27,7 +27,7 @@ Column {
         // The server's name and address, however long, in a few lines each; the rest scrolls.
         BoundedScroll {
             width: parent.width
-            maximumHeight: 36
+            maximumHeight: Math.round(36 * textSizes.body / 13)
             SelectableText {
                 width: parent.width
                 text: confirmation.proposal.authority || ""
@@ -38,12 +38,12 @@ Column {
         }
         BoundedScroll {
             width: parent.width
-            maximumHeight: 37
+            maximumHeight: Math.round(37 * textSizes.caption / 11)
             SelectableText {
                 width: parent.width
                 text: confirmation.proposal.address || ""
                 font.family: "monospace"
-                font.pixelSize: 11
+                font.pixelSize: textSizes.caption
                 color: theme.secondary
                 wrapMode: TextEdit.Wrap
             }
@@ -52,7 +52,7 @@ Column {
             width: parent.width
             visible: (confirmation.proposal.cleartextNote || "").length > 0
             text: confirmation.proposal.cleartextNote || ""
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: theme.orange
             wrapMode: Text.Wrap
         }
@@ -78,14 +78,14 @@ Column {
         spacing: 8
         GlassButton {
             objectName: "cancelPairing"
-            implicitHeight: 32
+            least: 32
             text: userTexts.cancel
             accessibleDescription: confirmation.announcement
             onClicked: confirmation.pair.cancelPairing()
         }
         GlassButton {
             objectName: "pairThisMac"
-            implicitHeight: 32
+            least: 32
             text: userTexts.pairThisComputer
             symbol: "lock-shield"
             isProminent: true

@@ -9,7 +9,7 @@ Item {
     required property var clock
     property string stage: "address"
     readonly property var scene: setupScenes.pairing(stage, width, height, timeline.time)
-    readonly property color tint: theme.tint(scene.tint)
+    readonly property color tint: theme.tints[scene.tint]
 
     Accessible.ignored: true
 
@@ -100,8 +100,8 @@ Item {
         readonly property bool shown: picture.scene.badge.symbol !== undefined
         property string symbol: "checkmark"
         property color tint: theme.green
-        onShownChanged: if (shown) { symbol = picture.scene.badge.symbol; tint = theme.tint(picture.scene.badge.tint) }
-        Component.onCompleted: if (shown) { symbol = picture.scene.badge.symbol; tint = theme.tint(picture.scene.badge.tint) }
+        onShownChanged: if (shown) { symbol = picture.scene.badge.symbol; tint = theme.tints[picture.scene.badge.tint] }
+        Component.onCompleted: if (shown) { symbol = picture.scene.badge.symbol; tint = theme.tints[picture.scene.badge.tint] }
 
         x: picture.width * 0.5 - 23
         y: (shown ? picture.scene.badge.y : picture.height * 0.28) - 23

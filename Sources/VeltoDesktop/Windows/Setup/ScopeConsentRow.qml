@@ -28,7 +28,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: scopeRow.row.title || ""
                 color: scopeRow.row.isEnabled ? theme.ink : theme.tertiary
-                font.pixelSize: 12
+                font.pixelSize: textSizes.callout
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
                 // The switch's name.
@@ -51,7 +51,7 @@ Item {
             width: parent.width
             visible: (scopeRow.row.disabledReason || "").length > 0
             text: scopeRow.row.disabledReason || ""
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: theme.secondary
             wrapMode: Text.Wrap
         }
@@ -60,7 +60,7 @@ Item {
             width: parent.width
             visible: scopeRow.row.isOn || false
             text: scopeRow.row.consent || ""
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: theme.secondary
             wrapMode: Text.Wrap
         }

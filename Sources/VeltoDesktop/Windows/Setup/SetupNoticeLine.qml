@@ -16,8 +16,8 @@ Item {
         y: 4
         width: parent.width
         text: line.notice.text || ""
-        font.pixelSize: 12
-        color: line.isShown ? theme.tint(line.notice.tint) : theme.red
+        font.pixelSize: textSizes.callout
+        color: line.isShown ? theme.tints[line.notice.tint] : theme.red
         wrapMode: Text.Wrap
     }
 }

@@ -22,18 +22,19 @@ Item {
     /// Made only to be measured: no picture.
     property bool measuring: false
     /// The title's room (about three lines at the floor size) and its smallest size.
-    readonly property real titleRoom: 96
-    readonly property int titleFloor: 18
+    readonly property real titleRoom: Math.round(96 * textSizes.title / 30)
+    readonly property int titleFloor: textSizes.titleFloor
     /// The most of the message that shows, about eleven lines: a message longer than any step's
     /// paragraph is a list (refusals), which scrolls in that room.
-    readonly property real messageRoom: 180
+    readonly property real messageRoom: Math.round(180 * textSizes.body / 13)
     /// The height the step's content takes, whatever the height it is given.
     readonly property real contentHeight: Math.max(340, row.height)
     /// The height that shows the step whole with air above and below it.
     readonly property real wantedHeight: contentHeight + 48
-    /// The column's width and the picture's side: narrower only in a window too narrow for either,
-    /// with room left at the sides for the step's scroll bar.
-    readonly property real columnWidth: layout.width > 0 ? Math.min(330, layout.width - 16) : 330
+    /// The column's width (wider for a larger font) and the picture's side: narrower only in a window too
+    /// narrow for either, with room left at the sides for the step's scroll bar.
+    readonly property real fullColumn: Math.round(330 * textSizes.room)
+    readonly property real columnWidth: layout.width > 0 ? Math.min(fullColumn, layout.width - 16) : fullColumn
     readonly property real pictureSide: layout.width > 0 ? Math.min(340, layout.width - 16) : 340
 
     /// Asks the step's scroller to bring the item (a part of this step) into view.
@@ -47,7 +48,7 @@ Item {
         Accessible.ignored: true
         width: titleText.width
         text: layout.title
-        font.pixelSize: 30
+        font.pixelSize: textSizes.title
         font.weight: Font.Bold
         wrapMode: Text.WordWrap
     }
@@ -77,7 +78,7 @@ Item {
     Grid {
         id: row
         objectName: "stepContent"
-        readonly property bool stacks: layout.width > 0 && layout.width < 330 + 36 + 340
+        readonly property bool stacks: layout.width > 0 && layout.width < layout.fullColumn + 36 + 340
         anchors.centerIn: parent
         columns: stacks ? 1 : 2
         spacing: stacks ? 24 : 36
@@ -102,6 +103,7 @@ Item {
                 }
                 PlainText {
                     id: titleText
+                    objectName: "stepTitle"
                     width: parent.width - (picture.visible ? picture.width + parent.spacing : 0)
                     // At full size while it fits in the title's room; smaller down to the floor, then
                     // elided. Lines break between words; only a word too long for a line even at the
@@ -109,7 +111,7 @@ Item {
                     readonly property bool wordOverflows: floorSize.contentWidth > width + 0.5
                     height: Math.min(wordOverflows ? floorWrapped.height : fullSize.height, layout.titleRoom)
                     text: layout.title
-                    font.pixelSize: wordOverflows ? layout.titleFloor : 30
+                    font.pixelSize: wordOverflows ? layout.titleFloor : textSizes.title
                     font.weight: Font.Bold
                     wrapMode: wordOverflows ? Text.Wrap : Text.WordWrap
                     fontSizeMode: wordOverflows ? Text.FixedSize : Text.Fit

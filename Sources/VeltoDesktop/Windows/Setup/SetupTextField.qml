@@ -27,7 +27,7 @@ T.TextField {
     maximumLength: 2048
     selectByMouse: true
     clip: true
-    font.pixelSize: 13
+    font.pixelSize: textSizes.body
     Accessible.name: accessibleName
     Accessible.description: accessibleDescription
 

@@ -13,7 +13,10 @@ FocusScope {
     /// shown at the window's one height.
     property real tallestStep: 396
     /// The height that shows every step whole; the window takes it as far as the screen lets.
-    readonly property real wantedHeight: 52 + 48 + tallestStep + 40 + 24
+    readonly property real wantedHeight: 52 + header.height + tallestStep + footer.height + 24
+    /// The width that lays a step's column and picture side by side, the column as wide as the text's
+    /// size asks; at least 800.
+    readonly property real wantedWidth: Math.max(800, 64 + 30 + Math.round(330 * textSizes.room) + 36 + 340)
     /// What the window lacks of that height: the margins above the header and under the footer give
     /// it first (down to 16 and 12), then the step scrolls.
     readonly property real shortfall: Math.max(0, wantedHeight - height)
@@ -80,6 +83,7 @@ FocusScope {
         anchors.bottomMargin: root.bottomMargin
 
         SetupHeader {
+            id: header
             width: parent.width
             flow: root.flow
         }
@@ -87,11 +91,12 @@ FocusScope {
             id: stepArea
             objectName: "stepArea"
             width: parent.width
-            height: parent.height - 48 - 40
+            height: parent.height - header.height - footer.height
             flow: root.flow
             clock: root.clock
         }
         SetupFooter {
+            id: footer
             width: parent.width
             flow: root.flow
         }

@@ -1,5 +1,7 @@
 #include "VeltoDesktop/Windows/Setup/SetupWindow.hpp"
 
+#include "VeltoDesktop/Desktop/FixedSizeWindows.hpp"
+#include "VeltoDesktop/Desktop/WindowFront.hpp"
 #include "VeltoDesktop/Setup/ArtworkPrefetch.hpp"
 #include "VeltoDesktop/Setup/IllustrationScenes.hpp"
 #include "VeltoDesktop/Setup/Motion.hpp"
@@ -8,7 +10,7 @@
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Support/AppLog.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/WindowFront.hpp"
+#include "VeltoDesktop/Views/TextSizes.hpp"
 #include "VeltoDesktop/Windows/Setup/GlobeWires.hpp"
 #include "VeltoDesktop/Windows/Setup/OrbitRings.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
@@ -78,8 +80,6 @@ SetupWindow::SetupWindow(Dependencies dependencies, QObject* parent)
 }
 
 SetupWindow::~SetupWindow() {
-    if (qGuiApp)
-        qGuiApp->removeEventFilter(this);
     if (window_) {
         // Nothing of this object may run while the window takes itself down.
         window_->removeEventFilter(this);
@@ -170,6 +170,7 @@ void SetupWindow::make() {
         window->setScreen(screen);
     window->installEventFilter(this);
     FocusInView::follow(*window);
+    FixedSizeWindows::keep(*window);
 
     // QQuickCloseEvent is not public: the signal is joined by name.
     connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(willClose()));
@@ -195,7 +196,8 @@ void SetupWindow::make() {
             [this] { measureIfChanged(); });
     connect(&dependencies_.flow.model, &SetupModel::harnessesChanged, window, [this] { measureIfChanged(); });
     connect(root, &QQuickItem::widthChanged, this, [this] { measureIfChanged(); });
-    qGuiApp->installEventFilter(this);
+    if (dependencies_.textSizes)
+        connect(dependencies_.textSizes, &TextSizes::changed, window, [this] { measureIfChanged(); });
     connect(window, &QWindow::screenChanged, this, &SetupWindow::followScreen);
     followScreen(window->screen());
     measure();
@@ -210,7 +212,8 @@ void SetupWindow::make() {
 SetupWindow::Measured SetupWindow::whatStepsShow() const {
     auto* root = window_ ? window_->rootObject() : nullptr;
     auto& model = dependencies_.flow.model;
-    return {model.enrollments(), model.harnesses(), root ? root->width() : -1};
+    return {model.enrollments(), model.harnesses(), root ? root->width() : -1,
+            dependencies_.textSizes ? dependencies_.textSizes->scale() : 1};
 }
 
 void SetupWindow::measureIfChanged() {
@@ -253,8 +256,10 @@ void SetupWindow::measure() {
         view->deleteLater();
     }
     Q_EMIT measured();
-    if (tallest > 0 && root->property("tallestStep").toDouble() != tallest) {
-        root->setProperty("tallestStep", tallest);
+    if (tallest > 0) {
+        if (root->property("tallestStep").toDouble() != tallest)
+            root->setProperty("tallestStep", tallest);
+        // Also for a width that a new font asks for.
         fit();
     }
 }
@@ -275,13 +280,14 @@ void SetupWindow::fit() {
         shownHeight_ && window.isVisible()
             ? *shownHeight_
             : (root ? static_cast<int>(std::ceil(root->property("wantedHeight").toDouble())) : 0);
+    const int wantedWidth = root ? static_cast<int>(std::ceil(root->property("wantedWidth").toDouble())) : 0;
     auto* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     const auto area = screen ? screen->availableGeometry() : QRect(QPoint(), size);
     const auto frame = window.frameMargins();
     fittedFrame_ = frame;
     // Centred until it is shown; then it stays where it is, moved only to keep it whole on the area.
     const auto placed = window.isVisible() ? std::optional(window.position()) : std::nullopt;
-    const auto geometry = SetupWindowGeometry::fit(wanted, area, frame, placed);
+    const auto geometry = SetupWindowGeometry::fit({wantedWidth, wanted}, area, frame, placed);
     // Fixed at each moment: the desktop offers no resizing and no maximise. Set only when they change:
     // each setting is a round trip to the window manager.
     if (window.minimumSize() != geometry.size() || window.maximumSize() != geometry.size()) {
@@ -293,9 +299,6 @@ void SetupWindow::fit() {
 }
 
 bool SetupWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The steps lay out again in a new font.
-    if (watched == qGuiApp && event->type() == QEvent::ApplicationFontChange && window_)
-        measureSoon();
     if (watched == window_ && event->type() == QEvent::Expose) {
         updateRunning();
         // The desktop's frame is known once the window is mapped.
@@ -318,7 +321,6 @@ void SetupWindow::updateRunning() {
 void SetupWindow::willClose() {
     // A link that waited for confirmation here goes with the window; the model keeps one being spent.
     dependencies_.flow.model.dismissPrompt();
-    qGuiApp->removeEventFilter(this);
     if (window_) {
         window_->removeEventFilter(this);
         window_->disconnect(this);

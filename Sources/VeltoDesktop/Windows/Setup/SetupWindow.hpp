@@ -23,19 +23,20 @@ namespace velto {
 class MotionPreference;
 class RemoteImageCache;
 class SceneGraphWatch;
+class TextSizes;
 
 /// The first-run setup window: made at the first `show()` with a fresh flow, in the desktop's frame
-/// (title, close and minimise), 800 wide and as high as its tallest step wants (at least 560), the
-/// same for every step, at most what the screen's available area holds with the frame (a step taller
-/// than that scrolls), centred on the available area of the screen the pointer is on. Each time it takes
-/// the focus, the pair step holds a link it shows (`PairPresenter::windowActivated`). Closing it in any way
-/// drops a prompt that waited for confirmation (unless codes are being spent) and deletes the window and its
-/// flow; the next `show()` starts again at the first step. Main thread only.
+/// (title, close and minimise), 800 wide (wider for a larger font) and as high as its tallest step wants
+/// (at least 560), the same for every step, at most what the screen's available area holds with the frame
+/// (a step taller than that scrolls), centred on the available area of the screen the pointer is on. Each
+/// time it takes the focus, the pair step holds a link it shows (`PairPresenter::windowActivated`). Closing
+/// it in any way drops a prompt that waited for confirmation (unless codes are being spent) and deletes the
+/// window and its flow; the next `show()` starts again at the first step. Main thread only.
 class SetupWindow final : public QObject {
     Q_OBJECT
 
 public:
-    /// The width, and the least height.
+    /// The least width and height.
     static constexpr QSize size = SetupWindowGeometry::least;
 
     /// The engine the window is made in, or how to get it when the window is first made, so that an
@@ -56,8 +57,9 @@ public:
     };
 
     /// What the window is made with: what each window's flow is made with (the window sets its `finish`),
-    /// the engine, the picture cache, the motion setting, the pictures' time, and the watch over the
-    /// engine's windows' scene graph (none shows once it failed).
+    /// the engine, the picture cache, the motion setting, the pictures' time, the watch over the
+    /// engine's windows' scene graph (none shows once it failed), and the engine's text sizes, whose
+    /// change lays the steps out anew.
     struct Dependencies {
         SetupFlow::Dependencies flow;
         Engine engine;
@@ -67,6 +69,7 @@ public:
         SceneGraphWatch* sceneGraph = nullptr;
         /// The screen the window opens on; the pointer's (else the primary) when not given.
         std::function<QScreen*()> screen = {};
+        TextSizes* textSizes = nullptr;
     };
 
     explicit SetupWindow(Dependencies dependencies, QObject* parent = nullptr);
@@ -104,8 +107,8 @@ private:
     void make();
     void updateRunning();
     void followScreen(QScreen* screen);
-    /// Measures again when the steps' width or what they show of the model is not what they were
-    /// measured with: a change of an organization's connection changes no step.
+    /// Measures again when the steps' width, their texts' sizes or what they show of the model is not
+    /// what they were measured with: a change of an organization's connection changes no step.
     void measureIfChanged();
 
     /// What the steps were last measured with: what they show of the model, at the window's width.
@@ -113,6 +116,7 @@ private:
         std::vector<Enrollment> enrollments;
         std::vector<HarnessStatus> harnesses;
         double width = -1;
+        double textScale = 1;
         friend bool operator==(const Measured&, const Measured&) = default;
     };
     Measured whatStepsShow() const;

@@ -8,10 +8,14 @@ int SetupWindowGeometry::heightFor(int wanted, int available) {
     return std::max(1, std::min(std::max(wanted, least.height()), available));
 }
 
-QRect SetupWindowGeometry::fit(int wantedHeight, const QRect& available, const QMargins& frame,
+int SetupWindowGeometry::widthFor(int wanted, int available) {
+    return std::max(1, std::min(std::max(wanted, least.width()), available));
+}
+
+QRect SetupWindowGeometry::fit(QSize wanted, const QRect& available, const QMargins& frame,
                                std::optional<QPoint> placed) {
-    const int width = std::max(1, std::min(least.width(), available.width() - frame.left() - frame.right()));
-    const int height = heightFor(wantedHeight, available.height() - frame.top() - frame.bottom());
+    const int width = widthFor(wanted.width(), available.width() - frame.left() - frame.right());
+    const int height = heightFor(wanted.height(), available.height() - frame.top() - frame.bottom());
     const int outerWidth = width + frame.left() + frame.right();
     const int outerHeight = height + frame.top() + frame.bottom();
     // The frame's top-left: centred at first, else where the window is.

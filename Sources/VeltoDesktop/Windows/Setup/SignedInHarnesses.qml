@@ -30,15 +30,15 @@ Row {
                 PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: chip.modelData.name
-                    font.pixelSize: 11
+                    font.pixelSize: textSizes.caption
                     font.weight: Font.Medium
                 }
                 SymbolImage {
                     id: mark
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !chip.modelData.isSignedIn
-                    width: 11
-                    height: 11
+                    width: textSizes.caption
+                    height: textSizes.caption
                     name: "exclamationmark-circle-fill"
                     color: theme.orange
                     Accessible.name: userTexts.signedOutLend

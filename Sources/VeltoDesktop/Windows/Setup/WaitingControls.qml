@@ -27,7 +27,7 @@ Column {
         spacing: 8
         GlassButton {
             objectName: "openAgain"
-            implicitHeight: 28
+            least: 28
             anchors.verticalCenter: parent.verticalCenter
             text: userTexts.openAgain
             symbol: "arrow-up-forward-app"

@@ -33,7 +33,7 @@ Column {
     PlainText {
         width: confirmation.width - 24
         text: confirmation.texts.caption
-        font.pixelSize: 11
+        font.pixelSize: textSizes.caption
         color: theme.secondary
         wrapMode: Text.Wrap
     }
@@ -41,7 +41,7 @@ Column {
         width: confirmation.width - 24
         visible: confirmation.texts.note.length > 0
         text: confirmation.texts.note
-        font.pixelSize: 11
+        font.pixelSize: textSizes.caption
         color: theme.secondary
         wrapMode: Text.Wrap
     }

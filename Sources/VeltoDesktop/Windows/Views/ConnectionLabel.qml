@@ -18,7 +18,7 @@ Row {
     PlainText {
         anchors.verticalCenter: parent.verticalCenter
         text: parent.title
-        font.pixelSize: 12
+        font.pixelSize: textSizes.callout
         color: theme.secondary
         Accessible.ignored: parent.isPicture
     }

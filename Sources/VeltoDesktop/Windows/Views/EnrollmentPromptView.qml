@@ -1,15 +1,18 @@
 import QtQuick
 
 // The enrollment prompt: the proposal to confirm, the progress of spending its codes, what joined,
-// or why nothing did. 420 wide; its height follows the content. Each stage opens with the keys on the
-// button its presenter names.
+// or why nothing did. 420 wide (wider for a larger font); its height follows the content. Where the
+// screen's work area is smaller (`widthCap`, `heightCap`), the content scrolls, and the control that
+// takes the keys comes into view. Each stage opens with the keys on the button its presenter names.
 FocusScope {
     id: prompt
     property var presenter
+    property real widthCap: 100000
+    property real heightCap: 100000
 
     objectName: "enrollmentPrompt"
-    width: 420
-    height: column.implicitHeight + 40
+    width: Math.min(Math.round(420 * textSizes.room), widthCap)
+    height: Math.min(column.implicitHeight + 40, heightCap)
     focus: true
 
     Keys.onEscapePressed: if (presenter.escapeCloses) presenter.close()
@@ -32,12 +35,38 @@ FocusScope {
         anchors.fill: parent
         color: theme.window
     }
+    Flickable {
+        id: scroller
+        objectName: "promptScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 40
+        interactive: contentHeight > height + 0.5
+        boundsBehavior: Flickable.StopAtBounds
+        clip: interactive
+        ScrollMark { parent: scroller; flickable: scroller }
+    }
+    Connections {
+        target: prompt.Window.window
+        function onActiveFocusItemChanged() {
+            const item = prompt.Window.window ? prompt.Window.window.activeFocusItem : null
+            if (!item || !scroller.interactive)
+                return
+            const place = item.mapToItem(scroller.contentItem, 0, 0)
+            if (place.y < scroller.contentY)
+                scroller.contentY = Math.max(0, place.y - 8)
+            else if (place.y + item.height > scroller.contentY + scroller.height)
+                scroller.contentY = Math.min(scroller.contentHeight - scroller.height,
+                                             place.y + item.height + 8 - scroller.height)
+        }
+    }
 
     Column {
         id: column
+        parent: scroller.contentItem
         x: 20
         y: 20
-        width: parent.width - 40
+        width: prompt.width - 40
         spacing: 14
 
         // Confirming.
@@ -83,13 +112,13 @@ FocusScope {
                     objectName: "promptAddress"
                     text: prompt.presenter.address
                     font.family: "DejaVu Sans Mono"
-                    font.pixelSize: 11
+                    font.pixelSize: textSizes.caption
                     color: theme.secondary
                 }
                 PlainText {
                     visible: prompt.presenter.cleartextNote.length > 0
                     text: prompt.presenter.cleartextNote
-                    font.pixelSize: 11
+                    font.pixelSize: textSizes.caption
                     color: theme.orange
                 }
             }
@@ -110,7 +139,7 @@ FocusScope {
             visible: prompt.presenter.stage === "confirming"
             width: parent.width
             text: prompt.presenter.namingNote
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: theme.secondary
             wrapMode: Text.Wrap
         }
@@ -208,7 +237,7 @@ FocusScope {
             visible: prompt.presenter.stage === "joined"
             width: parent.width
             text: prompt.presenter.expectation
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: theme.secondary
             wrapMode: Text.Wrap
         }

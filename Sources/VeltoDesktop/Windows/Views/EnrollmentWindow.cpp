@@ -1,7 +1,8 @@
 #include "VeltoDesktop/Windows/Views/EnrollmentWindow.hpp"
 
+#include "VeltoDesktop/Desktop/FixedSizeWindows.hpp"
+#include "VeltoDesktop/Desktop/WindowFront.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
-#include "VeltoDesktop/Views/WindowFront.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleDialogWindow.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
@@ -56,12 +57,15 @@ void EnrollmentWindow::make() {
     // applications' windows: it comes to the front and takes the focus when it opens, as any dialog.
     view_->setFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
-    // The first frame, drawn before the content's, is the window's own colour.
+    // The first frame, drawn before the content's, is the window's own colour, whichever the desktop has.
     view_->setColor(views_.palette().window());
+    connect(&views_.palette(), &ViewPalette::changed, view_.get(),
+            [this] { view_->setColor(views_.palette().window()); });
     view_->setInitialProperties({{"presenter", QVariant::fromValue(static_cast<QObject*>(&presenter_))}});
     // Made here, before the window is first shown: it opens at its size with its content.
     view_->setSource(QUrl(QStringLiteral("qrc:/Velto/Views/EnrollmentPromptView.qml")));
     view_->installEventFilter(this);
+    FixedSizeWindows::keep(*view_);
     // Keys and clicks meant for the window the focus comes from may reach this one as it takes the focus.
     connect(view_.get(), &QWindow::activeChanged, this, [this] {
         if (QGuiApplication::focusWindow() == view_.get())
@@ -74,14 +78,42 @@ void EnrollmentWindow::make() {
             view_->setMaximumSize(size);
         };
         connect(root, &QQuickItem::heightChanged, this, fix);
+        connect(root, &QQuickItem::widthChanged, this, fix);
         fix();
     }
+    connect(view_.get(), &QWindow::screenChanged, this, [this] { fitArea(); });
+}
+
+void EnrollmentWindow::fitArea(QScreen* screen) {
+    auto* root = view_ ? view_->rootObject() : nullptr;
+    if (!screen && view_)
+        screen = view_->screen();
+    if (!root || !screen)
+        return;
+    const auto area = screen->availableGeometry();
+    const auto frame = view_->frameMargins();
+    const int widthCap = std::max(1, area.width() - frame.left() - frame.right());
+    const int heightCap = std::max(1, area.height() - frame.top() - frame.bottom());
+    if (root->property("widthCap").toInt() != widthCap)
+        root->setProperty("widthCap", widthCap);
+    if (root->property("heightCap").toInt() != heightCap)
+        root->setProperty("heightCap", heightCap);
+    if (!view_->isVisible())
+        return;
+    // Kept whole on the area, its title bar first.
+    const auto outer = view_->frameGeometry();
+    QPoint corner = outer.topLeft();
+    corner.setX(std::max(area.left(), std::min(corner.x(), area.x() + area.width() - outer.width())));
+    corner.setY(std::max(area.top(), std::min(corner.y(), area.y() + area.height() - outer.height())));
+    if (corner != outer.topLeft())
+        view_->setPosition(corner + QPoint(frame.left(), frame.top()));
 }
 
 void EnrollmentWindow::place(QWindow* over) {
     auto* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    fitArea(screen);
     const auto area = screen->availableGeometry();
     const auto around = over ? over->geometry() : area;
     const QSize size = view_->size();
@@ -103,6 +135,9 @@ void EnrollmentWindow::close() {
 bool EnrollmentWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_.get() && event->type() == QEvent::Hide)
         presenter_.closed();
+    // The desktop's frame is known once the window is mapped.
+    if (watched == view_.get() && event->type() == QEvent::Expose)
+        fitArea();
     return QObject::eventFilter(watched, event);
 }
 

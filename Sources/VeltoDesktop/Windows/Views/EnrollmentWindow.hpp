@@ -6,12 +6,15 @@
 #include <QQuickView>
 #include <memory>
 
+class QScreen;
+
 namespace velto {
 
 class ViewEngine;
 
 /// The floating window of the enrollment prompt, "Enroll this computer", over its presenter: made on
-/// first showing with its content and reused, sized to its content, closable only, and closed when the
+/// first showing with its content and reused, sized to its content as far as the screen's work area
+/// holds it (the content scrolls beyond), closable only, and closed when the
 /// presenter asks. It opens transient for the window it opens over while that is shown and not
 /// minimised (kept above that window only) and centred on it, else on its own, centred on the screen;
 /// it comes to the front with the focus (and the launch's activation token) each time it is shown, tells
@@ -35,6 +38,9 @@ protected:
 private:
     void make();
     void place(QWindow* over);
+    /// Caps the content at the work area of `screen` (the window's when none) less the frame, and keeps
+    /// a shown window whole on it.
+    void fitArea(QScreen* screen = nullptr);
 
     EnrollmentPromptPresenter& presenter_;
     ViewEngine& views_;

@@ -6,8 +6,9 @@ import QtQuick.Templates as T
 // disabled button of any kind is plain with its title in the tertiary ink: a faded fill would not
 // read. An unavailable one (`available` false) looks disabled and takes no click or key, but keeps
 // its place in the Tab order, so that a screen reader says why where the keys are; a disabled one
-// says so too (AccessibleControl). One that `wraps` (without a symbol) breaks its title over as many lines as its width needs
-// and grows to hold them, in place of eliding it.
+// says so too (AccessibleControl). One that `wraps` (without a symbol) breaks its title over as many
+// lines as its width needs and grows to hold them, in place of eliding it. It is `least` high, or more
+// where a larger font needs.
 T.Button {
     id: button
     readonly property string readAs: "button"
@@ -21,6 +22,7 @@ T.Button {
     property bool available: true
     readonly property bool usable: enabled && available
     property bool wraps: false
+    property real least: 26
     /// A capsule while it holds one line; rounded corners when it grows.
     readonly property real cornerRadius: Math.min(height / 2, 13)
     readonly property bool isFilled: usable && (isProminent || isDestructive)
@@ -29,7 +31,7 @@ T.Button {
                                           : (isDestructive ? "white" : (isProminent ? theme.accentInk : theme.ink))
 
     implicitWidth: Math.max(64, content.implicitWidth + leftPadding + rightPadding)
-    implicitHeight: wraps ? Math.max(26, label.implicitHeight + 10) : 26
+    implicitHeight: Math.max(least, label.implicitHeight + 10)
     // A button narrower than its title elides it inside the capsule's ends.
     leftPadding: 14
     rightPadding: 14
@@ -45,7 +47,7 @@ T.Button {
         id: content
         readonly property bool hasSymbol: button.symbol.length > 0
         // The symbol, its spacing and the whole title: what the titled row needs to elide nothing.
-        implicitWidth: (hasSymbol ? 19 : 0) + label.implicitWidth
+        implicitWidth: (hasSymbol ? textSizes.body + 6 : 0) + label.implicitWidth
         implicitHeight: label.implicitHeight
 
         PlainText {
@@ -53,7 +55,7 @@ T.Button {
             anchors.fill: parent
             visible: !content.hasSymbol
             text: button.text
-            font.pixelSize: 13
+            font.pixelSize: textSizes.body
             font.weight: (button.isProminent || button.isDestructive) ? Font.DemiBold : Font.Normal
             color: button.ink
             horizontalAlignment: Text.AlignHCenter
@@ -69,14 +71,14 @@ T.Button {
             spacing: 6
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 13
-                height: 13
+                width: textSizes.body
+                height: textSizes.body
                 name: content.hasSymbol ? button.symbol : ""
                 color: button.ink
             }
             PlainText {
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, Math.max(0, content.width - 19))
+                width: Math.min(implicitWidth, Math.max(0, content.width - textSizes.body - 6))
                 text: button.text
                 font: label.font
                 color: button.ink
@@ -94,16 +96,18 @@ T.Button {
     }
     FocusRing {
         cornerRadius: button.cornerRadius
-        ink: button.isFilled ? theme.focusRingOnFill : theme.accent
+        // With more contrast, a filled button rings in its title's ink, which reads on its fill at 7:1.
+        ink: button.isFilled ? (theme.isHighContrast ? button.ink : theme.focusRingOnFill) : theme.accent
     }
     background: Rectangle {
         radius: button.cornerRadius
         color: button.fill.a > 0 ? (button.down ? Qt.darker(button.fill, 1.15)
                                                 : (button.hovered ? Qt.darker(button.fill, 1.07) : button.fill))
                                  : (button.down && button.usable ? theme.quaternary
-                                                : (button.hovered && button.usable ? theme.hairline
+                                                : (button.hovered && button.usable
+                                                   ? Qt.rgba(theme.ink.r, theme.ink.g, theme.ink.b, 0.14)
                                                                   : Qt.rgba(theme.window.r, theme.window.g,
-                                                                            theme.window.b, 0.92)))
+                                                                            theme.window.b, theme.surfaceOpacity)))
         border.width: button.fill.a > 0 ? 0 : 1
         border.color: theme.hairline
     }

@@ -12,7 +12,7 @@ Column {
         visible: parent.detail.length > 0
         text: parent.detail
         color: theme.secondary
-        font.pixelSize: 11
+        font.pixelSize: textSizes.caption
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
     }
@@ -21,7 +21,7 @@ Column {
         visible: parent.problem.length > 0
         text: parent.problem
         color: theme.red
-        font.pixelSize: 11
+        font.pixelSize: textSizes.caption
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
     }

@@ -17,7 +17,7 @@ T.AbstractButton {
     readonly property string accessibleDescription: [shortcut, refusal].filter(part => part.length > 0).join(". ")
 
     implicitWidth: 344
-    implicitHeight: 28
+    implicitHeight: Math.max(28, title.implicitHeight + 12)
     focusPolicy: Qt.TabFocus
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
@@ -34,6 +34,7 @@ T.AbstractButton {
     FocusRing { cornerRadius: 14 }
     contentItem: Item {
         PlainText {
+            id: title
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.right: trailing.left
@@ -54,16 +55,17 @@ T.AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.shortcut.length > 0
                 text: row.shortcut
-                color: row.enabled ? theme.secondary : theme.tertiary
+                // Under the pointer the row's tint lies under it: in the ink, which reads there.
+                color: row.enabled ? (row.hovered ? theme.ink : theme.secondary) : theme.tertiary
                 Accessible.ignored: true
             }
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.isChecked
-                width: 11
-                height: 11
+                width: textSizes.caption
+                height: textSizes.caption
                 name: "checkmark"
-                color: theme.secondary
+                color: row.hovered ? theme.ink : theme.secondary
             }
         }
     }

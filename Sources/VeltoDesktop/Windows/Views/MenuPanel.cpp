@@ -1,10 +1,11 @@
 #include "VeltoDesktop/Windows/Views/MenuPanel.hpp"
 
+#include "VeltoDesktop/Desktop/FixedSizeWindows.hpp"
+#include "VeltoDesktop/Desktop/WindowFront.hpp"
+#include "VeltoDesktop/Desktop/X11Connection.hpp"
+#include "VeltoDesktop/Desktop/X11TaskbarHint.hpp"
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Views/StatusMenuPresenter.hpp"
-#include "VeltoDesktop/Views/WindowFront.hpp"
-#include "VeltoDesktop/Views/X11Selections.hpp"
-#include "VeltoDesktop/Views/X11TaskbarHint.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
 #include "VeltoDesktop/Windows/Views/FocusInView.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
@@ -42,7 +43,7 @@ MenuPanel::Dependencies MenuPanel::system() {
     Dependencies dependencies;
     const auto platform = QGuiApplication::platformName();
     const bool isWayland = platform.startsWith(QLatin1String("wayland"));
-    dependencies.isCompositing = [isWayland] { return isWayland || X11Selections::hasCompositor(); };
+    dependencies.isCompositing = [isWayland] { return isWayland || X11Connection::hasCompositor(); };
     dependencies.placesWindows = !isWayland;
     dependencies.screens = &MenuPanel::systemScreens;
     return dependencies;
@@ -111,9 +112,15 @@ void MenuPanel::make() {
     AccessibleControls::tellFocusWhenActive(*view_);
     connect(&menu_, &StatusMenuPresenter::spoken, &views_.announcer(), &Announcer::say);
     views_.sceneGraph().watch(*view_);
+    // A window that is not see-through is cleared in the window's colour, whichever the desktop has now.
+    connect(&views_.palette(), &ViewPalette::changed, view_.get(), [this] {
+        if (!transparent_)
+            view_->setColor(views_.palette().window());
+    });
     view_->setTitle(UserTexts::panelWindowTitle());
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
     FocusInView::follow(*view_);
+    FixedSizeWindows::keep(*view_);
     // Compiled on the engine's loading thread and made in steps, so that the first opening never holds
     // the GUI thread for the whole content: the panel shows once it is made.
     component_ = new QQmlComponent(&engine, view_.get());
@@ -186,6 +193,7 @@ void MenuPanel::present() {
     // A panel is no window of its own to the taskbar or the pager; the window that stands in for the
     // tray is.
     X11TaskbarHint::setSkipsTaskbar(*view_, mode_ == Mode::panel);
+    transparent_ = transparent;
     view_->setColor(transparent ? QColor(Qt::transparent) : views_.palette().window());
     content_->setProperty("hasShadow", transparent);
     fit();
@@ -200,12 +208,27 @@ void MenuPanel::fit() {
     if (!view_ || !content_)
         return;
     const int margin = content_->property("margin").toInt();
+    const bool placed =
+        mode_ == Mode::panel && dependencies_.placesWindows && anchor_ && dependencies_.screens;
+    const auto screens = placed ? dependencies_.screens() : std::vector<PanelPlacement::Screen>();
+    // As wide as its texts' size asks, as far as the work area holds it with its gaps.
+    std::optional<QRect> area;
+    if (placed) {
+        if (const auto index = PanelPlacement::screenFor(*anchor_, screens))
+            area = screens[*index].available;
+    } else if (const auto* screen = view_->screen()) {
+        area = screen->availableGeometry();
+    }
+    const int widthCap = area ? std::max(1, area->width() - 2 * PanelPlacement::edgeGap) : 100000;
+    if (content_->property("widthCap").toInt() != widthCap)
+        content_->setProperty("widthCap", widthCap);
+    const int cardWidth = static_cast<int>(std::ceil(content_->property("cardWidth").toDouble()));
     // The card's own height, before any cap.
     const auto* card = content_->findChild<QQuickItem*>(QStringLiteral("statusMenu"));
     const int cardHeight = card ? static_cast<int>(std::ceil(card->implicitHeight())) : 0;
-    const QSize cardSize(360, cardHeight);
-    if (mode_ == Mode::panel && dependencies_.placesWindows && anchor_ && dependencies_.screens) {
-        placement_ = PanelPlacement::place(*anchor_, cardSize, margin, dependencies_.screens());
+    const QSize cardSize(cardWidth, cardHeight);
+    if (placed) {
+        placement_ = PanelPlacement::place(*anchor_, cardSize, margin, screens);
         if (content_->property("heightCap").toInt() != placement_->cardHeight)
             content_->setProperty("heightCap", placement_->cardHeight);
         // The window belongs to the screen it is placed on (its pixel ratio comes from there).
@@ -220,7 +243,7 @@ void MenuPanel::fit() {
         view_->setGeometry(placement_->frame);
     } else {
         content_->setProperty("heightCap", 100000);
-        const QSize size(360 + 2 * margin, cardHeight + 2 * margin);
+        const QSize size(cardWidth + 2 * margin, cardHeight + 2 * margin);
         fixSize(*view_, size);
         view_->resize(size);
     }

@@ -24,7 +24,7 @@ class ViewEngine;
 /// shadow's margin while a compositor runs and an opaque card without it, its content fading in over
 /// 0.12 s. Without a tray it is a normal window with the same content (title, close, minimise). Either is
 /// of fixed size (its least size its largest, so that tiling window managers float it); it follows its
-/// content's height and is placed again.
+/// content's size (wider for a larger font, as far as the work area holds it) and is placed again.
 class MenuPanel final : public StatusPanel {
     Q_OBJECT
 
@@ -88,6 +88,7 @@ private:
     /// Shown once the content is made.
     bool wanted_ = false;
     bool failed_ = false;
+    bool transparent_ = false;
 };
 
 } // namespace velto

@@ -1,8 +1,8 @@
 import QtQuick
 
 // The card of organizations: a confirmation in place of the rows while one is asked, the rows
-// (scrolling beyond 154), or the not-enrolled row; and the model's problem under them. Up and Down
-// move the keys between the rows.
+// (scrolling beyond 154, more for a larger font), or the not-enrolled row; and the model's problem
+// under them. Up and Down move the keys between the rows.
 GlassSurface {
     id: card
     property var list
@@ -43,7 +43,7 @@ GlassSurface {
             objectName: "organizationRows"
             width: parent.width
             visible: card.list.confirmation.kind === undefined && card.list.rowCount > 0
-            height: visible ? card.list.scrollHeight(rows.implicitHeight) : 0
+            height: visible ? card.list.scrollHeight(rows.implicitHeight, textSizes.room) : 0
             contentHeight: rows.implicitHeight
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
             clip: true

@@ -25,7 +25,7 @@ Column {
     function takeKeys() { actions.forceActiveFocus(Qt.TabFocusReason) }
 
     objectName: "organization-" + deviceId
-    width: 344
+    width: parent ? parent.width : 344
     topPadding: 2
     bottomPadding: 2
     spacing: 2
@@ -33,7 +33,7 @@ Column {
     Item {
         id: line
         width: row.width
-        height: 24
+        height: Math.max(24, name.implicitHeight + 8)
         HoverHandler { id: lineHover }
         PanelToolTip {
             id: tip
@@ -52,13 +52,14 @@ Column {
             monogram: row.monogram
         }
         PlainText {
+            id: name
             anchors.left: logo.right
             anchors.leftMargin: 8
             anchors.right: label.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: row.name
-            font.pixelSize: 12
+            font.pixelSize: textSizes.callout
             font.weight: Font.Medium
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -69,7 +70,7 @@ Column {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             title: row.connectionTitle
-            tint: theme.tint(row.connectionTint)
+            tint: theme.tints[row.connectionTint]
         }
         T.AbstractButton {
             id: actions

@@ -1,8 +1,9 @@
 import QtQuick
 
 // The panel window's content: the status menu's card, with its shadow in a transparent margin while
-// a compositor runs and square without one (the window cannot show through its corners), capped in
-// height (the card then scrolls), fading in over 0.12 s. Each opening puts the keys on its first
+// a compositor runs and square without one (the window cannot show through its corners), 360 wide
+// (wider for a larger font, as far as the screen holds it), capped in height (the card then scrolls),
+// fading in over 0.12 s. Each opening puts the keys on its first
 // control. Escape cancels a confirmation, else runs the closing steps; Ctrl+P and Ctrl+Q are the
 // menu's shortcuts.
 Item {
@@ -11,11 +12,13 @@ Item {
     property var panel
     property bool hasShadow: false
     property real heightCap: 100000
+    property real widthCap: 100000
     readonly property int margin: hasShadow ? 24 : 0
+    readonly property real cardWidth: Math.min(Math.round(360 * textSizes.room), widthCap)
     readonly property real cardHeight: Math.min(menuCard.implicitHeight, heightCap)
 
     objectName: "panelContent"
-    implicitWidth: 360 + 2 * margin
+    implicitWidth: cardWidth + 2 * margin
     implicitHeight: cardHeight + 2 * margin
     focus: true
     opacity: 0
@@ -106,7 +109,7 @@ Item {
         id: frame
         x: content.margin
         y: content.margin
-        width: 360
+        width: content.cardWidth
         height: content.cardHeight
         Flickable {
             id: scroller
@@ -118,6 +121,7 @@ Item {
             StatusMenu {
                 id: menuCard
                 menu: content.menu
+                width: frame.width
                 cornerRadius: content.hasShadow ? 22 : 0
                 height: implicitHeight
             }

@@ -85,7 +85,7 @@ T.Menu {
 
     contentItem: ListView {
         implicitHeight: contentHeight
-        contentWidth: 240
+        contentWidth: Math.round(240 * textSizes.room)
         model: menu.contentModel
         interactive: false
         clip: true

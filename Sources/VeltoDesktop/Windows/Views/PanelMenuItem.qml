@@ -12,8 +12,8 @@ T.MenuItem {
     property bool isCheckable: false
     property bool isDestructive: false
 
-    implicitWidth: 240
-    implicitHeight: 24
+    implicitWidth: Math.round(240 * textSizes.room)
+    implicitHeight: Math.max(24, title.implicitHeight + 8)
     hoverEnabled: true
     Accessible.name: text
     // The arrows wrap round the menu's ends.
@@ -25,14 +25,15 @@ T.MenuItem {
             anchors.left: parent.left
             anchors.leftMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            width: 11
-            height: 11
+            width: textSizes.caption
+            height: textSizes.caption
             visible: item.isChecked
             name: "checkmark"
             color: item.highlighted ? theme.accentInk : (item.enabled ? theme.ink : theme.tertiary)
             Accessible.ignored: true
         }
         PlainText {
+            id: title
             anchors.left: parent.left
             anchors.leftMargin: 22
             anchors.right: parent.right

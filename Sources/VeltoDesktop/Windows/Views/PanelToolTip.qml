@@ -16,11 +16,11 @@ T.ToolTip {
     delay: 700
     visible: wanted && OpenMenus.count === 0
     padding: 6
-    implicitWidth: Math.min(contentItem.implicitWidth, 300) + leftPadding + rightPadding
+    implicitWidth: Math.min(contentItem.implicitWidth, Math.round(300 * textSizes.room)) + leftPadding + rightPadding
     implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
     contentItem: PlainText {
         text: tip.text
-        font.pixelSize: 11
+        font.pixelSize: textSizes.caption
         wrapMode: Text.Wrap
     }
     background: Rectangle {

@@ -6,7 +6,7 @@ import QtQuick
 Text {
     textFormat: Text.PlainText
     color: theme.ink
-    font.pixelSize: 13
+    font.pixelSize: textSizes.body
     renderType: Text.QtRendering
     Accessible.role: Accessible.StaticText
     Accessible.name: text

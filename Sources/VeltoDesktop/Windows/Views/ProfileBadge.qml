@@ -16,17 +16,17 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 1
         PlainText {
-            width: Math.min(implicitWidth, 200)
+            width: Math.min(implicitWidth, Math.round(200 * textSizes.room))
             text: parent.parent.user.name
-            font.pixelSize: 12
+            font.pixelSize: textSizes.callout
             font.weight: Font.DemiBold
             elide: Text.ElideRight
             Accessible.ignored: true
         }
         PlainText {
-            width: Math.min(implicitWidth, 200)
+            width: Math.min(implicitWidth, Math.round(200 * textSizes.room))
             text: parent.parent.user.secondLine
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: theme.secondary
             elide: Text.ElideRight
             Accessible.ignored: true

@@ -15,7 +15,7 @@ TextEdit {
     color: theme.ink
     selectionColor: theme.accentFill
     selectedTextColor: theme.accentInk
-    font.pixelSize: 13
+    font.pixelSize: textSizes.body
     renderType: Text.QtRendering
     activeFocusOnPress: true
     Accessible.role: Accessible.StaticText

@@ -26,7 +26,7 @@ GlassSurface {
         PlainText {
             width: parent.width
             text: card.menu.setupCard.explanation !== undefined ? card.menu.setupCard.explanation : ""
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: theme.secondary
             wrapMode: Text.Wrap
         }

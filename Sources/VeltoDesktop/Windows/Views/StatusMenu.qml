@@ -1,8 +1,8 @@
 import QtQuick
 
 // The panel's card: the header, the organizations, the setup reminder, the harnesses, the address
-// of a page no browser opened and the commands, 360 wide on the glass surface (its corners rounded
-// by the panel, where the window shows through them).
+// of a page no browser opened and the commands, 360 wide (or as the panel says) on the window's own
+// colour, never see-through (its corners rounded by the panel, where the window shows through them).
 GlassSurface {
     id: card
     property var menu
@@ -11,6 +11,8 @@ GlassSurface {
     width: 360
     implicitHeight: column.implicitHeight + 16
     cornerRadius: 22
+    // Its texts read the same over whatever lies behind a see-through window.
+    color: theme.window
 
     function toTop() { organizations.toTop() }
 
@@ -55,7 +57,7 @@ GlassSurface {
                 PlainText {
                     width: parent.width - 24
                     text: userTexts.noBrowserForPage
-                    font.pixelSize: 11
+                    font.pixelSize: textSizes.caption
                     color: theme.secondary
                     wrapMode: Text.Wrap
                 }
@@ -65,7 +67,7 @@ GlassSurface {
                     width: parent.width - 24
                     text: card.menu.unopenedPage
                     font.family: "DejaVu Sans Mono"
-                    font.pixelSize: 11
+                    font.pixelSize: textSizes.caption
                     wrapMode: TextEdit.Wrap
                 }
             }
@@ -102,7 +104,7 @@ GlassSurface {
                         rightPadding: 12
                         bottomPadding: 4
                         text: command.modelData.refusal
-                        font.pixelSize: 11
+                        font.pixelSize: textSizes.caption
                         color: theme.red
                         wrapMode: Text.Wrap
                     }
@@ -118,7 +120,7 @@ GlassSurface {
                         PlainText {
                             width: parent.width - 24
                             text: userTexts.installByHand
-                            font.pixelSize: 11
+                            font.pixelSize: textSizes.caption
                             color: theme.secondary
                             wrapMode: Text.Wrap
                         }
@@ -127,7 +129,7 @@ GlassSurface {
                             width: parent.width - 24
                             text: command.modelData.byHand || ""
                             font.family: "DejaVu Sans Mono"
-                            font.pixelSize: 11
+                            font.pixelSize: textSizes.caption
                             wrapMode: TextEdit.Wrap
                         }
                     }

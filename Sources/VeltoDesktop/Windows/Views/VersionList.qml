@@ -32,7 +32,7 @@ GlassSurface {
             rightPadding: 12
             verticalAlignment: Text.AlignVCenter
             text: card.menu.harnessPlaceholder
-            font.pixelSize: 11
+            font.pixelSize: textSizes.caption
             color: theme.secondary
         }
         // By count, so that a look for the harnesses (each opening makes one) or an add-on switched
@@ -93,7 +93,7 @@ GlassSurface {
                     rightPadding: 12
                     bottomPadding: 4
                     text: harness.modelData.failure
-                    font.pixelSize: 11
+                    font.pixelSize: textSizes.caption
                     color: theme.red
                     wrapMode: Text.Wrap
                     maximumLineCount: 3

@@ -33,7 +33,7 @@ T.AbstractButton {
     }
 
     implicitWidth: 344
-    implicitHeight: 24
+    implicitHeight: Math.max(24, labelText.implicitHeight + 8)
     focusPolicy: Qt.TabFocus
     Keys.onReturnPressed: openMenu(true)
     Keys.onEnterPressed: openMenu(true)

@@ -8,7 +8,6 @@
 #include "VeltoDesktop/Windows/Views/ShadowImageProvider.hpp"
 #include "VeltoDesktop/Windows/Views/SymbolImageProvider.hpp"
 
-#include <QGuiApplication>
 #include <QQmlContext>
 #include <QQuickStyle>
 
@@ -22,11 +21,12 @@ void ViewEngine::pinStyle() {
     (void)pinned;
 }
 
-ViewEngine::ViewEngine(PhotosModel* photos, RemoteImageCache& remote, BrandArtwork artwork)
+ViewEngine::ViewEngine(PhotosModel* photos, RemoteImageCache& remote, BrandArtwork artwork,
+                       DesktopAppearance* appearance)
     : artwork_(std::move(artwork)), remote_(remote) {
     pinStyle();
     SceneGraphWatch::chooseBeforeFirstWindow();
-    palette_ = std::make_unique<ViewPalette>(QGuiApplication::palette());
+    look_ = std::make_unique<DesktopLook>(appearance);
     artworkSources_ = std::make_unique<ArtworkSources>(artwork_);
     pictures_ = std::make_unique<PictureSources>(remote, photos);
 }
@@ -39,7 +39,7 @@ QQmlEngine& ViewEngine::engine() {
     AccessibleControls::install(announcer_);
     engine_->addImportPath(QStringLiteral("qrc:/"));
     engine_->setIncubationController(&incubation_);
-    engine_->addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider(artwork_, palette_->ink()));
+    engine_->addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider(artwork_, palette().ink()));
     engine_->addImageProvider(QStringLiteral("shadow"), new ShadowImageProvider());
     engine_->addImageProvider(QStringLiteral("glow"), new GlowImageProvider());
     engine_->addImageProvider(QStringLiteral("remote"), new RemoteImageProvider([&remote](std::uint64_t id) {
@@ -50,7 +50,8 @@ QQmlEngine& ViewEngine::engine() {
                                   return pictures->photoForId(id);
                               }));
     auto* context = engine_->rootContext();
-    context->setContextProperty(QStringLiteral("theme"), palette_.get());
+    context->setContextProperty(QStringLiteral("theme"), &palette());
+    context->setContextProperty(QStringLiteral("textSizes"), &textSizes());
     context->setContextProperty(QStringLiteral("pictures"), pictures_.get());
     context->setContextProperty(QStringLiteral("artwork"), artworkSources_.get());
     context->setContextProperty(QStringLiteral("userTexts"), UserTexts::labels());

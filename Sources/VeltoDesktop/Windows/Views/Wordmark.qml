@@ -21,7 +21,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         visible: !wordmark.hasArtwork
         text: userTexts.velto
-        font.pixelSize: 15
+        font.pixelSize: textSizes.large
         font.weight: Font.DemiBold
         Accessible.ignored: true
     }
