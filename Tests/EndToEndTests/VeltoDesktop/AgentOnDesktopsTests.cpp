@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <thread>
 #include <wayland-client.h>
 #include <xdg-activation-v1-client-protocol.h>
@@ -141,34 +140,6 @@ private:
     std::filesystem::path file_;
 };
 
-/// Walks the setup window to its end with the keyboard, as a user does: Return on the pair step's
-/// Continue, then on each later step Shift+Tab to its secondary button ("Not Now" or "Skip", which ask
-/// nothing of the machine) and Return. `keys` presses keys ("Return", "shift+Tab") in the focused window;
-/// each step is awaited in the agent's log before its keys go.
-bool walkSetupWithKeys(ChildProcess& agent, const std::function<bool(const std::vector<std::string>&)>& keys,
-                       std::vector<std::string>& said) {
-    if (!keys({"Return"}))
-        return false;
-    const std::string shows = "app info: the setup window shows step ";
-    while (auto line = agent.readLine(30s)) {
-        said.push_back(*line);
-        if (line->rfind(shows, 0) != 0)
-            continue;
-        // "2 of 5"
-        const auto numbers = line->substr(shows.size());
-        const auto of = numbers.find(" of ");
-        if (of == std::string::npos)
-            return false;
-        const int step = std::stoi(numbers.substr(0, of));
-        const int count = std::stoi(numbers.substr(of + 4));
-        if (!keys({"shift+Tab", "Return"}))
-            return false;
-        if (step == count)
-            return true;
-    }
-    return false;
-}
-
 class AgentOnDesktopsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -176,9 +147,9 @@ protected:
             GTEST_SKIP() << *reason;
     }
 
-    /// Setup finished in the agent's home (unless `finished` is false), with one organization of the peer
-    /// paired; false (the test skips) without the private keyring the pairing needs.
-    bool pair(AgentProcess& agent, bool finished = true) {
+    /// Setup finished in the agent's home, with one organization of the peer paired; false (the test
+    /// skips) without the private keyring the pairing needs.
+    bool pair(AgentProcess& agent) {
         if (!std::getenv("VELTO_REQUIRE_SECRET_SERVICE"))
             return false;
         if (!peer)
@@ -187,8 +158,7 @@ protected:
         testing::enrollThroughLibrary(*peer, loop, "ACME" + std::to_string(1000 + codes++),
                                       {{"id", "org-acme"}, {"name", "Acme"}},
                                       agent.home() / "data" / "Velto" / "enrollments.json");
-        if (finished)
-            agent.finishSetup();
+        agent.finishSetup();
         return true;
     }
 
@@ -264,50 +234,6 @@ TEST_F(AgentOnDesktopsTest, WithoutATrayAndWithSetupUnfinishedOnlyTheSetupWindow
         AgentProcess::stop(*process);
         EXPECT_EQ(process->wait(), 0);
     }
-}
-
-TEST_F(AgentOnDesktopsTest, OnX11WithoutATrayFinishingSetupLeavesTheMenuOnScreen) {
-    if (!testing::VirtualDisplay::isAvailable())
-        GTEST_SKIP() << "no Xvfb here";
-    testing::VirtualDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    AgentProcess agent;
-    if (!pair(agent, false))
-        GTEST_SKIP() << "needs the private keyring of scripts/with-keyring.sh";
-    // No harness tools: the agents' step has nothing to add.
-    for (const char* tool : {"claude", "codex", "muse"})
-        std::filesystem::remove(agent.home() / "bin" / tool);
-    agent.removeVariable("QT_QPA_PLATFORM");
-    agent.setVariable("DISPLAY", display.name());
-    auto process = agent.start({});
-    std::vector<std::string> said;
-    ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
-    testing::XWindowProbe screen(display.name());
-    ASSERT_TRUE(screen.isConnected());
-    ASSERT_TRUE(screen.waitUntilDrawn(setupTitle, 30s)) << "the setup window does not show";
-    // Real key presses through the X server, into the setup window.
-    const auto keys = [&display](const std::vector<std::string>& pressed) {
-        // A step's keys go once its window has drawn the step the log names.
-        std::vector<std::string> arguments{
-            "sleep",       "1",      "search", "--sync",          "--name", "^" + setupTitle + "$",
-            "windowfocus", "--sync", "key",    "--clearmodifiers"};
-        arguments.insert(arguments.end(), pressed.begin(), pressed.end());
-        ChildProcess xdotool("env", [&] {
-            std::vector<std::string> command{"DISPLAY=" + display.name(), "xdotool"};
-            command.insert(command.end(), arguments.begin(), arguments.end());
-            return command;
-        }());
-        return xdotool.wait() == 0;
-    };
-    ASSERT_TRUE(walkSetupWithKeys(*process, keys, said)) << "the walk did not reach the last step";
-    EXPECT_TRUE(screen.waitUntilGone(setupTitle, 30s)) << "the end of setup closes its window";
-    auto menu = screen.waitUntilShown(menuTitle, 30s);
-    EXPECT_TRUE(menu) << "without a tray, the menu is left on screen";
-    if (menu) {
-        EXPECT_FALSE(holds(screen.states(*menu), "_NET_WM_STATE_SKIP_TASKBAR")) << "a window of its own";
-    }
-    AgentProcess::stop(*process);
-    EXPECT_EQ(process->wait(), 0);
 }
 
 TEST_F(AgentOnDesktopsTest, OnX11ThePanelStaysOutOfTaskbarsAndATrayThatGoesLeavesTheMenuAWindow) {

@@ -202,9 +202,6 @@ void SetupWindow::make() {
     followScreen(window->screen());
     measure();
     appLog().info("the setup window opens");
-    // Where the walk is, for what a user reports of it.
-    connect(flow, &SetupFlow::stepChanged, this,
-            [flow] { appLog().info("the setup window shows " + flow->stepLabel().toLower().toStdString()); });
     if (dependencies_.pictures)
         ArtworkPrefetch::load(*dependencies_.pictures, dependencies_.flow.model.enrollments());
 }
