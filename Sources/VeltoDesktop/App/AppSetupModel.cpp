@@ -140,6 +140,13 @@ void AppSetupModel::openLoginItemSettings() {
         openSettings_();
 }
 
+void AppSetupModel::setHasTray(bool hasTray) {
+    if (hasTray == hasTray_)
+        return;
+    hasTray_ = hasTray;
+    Q_EMIT hasTrayChanged();
+}
+
 void AppSetupModel::setHasFinishedSetup(bool finished) {
     model_.preferences().setHasFinishedSetup(finished);
 }

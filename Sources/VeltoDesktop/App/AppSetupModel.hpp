@@ -52,11 +52,15 @@ public:
     std::optional<LoginItemRefusal> setOpensAtLogin(bool opensAtLogin) override;
     void openLoginItemSettings() override;
     void setHasFinishedSetup(bool finished) override;
+    bool hasTray() const override { return hasTray_; }
+    /// What the windows found: the agent went into a tray, or out of it.
+    void setHasTray(bool hasTray);
 
 private:
     AppModel& model_;
     PromptPlacement& placement_;
     std::function<void()> openSettings_;
+    bool hasTray_ = false;
 };
 
 } // namespace velto

@@ -109,6 +109,15 @@ void DesktopAppWindows::attach(AppModel& model, PromptPlacement& placement) {
                                                   dependencies_.openLoginItemSettings);
     prompt_ = placement.enrollmentPresenter(model);
     setupModel_ = std::make_unique<AppSetupModel>(model, placement, dependencies_.openLoginItemSettings);
+    // Until the status item is made, what the detection says; then where the item is.
+    setupModel_->setHasTray(dependencies_.trayDetection &&
+                            dependencies_.trayDetection->kind() != StatusItemHostDetecting::Kind::none);
+    // The end of setup, told apart from any other close of its window when the window goes.
+    QObject::connect(&model.preferences(), &DevicePreferences::hasFinishedSetupChanged, setupModel_.get(),
+                     [this] {
+                         if (model_->preferences().hasFinishedSetup())
+                             finishedSetup_ = true;
+                     });
 
     motion_ =
         std::make_unique<MotionPreference>(ProcessEnvironment::current(), QDBusConnection::sessionBus());
@@ -138,7 +147,12 @@ ModuleWindows* DesktopAppWindows::windows() {
                                            std::move(start)};
         };
         context.setupClosed = [this] {
-            if (statusItem_)
+            const bool finished = std::exchange(finishedSetup_, false);
+            if (!statusItem_)
+                return;
+            if (finished)
+                statusItem_->setupFinished();
+            else
                 statusItem_->setupClosed();
         };
         windows_ = dependencies_.windows->make(context);
@@ -256,11 +270,15 @@ void DesktopAppWindows::showStatusItem() {
                      &StatusItemController::barColoursSettled);
     QObject::connect(model_, &AppModel::isPausedChanged, statusItem_.get(),
                      &StatusItemController::redrawIcon);
-    QObject::connect(statusItem_.get(), &StatusItemController::trayTaken, statusItem_.get(),
-                     [] { appLog().info("the status item is in the tray"); });
-    QObject::connect(statusItem_.get(), &StatusItemController::trayLeft, statusItem_.get(), [] {
+    QObject::connect(statusItem_.get(), &StatusItemController::trayTaken, statusItem_.get(), [this] {
+        setupModel_->setHasTray(true);
+        appLog().info("the status item is in the tray");
+    });
+    QObject::connect(statusItem_.get(), &StatusItemController::trayLeft, statusItem_.get(), [this] {
+        setupModel_->setHasTray(false);
         appLog().info("the tray went away: the menu opens as a window when Velto is started again");
     });
+    setupModel_->setHasTray(statusItem_->hasTray());
     if (statusItem_->hasTray())
         appLog().info("the status item is in the tray");
     else if (statusItem_->isLookingForTray())

@@ -114,6 +114,8 @@ private:
         bool setup = false;
         bool prompt = false;
     } due_;
+    /// Setup was walked to its end while its window was open: its closing leaves the menu on screen.
+    bool finishedSetup_ = false;
     // Gone with this object: a module opened after it went is handed to no one.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<LoadingStatusPanel> loadingPanel_;

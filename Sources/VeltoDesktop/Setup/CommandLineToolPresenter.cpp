@@ -2,6 +2,7 @@
 
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/SetupNotice.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDevice/Support/Exceptions.hpp"
 
 #include <QPointer>
@@ -48,7 +49,12 @@ boost::asio::awaitable<bool> CommandLineToolPresenter::install() {
             self->setFailure(describe(failure));
         std::rethrow_exception(failure);
     }
-    co_return outcome && outcome->kind == CommandLineToolInstall::Case::installed;
+    const bool installed = outcome && outcome->kind == CommandLineToolInstall::Case::installed;
+    if (installed && self && !self->hasInstalled_) {
+        self->hasInstalled_ = true;
+        Q_EMIT self->noticeChanged();
+    }
+    co_return installed;
 }
 
 void CommandLineToolPresenter::setFailure(std::optional<std::string> sentence) {
@@ -65,7 +71,11 @@ std::optional<std::string> CommandLineToolPresenter::shownFailure() const {
 }
 
 QVariantMap CommandLineToolPresenter::notice() const {
-    return SetupNotice::map(SetupNotice::failure(shownFailure()));
+    if (auto failure = shownFailure())
+        return SetupNotice::map(SetupNotice::failure(failure));
+    if (hasInstalled_)
+        return SetupNotice::map(SetupNotice{UserTexts::commandLineToolInstalled(), Tint::green});
+    return {};
 }
 
 QString CommandLineToolPresenter::byHand() const {

@@ -27,6 +27,8 @@ public:
     /// Whether the step is walked: only for a link that is not installed or is taken.
     bool isOffered() const;
     bool isInstalling() const;
+    /// Whether an install from this step went through: the step says so, and waits to be left.
+    bool hasInstalled() const { return hasInstalled_; }
     /// Installs the command; true only when it was installed. A refusal stays with the model, which
     /// the notice shows. A failure that ends it is the notice (while the presenter lives) and is
     /// thrown on, for the task's log line; a cancellation is only thrown on.
@@ -45,6 +47,7 @@ private:
 
     SetupModel& model_;
     std::optional<std::string> failure_;
+    bool hasInstalled_ = false;
 };
 
 } // namespace velto

@@ -4,12 +4,22 @@
 #include "VeltoDesktop/Setup/FirstEnrollment.hpp"
 #include "VeltoDesktop/Setup/SetupModel.hpp"
 #include "VeltoDesktop/Setup/SetupNotice.hpp"
+#include "VeltoDesktop/Support/UserTexts.hpp"
 
 namespace velto {
 
 OpenAtLoginPresenter::OpenAtLoginPresenter(SetupModel& model, QObject* parent)
     : QObject(parent), model_(model) {
     connect(&model_, &SetupModel::organizationsChanged, this, &OpenAtLoginPresenter::enrollmentsChanged);
+    connect(&model_, &SetupModel::hasTrayChanged, this, &OpenAtLoginPresenter::hasTrayChanged);
+}
+
+QString OpenAtLoginPresenter::message() const {
+    return UserTexts::openAtLoginMessage(model_.hasTray());
+}
+
+QString OpenAtLoginPresenter::where() const {
+    return UserTexts::openAtLoginWhere(model_.hasTray());
 }
 
 void OpenAtLoginPresenter::refresh() {

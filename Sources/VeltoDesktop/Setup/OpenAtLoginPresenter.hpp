@@ -16,6 +16,9 @@ class OpenAtLoginPresenter final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantMap notice READ notice NOTIFY answerChanged)
     Q_PROPERTY(QVariantMap firstEnrollment READ firstEnrollment NOTIFY enrollmentsChanged)
+    /// What the step says of where Velto is, true of this desktop as it is now (a tray or none).
+    Q_PROPERTY(QString message READ message NOTIFY hasTrayChanged)
+    Q_PROPERTY(QString where READ where NOTIFY hasTrayChanged)
 
 public:
     explicit OpenAtLoginPresenter(SetupModel& model, QObject* parent = nullptr);
@@ -31,9 +34,12 @@ public:
 
     QVariantMap notice() const;
     QVariantMap firstEnrollment() const;
+    QString message() const;
+    QString where() const;
 
 Q_SIGNALS:
     void answerChanged();
+    void hasTrayChanged();
     void enrollmentsChanged();
 
 private:

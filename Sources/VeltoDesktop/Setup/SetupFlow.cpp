@@ -68,6 +68,8 @@ SetupFlow::SetupFlow(Dependencies dependencies, QObject* parent)
     connect(openAtLogin_, &OpenAtLoginPresenter::answerChanged, this, &SetupFlow::announcementChanged);
     connect(commandLineTool_, &CommandLineToolPresenter::isInstallingChanged, this,
             &SetupFlow::refreshFooter);
+    connect(&d.model, &SetupModel::hasTrayChanged, this, &SetupFlow::refreshFooter);
+    connect(&d.model, &SetupModel::hasTrayChanged, this, &SetupFlow::announcementChanged);
     // Errors and notices as they appear, each once.
     connect(pair_, &PairPresenter::addressErrorChanged, this, [this] { say(pair_->addressErrorText()); });
     connect(pair_, &PairPresenter::codeErrorChanged, this, [this] { say(pair_->codeErrorText()); });
@@ -177,12 +179,11 @@ void SetupFlow::chooseMonitoring(bool on) {
 boost::asio::awaitable<void> SetupFlow::chooseCommandLineTool(bool install) {
     if (isBusy_)
         co_return;
-    if (!install) {
+    if (!install || commandLineTool_->hasInstalled()) {
         finishStep();
         co_return;
     }
     QPointer<SetupFlow> self(this);
-    const auto began = step_;
     setBusy(true);
     bool installed = false;
     std::exception_ptr failure;
@@ -194,9 +195,10 @@ boost::asio::awaitable<void> SetupFlow::chooseCommandLineTool(bool install) {
     }
     if (self) {
         setBusy(false);
-        // A refused, cancelled or failed install stays on the step, where its notice shows.
-        if (installed && step_ == began && step_ == SetupStep::commandLineTool)
-            finishStep();
+        // A refused, cancelled or failed install stays on the step, where its notice shows; one that
+        // went through stays too, saying so, until the user goes on.
+        if (installed)
+            refreshFooter();
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -213,7 +215,7 @@ void SetupFlow::finishStep() {
     if (isOnLastStep()) {
         dependencies_.model.setHasFinishedSetup(true);
         // Heard though the window goes.
-        say(UserTexts::setupFinished());
+        say(UserTexts::setupFinished(dependencies_.model.hasTray()));
         dependencies_.finish();
         return;
     }
@@ -269,8 +271,12 @@ void SetupFlow::press(bool isPrimary) {
         chooseMonitoring(isPrimary);
         break;
     case SetupStep::commandLineTool:
-        if (!commandLineTool_->isInstalling())
+        if (commandLineTool_->hasInstalled()) {
+            if (isPrimary)
+                finishStep();
+        } else if (!commandLineTool_->isInstalling()) {
             dependencies_.start("install the velto command", chooseCommandLineTool(isPrimary));
+        }
         break;
     case SetupStep::openAtLogin:
         chooseOpenAtLogin(isPrimary);
@@ -286,7 +292,7 @@ void SetupFlow::pressBack() {
 
 SetupFooterButtons SetupFlow::buttons() const {
     return SetupFooterButtons::of(step_, pair_->stage().kind(), isOnLastStep(), isBusy_,
-                                  commandLineTool_->isInstalling());
+                                  commandLineTool_->isInstalling(), commandLineTool_->hasInstalled());
 }
 
 QVariantMap SetupFlow::footer() const {
@@ -294,7 +300,10 @@ QVariantMap SetupFlow::footer() const {
     return {{QStringLiteral("showsBack"), buttons.showsBack},
             {QStringLiteral("secondary"), buttons.secondary.value_or(QString())},
             {QStringLiteral("primary"), buttons.primary.value_or(QString())},
-            {QStringLiteral("isEnabled"), buttons.isEnabled}};
+            {QStringLiteral("isEnabled"), buttons.isEnabled},
+            // Where Velto is once the window closes, beside the buttons that close it.
+            {QStringLiteral("note"),
+             isOnLastStep() ? UserTexts::setupEnd(dependencies_.model.hasTray()) : QString()}};
 }
 
 QVariantList SetupFlow::dots() const {
@@ -331,8 +340,8 @@ QString SetupFlow::announcement() const {
         return UserTexts::spoken({stepLabel(), label("commandLineToolTitle"), label("commandLineToolMessage"),
                                   noticeText(commandLineTool_->notice())});
     case SetupStep::openAtLogin:
-        return UserTexts::spoken({stepLabel(), label("openAtLoginTitle"), label("openAtLoginMessage"),
-                                  noticeText(openAtLogin_->notice())});
+        return UserTexts::spoken({stepLabel(), label("openAtLoginTitle"), openAtLogin_->message(),
+                                  openAtLogin_->where(), noticeText(openAtLogin_->notice())});
     }
     return {};
 }

@@ -75,6 +75,7 @@ public:
     /// Skip stores no agents and moves on at once; Continue stores the chosen ones and moves on once
     /// their add-ons are added, staying on the step when one failed.
     void chooseMonitoring(bool on);
+    /// Install stays on the step: saying it worked when it did, with only the way on left.
     boost::asio::awaitable<void> chooseCommandLineTool(bool install);
     void chooseOpenAtLogin(bool on);
     /// On the last step, stores setup finished and then calls `finish`; elsewhere advances.

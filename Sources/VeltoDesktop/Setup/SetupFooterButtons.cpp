@@ -5,7 +5,8 @@
 namespace velto {
 
 SetupFooterButtons SetupFooterButtons::of(SetupStep step, PairStage::Case stage, bool isOnLastStep,
-                                          bool isBusy, bool isInstallingCommandLineTool) {
+                                          bool isBusy, bool isInstallingCommandLineTool,
+                                          bool hasInstalledCommandLineTool) {
     using Button = UserTexts::FooterButton;
     SetupFooterButtons buttons;
     buttons.showsBack = step != SetupStep::pair;
@@ -24,6 +25,11 @@ SetupFooterButtons SetupFooterButtons::of(SetupStep step, PairStage::Case stage,
         buttons.primary = UserTexts::footerButton(isOnLastStep ? Button::finishSetup : Button::continueOn);
         break;
     case SetupStep::commandLineTool:
+        if (hasInstalledCommandLineTool) {
+            buttons.primary =
+                UserTexts::footerButton(isOnLastStep ? Button::finishSetup : Button::continueOn);
+            break;
+        }
         buttons.secondary = UserTexts::footerButton(Button::notNow);
         buttons.primary = UserTexts::footerButton(Button::install);
         break;

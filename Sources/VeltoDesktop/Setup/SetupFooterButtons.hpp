@@ -17,8 +17,9 @@ struct SetupFooterButtons {
     /// Off while a footer action awaits the model, and on the command-line step while an install runs.
     bool isEnabled = true;
 
+    /// Once the command is installed, its step only leads on.
     static SetupFooterButtons of(SetupStep step, PairStage::Case stage, bool isOnLastStep, bool isBusy,
-                                 bool isInstallingCommandLineTool);
+                                 bool isInstallingCommandLineTool, bool hasInstalledCommandLineTool = false);
 
     friend bool operator==(const SetupFooterButtons&, const SetupFooterButtons&) = default;
 };

@@ -87,6 +87,9 @@ public:
     virtual void openLoginItemSettings() = 0;
     /// Setup was walked to its end.
     virtual void setHasFinishedSetup(bool finished) = 0;
+    /// Whether the agent sits in a tray now (else its menu is a window of its own): what the steps say of
+    /// where Velto is follows it.
+    virtual bool hasTray() const = 0;
 
 Q_SIGNALS:
     void organizationsChanged();
@@ -99,6 +102,7 @@ Q_SIGNALS:
     void isReconcilingAgentsChanged();
     void commandLineToolRefusalChanged();
     void isInstallingCommandLineToolChanged();
+    void hasTrayChanged();
 };
 
 } // namespace velto

@@ -52,8 +52,8 @@ QString UserTexts::promptCodesLabel(int organizationCount) {
 }
 
 QString UserTexts::promptNamingNote() {
-    return QStringLiteral("Velto names each organization once it accepts its code. Organizations this "
-                          "computer is already in stay.");
+    return QStringLiteral("Velto names each organization once it accepts its code. Joining them does not "
+                          "take this computer out of the organizations it's already in.");
 }
 
 QString UserTexts::promptProgressTitle(int organizationCount, const QString& authority) {
@@ -325,6 +325,10 @@ QString UserTexts::agentNotInstalledReason(const QString& harness) {
     return harness + " is not installed on this computer. Install it, then turn it on here.";
 }
 
+QString UserTexts::commandLineToolInstalled() {
+    return QStringLiteral("The velto command is installed. Try velto review in a terminal.");
+}
+
 QString UserTexts::addingAgents() {
     return "Adding Velto to your agents" + QString(ellipsis);
 }
@@ -422,8 +426,28 @@ QString UserTexts::example(const QString& placeholder) {
     return QStringLiteral("For example, ") + placeholder;
 }
 
-QString UserTexts::setupFinished() {
-    return QStringLiteral("Setup is finished. Velto goes on running.");
+QString UserTexts::setupFinished(bool hasTray) {
+    return hasTray ? QStringLiteral("Setup is finished. Velto is in the tray.")
+                   : QStringLiteral("Setup is finished. Velto's menu is open in a window.");
+}
+
+QString UserTexts::setupEnd(bool hasTray) {
+    return hasTray ? QStringLiteral("Velto then stays in the tray: click its icon for the menu.")
+                   : QStringLiteral("Velto's menu then opens in a window.");
+}
+
+QString UserTexts::openAtLoginMessage(bool hasTray) {
+    return hasTray ? QStringLiteral("Velto works only while it's running. Have your desktop start it when "
+                                    "you log in, and it's in the tray before you need it.")
+                   : QStringLiteral("Velto works only while it's running. Have your desktop start it when "
+                                    "you log in, and it's running before you need it.");
+}
+
+QString UserTexts::openAtLoginWhere(bool hasTray) {
+    return hasTray
+               ? QStringLiteral("It stays in the tray, with no window of its own.")
+               : QStringLiteral("This desktop has no tray: started at login, Velto opens no window. Start "
+                                "it from your applications to see its menu.");
 }
 
 QString UserTexts::reviewsPaused(bool isPaused) {
@@ -523,12 +547,6 @@ QVariantMap UserTexts::labels() {
         {QStringLiteral("commandLineToolPassword"),
          QStringLiteral("It goes in /usr/local/bin, so pkexec may ask for an administrator's password.")},
         {QStringLiteral("openAtLoginTitle"), QStringLiteral("Open Velto at login")},
-        {QStringLiteral("openAtLoginMessage"),
-         QStringLiteral(
-             "Velto works only while it's running. Have your desktop start it when you log in, and it's "
-             "in the tray before you need it.")},
-        {QStringLiteral("openAtLoginTray"),
-         QStringLiteral("It stays in the tray, or in a window where there's no tray.")},
         {QStringLiteral("openAtLoginTurnOff"), QStringLiteral("Turn it off any time from Velto's menu.")},
         // The login item picture's panel and menu.
         {QStringLiteral("panelClock"), QStringLiteral("Mon 10:30")},
@@ -615,12 +633,20 @@ QStringList UserTexts::all() {
         agentCaption(true, true),
         agentNotInstalledReason(name),
         addingAgents(),
+        commandLineToolInstalled(),
         scopeNeedsWidened(name),
         installByHand(),
         pairConfirmingTypedMessage(),
         codeNeedsAddress(),
         example(other),
-        setupFinished(),
+        setupFinished(true),
+        setupFinished(false),
+        setupEnd(true),
+        setupEnd(false),
+        openAtLoginMessage(true),
+        openAtLoginMessage(false),
+        openAtLoginWhere(true),
+        openAtLoginWhere(false),
         reviewsPaused(false),
         reviewsPaused(true),
         menuClosed(),

@@ -120,6 +120,8 @@ public:
     static QString agentCaption(bool isInstalled, bool hasHook);
     /// Why an agent's switch cannot be used.
     static QString agentNotInstalledReason(const QString& harness);
+    /// The command-line step's install went through.
+    static QString commandLineToolInstalled();
     /// While the agents chosen on the monitoring step get Velto's add-ons.
     static QString addingAgents();
     /// Why a kind of work that widens others cannot be chosen: `titles`, joined with " or ", first.
@@ -127,8 +129,13 @@ public:
 
     /// A field's placeholder as a screen reader says it: an example, not a value.
     static QString example(const QString& placeholder);
-    /// What a screen reader hears when setup ends and its window closes.
-    static QString setupFinished();
+    /// What a screen reader hears when setup ends and its window closes: where Velto is then.
+    static QString setupFinished(bool hasTray);
+    /// Beside the last step's buttons: where Velto is once setup ends.
+    static QString setupEnd(bool hasTray);
+    static QString openAtLoginMessage(bool hasTray);
+    /// Where Velto stays once it runs, as this desktop has it.
+    static QString openAtLoginWhere(bool hasTray);
     /// What a screen reader hears when reviews are paused or resumed.
     static QString reviewsPaused(bool isPaused);
     /// What a screen reader hears when the menu's panel closes.

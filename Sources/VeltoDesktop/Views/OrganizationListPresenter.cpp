@@ -129,6 +129,7 @@ void OrganizationListPresenter::confirm() {
         Q_EMIT confirmationChanged();
         if (!organization)
             return;
+        Q_EMIT removing();
         model_->spawn("remove an organization", model_->organizations().remove(*organization));
         return;
     }

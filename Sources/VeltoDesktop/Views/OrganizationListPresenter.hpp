@@ -60,11 +60,15 @@ public:
 
     /// The panel closed: no confirmation outlives it.
     void clearConfirmations();
+    /// The panel opened or closed: its rows' countdowns run only while it is open.
+    void setShown(bool shown) { rows_.setShown(shown); }
 
 Q_SIGNALS:
     void rowCountChanged();
     void problemChanged();
     void confirmationChanged();
+    /// A removal was confirmed: its organization is about to go.
+    void removing();
 
 private:
     struct PendingConsent {

@@ -15,6 +15,70 @@ OrganizationRows::OrganizationRows(AppModel& model, QObject* parent)
     for (auto changed : {&ScopesModel::deviceScopesChanged, &ScopesModel::scopeRefusalsChanged})
         connect(&model.scopes(), changed, this, &OrganizationRows::refreshAll);
     connect(&model.photos(), &PhotosModel::organizationPhotosChanged, this, &OrganizationRows::refreshAll);
+    ticker_.setInterval(std::chrono::seconds(1));
+    connect(&ticker_, &QTimer::timeout, this, &OrganizationRows::tick);
+    connect(&model.organizations(), &OrganizationsModel::rowsChanged, this, &OrganizationRows::followRetries);
+    followRetries();
+}
+
+void OrganizationRows::setClock(Clock now) {
+    now_ = std::move(now);
+    retries_.clear();
+    followRetries();
+}
+
+void OrganizationRows::followRetries() {
+    if (!model_)
+        return;
+    std::map<std::string, Retry> retries;
+    for (const auto& organization : model_->organizations().rows()) {
+        if (organization.state.kind() != ConnectionState::Case::retrying)
+            continue;
+        auto known = retries_.find(organization.id());
+        // The same state again is the same wait; a new one starts its own.
+        if (known != retries_.end() && known->second.state == organization.state)
+            retries.emplace(organization.id(), known->second);
+        else
+            retries.emplace(organization.id(), Retry{organization.state, now_()});
+    }
+    retries_ = std::move(retries);
+    if (retries_.empty() || !isShown_)
+        ticker_.stop();
+    else if (!ticker_.isActive())
+        ticker_.start();
+}
+
+void OrganizationRows::setShown(bool shown) {
+    isShown_ = shown;
+    followRetries();
+    // What a closed panel's rows last said is a while old.
+    if (shown)
+        tick();
+}
+
+void OrganizationRows::tick() {
+    if (!model_)
+        return;
+    const auto& rows = model_->organizations().rows();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (retries_.count(rows[row].id())) {
+            const auto at = index(static_cast<int>(row), 0);
+            Q_EMIT dataChanged(at, at, {DetailRole, ActionsDescriptionRole});
+        }
+    }
+}
+
+ConnectionState OrganizationRows::shownState(const std::string& deviceId,
+                                             const ConnectionState& state) const {
+    auto retry = retries_.find(deviceId);
+    if (state.kind() != ConnectionState::Case::retrying || retry == retries_.end() ||
+        retry->second.state != state)
+        return state;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now_() - retry->second.since).count();
+    const auto left =
+        std::max<std::int64_t>(0, state.afterMilliseconds() - std::max<std::int64_t>(0, waited));
+    return ConnectionState::retrying(left, state.reason());
 }
 
 void OrganizationRows::refreshAll() {
@@ -36,7 +100,9 @@ QVariant OrganizationRows::data(const QModelIndex& index, int role) const {
     auto refusal = scopes.scopeRefusals().find(deviceId);
     if (refusal != scopes.scopeRefusals().end())
         choices.refusal = refusal->second;
-    OrganizationRowPresentation presentation(organization, model_->isPaused(), choices);
+    auto shown = organization;
+    shown.state = shownState(deviceId, organization.state);
+    OrganizationRowPresentation presentation(shown, model_->isPaused(), choices);
     switch (role) {
     case DeviceIdRole:
         return QString::fromStdString(deviceId);

@@ -139,6 +139,12 @@ void StatusItemController::setupClosed() {
         showWindow();
 }
 
+void StatusItemController::setupFinished() {
+    heldBack_ = false;
+    if (!hasTray() && !isShown())
+        showWindow();
+}
+
 void StatusItemController::showWindow() {
     heldBack_ = false;
     recheckTimer_.start();

@@ -103,6 +103,9 @@ public:
     void barColoursSettled();
     /// The setup window closed: the window held back for it opens if the user is still needed.
     void setupClosed();
+    /// The setup window closed at the end of setup: without a tray, the menu's window opens, or nothing
+    /// of the agent would be left on screen.
+    void setupFinished();
 
 Q_SIGNALS:
     /// The status item went into a tray (at launch or later), or out of the one it was in.

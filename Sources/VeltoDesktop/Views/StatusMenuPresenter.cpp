@@ -52,6 +52,8 @@ StatusMenuPresenter::StatusMenuPresenter(AppModel& model, std::shared_ptr<UrlOpe
                          &CommandLineModel::isInstallingToolChanged})
         connect(&model.commandLine(), changed, this, commands);
     connect(&model.preferences(), &DevicePreferences::hasFinishedSetupChanged, this, commands);
+    // A removal leaves the panel as it is without that organization: no note of what came before it.
+    connect(&organizationList_, &OrganizationListPresenter::removing, this, [this] { clearUnopened(); });
     // Refusals as they appear.
     connect(&model.loginItem(), &LoginItemModel::refusalChanged, this, [this] {
         if (model_ && model_->loginItem().refusal())
@@ -292,6 +294,7 @@ void StatusMenuPresenter::toggleAgent(int index) {
 }
 
 void StatusMenuPresenter::panelOpened() {
+    organizationList_.setShown(true);
     if (!model_)
         return;
     model_->spawn("detect the harnesses", model_->harnesses().refresh());
@@ -300,7 +303,12 @@ void StatusMenuPresenter::panelOpened() {
 }
 
 void StatusMenuPresenter::panelClosed() {
+    organizationList_.setShown(false);
     organizationList_.clearConfirmations();
+    clearUnopened();
+}
+
+void StatusMenuPresenter::clearUnopened() {
     if (!unopenedPage_.isEmpty()) {
         unopenedPage_.clear();
         Q_EMIT unopenedPageChanged();

@@ -71,7 +71,7 @@ public:
     /// The object name of the control that takes the keys when the panel opens: the first
     /// organization's actions button; without one, "Get Started…" of the setup card (always shown
     /// then); else the first command that can be pressed.
-    QString firstFocus() const;
+    Q_INVOKABLE QString firstFocus() const;
     /// Whether the panel opens from a click on the tray icon (its first control then takes the keys
     /// without the ring, as a click's keys do), or otherwise (a launch, the keys, by itself). Set
     /// before each opening.
@@ -95,6 +95,7 @@ Q_SIGNALS:
     void spoken(const QString& sentence);
 
 private:
+    void clearUnopened();
     StatusMenuPresentation::Input menuInput() const;
     /// Whether this copy can add its add-ons to the harnesses.
     bool offersAddOns() const;

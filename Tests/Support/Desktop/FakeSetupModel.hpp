@@ -60,6 +60,11 @@ public:
     std::optional<LoginItemRefusal> setOpensAtLogin(bool opensAtLogin) override;
     void openLoginItemSettings() override { calls.push_back("openLoginItemSettings"); }
     void setHasFinishedSetup(bool finished) override;
+    bool hasTray() const override { return tray; }
+    void setHasTray(bool value) {
+        tray = value;
+        Q_EMIT hasTrayChanged();
+    }
 
     // Changes as the model makes them, each with its signal.
     void setPrompt(std::optional<EnrollmentPrompt> value);
@@ -81,6 +86,7 @@ public:
 
     std::optional<EnrollmentPrompt> prompt;
     bool spending = false;
+    bool tray = true;
     std::vector<Enrollment> enrollmentList;
     std::vector<HarnessStatus> harnessList;
     bool detecting = false;

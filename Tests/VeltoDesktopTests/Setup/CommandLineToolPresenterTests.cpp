@@ -46,7 +46,8 @@ TEST_F(CommandLineToolPresenterTest, AnInstallAnswersWhetherTheCommandIsInstalle
         QString notice;
     };
     const std::vector<Case> cases{
-        {CommandLineToolInstall::installed(), true, ""},
+        {CommandLineToolInstall::installed(), true,
+         "The velto command is installed. Try velto review in a terminal."},
         {CommandLineToolInstall::refused("The link is in the way."), false, "The link is in the way."},
         {CommandLineToolInstall::cancelled(), false, ""},
     };

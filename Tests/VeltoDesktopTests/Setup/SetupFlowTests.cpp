@@ -1,5 +1,6 @@
 // The setup flow over a fake model: its steps, moves, the choices that move it on, the busy guard,
 // finishing, the control each screen opens with, and the one log line of a task that fails.
+#include "VeltoDesktop/Presentation/Tint.hpp"
 #include "VeltoDesktop/Setup/SetupFlow.hpp"
 
 #include <boost/asio/error.hpp>
@@ -226,8 +227,8 @@ TEST_F(SetupFlowTest, EachChoiceMovesOnOnlyOnceItsStepIsDone) {
         {"monitors", S::monitoring, monitoring(true), {}, S::commandLineTool},
         {"skips monitoring", S::monitoring, monitoring(false), {}, S::commandLineTool},
         {"declines the tool", S::commandLineTool, tool(false), {}, S::openAtLogin},
-        {"installs the tool", S::commandLineTool, tool(true), installs(CommandLineToolInstall::installed()),
-         S::openAtLogin},
+        {"installs the tool, and says so first", S::commandLineTool, tool(true),
+         installs(CommandLineToolInstall::installed()), S::commandLineTool},
         {"the install is refused", S::commandLineTool, tool(true),
          installs(CommandLineToolInstall::refused("The link is in the way.")), S::commandLineTool},
         {"the install is cancelled", S::commandLineTool, tool(true),
@@ -396,11 +397,18 @@ TEST_F(SetupFlowTest, AChoiceThatFailsStaysOnItsStepAndSaysWhyThere) {
                       Calls{std::string(c.operation) + " ended with an error: The sockets are gone."});
             EXPECT_EQ(c.notice().value("text").toString(), QString("The sockets are gone."));
 
-            // Trying again clears it, and moves on once it goes through.
+            // Trying again clears it, and moves on once it goes through (an install first says so,
+            // and the next press goes on).
             model.*c.failure = nullptr;
             flow->pressPrimary();
             loop.drain();
-            EXPECT_TRUE(c.notice().isEmpty());
+            if (c.on == SetupStep::commandLineTool) {
+                EXPECT_EQ(c.notice().value("tint").toInt(), static_cast<int>(Tint::green));
+                flow->pressPrimary();
+                loop.drain();
+            } else {
+                EXPECT_TRUE(c.notice().isEmpty());
+            }
             EXPECT_NE(flow->step(), c.on);
         }
     }

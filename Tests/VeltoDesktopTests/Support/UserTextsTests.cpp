@@ -215,8 +215,22 @@ TEST(UserTextsTest, TheTextsThatSayWhereThingsAreSayWhatIsTrueHere) {
     const auto labels = UserTexts::labels();
     EXPECT_EQ(labels.value("commandLineToolPassword").toString(),
               "It goes in /usr/local/bin, so pkexec may ask for an administrator's password.");
-    EXPECT_EQ(labels.value("openAtLoginTray").toString(),
-              "It stays in the tray, or in a window where there's no tray.");
+    // Where Velto stays, as the desktop has it: a tray, or none.
+    EXPECT_EQ(UserTexts::openAtLoginWhere(true), "It stays in the tray, with no window of its own.");
+    EXPECT_EQ(UserTexts::openAtLoginWhere(false),
+              "This desktop has no tray: started at login, Velto opens no window. Start it from your "
+              "applications to see its menu.");
+    EXPECT_EQ(UserTexts::setupFinished(true), "Setup is finished. Velto is in the tray.");
+    EXPECT_EQ(UserTexts::setupFinished(false), "Setup is finished. Velto's menu is open in a window.");
+    for (const bool hasTray : {true, false}) {
+        EXPECT_EQ(UserTexts::openAtLoginMessage(hasTray).contains("tray"), hasTray);
+        EXPECT_EQ(UserTexts::setupEnd(hasTray).contains("tray"), hasTray);
+    }
+    EXPECT_FALSE(labels.contains("openAtLoginTray")) << "no text that hedges between the two";
+    // What joining does to the organizations already joined, in plain words.
+    EXPECT_EQ(UserTexts::promptNamingNote(),
+              "Velto names each organization once it accepts its code. Joining them does not take this "
+              "computer out of the organizations it's already in.");
     EXPECT_EQ(labels.value("federationPause").toString(), "Pause any time from Velto's menu.");
     EXPECT_EQ(UserTexts::awaitingLoginApproval(),
               "Allow Velto in your desktop's startup applications, then choose Open at Login again.");

@@ -1,3 +1,4 @@
+#include "VeltoDesktop/Views/OrganizationRows.hpp"
 #include "VeltoDevice/CommandLineTool/CommandLineToolError.hpp"
 
 #include <QClipboard>
@@ -810,6 +811,154 @@ TEST_F(PanelKeysTest, TheRemovalConfirmationOpensOnCancelWhereReturnActsAndTheKe
     press(Qt::Key_Return);
     EXPECT_TRUE(model->organizations().rows().empty());
     EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(PanelKeysTest, TabAndShiftTabStayInsideTheRemovalConfirmation) {
+    adopt("dev-1", "Acme");
+    adopt("dev-2", "Zeta");
+    makeStatusItem();
+    openPanel();
+    layOut(panel->window());
+    menu->organizationList().askToRemove("dev-1");
+    settle();
+    layOut(panel->window());
+    EXPECT_EQ(focused(), "confirmationCancel") << "the keys start on Cancel";
+    // Cancel is left of the removal on screen: Tab goes to it and back, never out to the rows.
+    auto* cancel = item("confirmationCancel");
+    auto* confirm = item("confirmationConfirm");
+    ASSERT_TRUE(cancel && confirm);
+    ASSERT_LT(sceneRectOf(cancel).left(), sceneRectOf(confirm).left());
+    for (const char* expected : {"confirmationConfirm", "confirmationCancel", "confirmationConfirm"}) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focused(), expected) << "Tab";
+    }
+    for (const char* expected : {"confirmationCancel", "confirmationConfirm", "confirmationCancel"}) {
+        QTest::keyClick(panel->window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        settle();
+        EXPECT_EQ(focused(), expected) << "Shift+Tab";
+    }
+}
+
+TEST_F(PanelKeysTest, AfterARemovalTheKeysAreOnAShownControlAndOldNotesAreGone) {
+    adopt("dev-1", "Acme");
+    adopt("dev-2", "Zeta");
+    makeStatusItem();
+    openPanel();
+    // A page no browser took leaves its note in the panel.
+    urls->refuses = true;
+    click(item("command-Add Organizations\u2026"));
+    urls->refuses = false;
+    layOut(panel->window());
+    ASSERT_TRUE(item("unopenedPageNotice")->isVisible());
+
+    ASSERT_TRUE(tabTo("actions-dev-1"));
+    menu->organizationList().askToRemove("dev-1");
+    settle();
+    layOut(panel->window());
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "confirmationConfirm");
+    press(Qt::Key_Return);
+    settle();
+    layOut(panel->window());
+    ASSERT_EQ(model->organizations().rows().size(), 1u);
+    EXPECT_FALSE(item("unopenedPageNotice")->isVisible()) << "the note of before the removal";
+    auto* holder = panel->window()->activeFocusItem();
+    ASSERT_TRUE(holder);
+    EXPECT_TRUE(holder->isVisible()) << focused();
+    expectShowsFocus(item("actions-dev-2"), "the organization left");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(entry("openInVelto") && entry("openInVelto")->isVisible()) << "Return acts there";
+    press(Qt::Key_Escape);
+
+    // The last one removed: the keys go to what the panel shows then.
+    menu->organizationList().askToRemove("dev-2");
+    settle();
+    press(Qt::Key_Tab);
+    press(Qt::Key_Return);
+    settle();
+    layOut(panel->window());
+    ASSERT_TRUE(model->organizations().rows().empty());
+    expectShowsFocus(item("getStarted"), "the setup card's button");
+}
+
+TEST_F(PanelKeysTest, UpAndDownWrapRoundAnActionsMenu) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    openPanel();
+    layOut(panel->window());
+    ASSERT_TRUE(tabTo("actions-dev-1"));
+    press(Qt::Key_Return);
+    auto* first = entry("openInVelto");
+    auto* last = entry("removeFromThisMac");
+    ASSERT_TRUE(first && last);
+    ASSERT_TRUE(first->property("highlighted").toBool());
+    press(Qt::Key_Up);
+    EXPECT_TRUE(last->property("highlighted").toBool()) << "Up on the first entry goes to the last";
+    EXPECT_FALSE(first->property("highlighted").toBool());
+    press(Qt::Key_Down);
+    EXPECT_TRUE(first->property("highlighted").toBool()) << "Down on the last goes to the first";
+    press(Qt::Key_Down);
+    EXPECT_FALSE(first->property("highlighted").toBool()) << "within the menu, Down moves on as before";
+    press(Qt::Key_Up);
+    EXPECT_TRUE(first->property("highlighted").toBool());
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(PanelTest, ARetryCountsDownToTheNextAttempt) {
+    adopt("dev-1", "Acme");
+    makeStatusItem();
+    auto* rows = static_cast<OrganizationRows*>(menu->organizationList().rows());
+    rows->setClock([this] { return now; });
+    model->organizations().setConnectionState(ConnectionState::retrying(20000, "Unreachable."), "dev-1");
+    openPanel();
+    layOut(panel->window());
+    const auto detail = [&] {
+        auto* line = find(item("organization-dev-1"), "detailLine");
+        return line ? line->property("text").toString().toStdString() : std::string("no detail");
+    };
+    EXPECT_EQ(detail(), "Unreachable, trying again in 20s.");
+    now += std::chrono::milliseconds(1000);
+    rows->tick();
+    settle();
+    EXPECT_EQ(detail(), "Unreachable, trying again in 19s.");
+    now += std::chrono::milliseconds(14500);
+    rows->tick();
+    settle();
+    EXPECT_EQ(detail(), "Unreachable, trying again in 4s.");
+    now += std::chrono::seconds(30);
+    rows->tick();
+    settle();
+    EXPECT_EQ(detail(), "Unreachable, trying again in 1s.") << "never below a second";
+
+    // The next failure waits anew, from when it came.
+    model->organizations().setConnectionState(ConnectionState::connecting(), "dev-1");
+    model->organizations().setConnectionState(ConnectionState::retrying(20000, "Unreachable."), "dev-1");
+    settle();
+    EXPECT_EQ(detail(), "Unreachable, trying again in 20s.");
+}
+
+TEST_F(PanelTest, FinishingSetupWithoutATrayLeavesTheMenuOnScreen) {
+    adopt("dev-1", "Acme");
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "a tray" : "no tray");
+        detection->present = tray;
+        setupOpen = true;
+        makeStatusItem(nullptr, false);
+        settle();
+        EXPECT_FALSE(panel->isVisible());
+        setupOpen = false;
+        statusItem->setupClosed();
+        settle();
+        EXPECT_FALSE(panel->isVisible()) << "a setup window closed before its end";
+        statusItem->setupFinished();
+        settle();
+        EXPECT_EQ(panel->isVisible(), !tray) << "the end of setup";
+        if (!tray) {
+            EXPECT_EQ(panel->mode(), MenuPanel::Mode::window);
+        }
+        statusItem->close();
+        statusItem.reset();
+    }
 }
 
 TEST_F(PanelKeysTest, UpAndDownMoveBetweenTheOrganizationsRowsAndKeepTheRowInView) {

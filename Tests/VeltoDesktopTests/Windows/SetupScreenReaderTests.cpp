@@ -298,7 +298,7 @@ TEST_F(SetupScreenReaderTest, EachErrorNoticeAndTheEndOfSetupIsHeardAsItHappens)
     settle();
     EXPECT_NE(std::find(model.calls.begin(), model.calls.end(), "setHasFinishedSetup true"),
               model.calls.end());
-    EXPECT_EQ(heard.announcements(), std::vector<QString>{"Setup is finished. Velto goes on running."})
+    EXPECT_EQ(heard.announcements(), std::vector<QString>{"Setup is finished. Velto is in the tray."})
         << heard.listing();
 }
 
@@ -429,7 +429,9 @@ TEST_F(SetupScreenReaderTest, AgentSwitchesSayWhatTheyAddAndAToolNotInstalledIsU
     for (const auto& element : reader().read()) {
         for (const auto* text : {"Claude Code", "Codex", "Muse", "Velto's skills and a pull request hook"})
             EXPECT_FALSE(element.role == QAccessible::StaticText && element.name == text) << element;
-        reasons += element.role == QAccessible::StaticText && element.name == "Not installed";
+        reasons +=
+            element.role == QAccessible::StaticText &&
+            element.name.endsWith(" is not installed on this computer. Install it, then turn it on here.");
     }
     EXPECT_EQ(reasons, 2) << "Codex and Muse";
     ScreenReader::act(*codex, QAccessibleActionInterface::toggleAction());

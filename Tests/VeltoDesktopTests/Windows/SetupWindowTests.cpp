@@ -1,5 +1,6 @@
 // The setup window over a fake model, with real clicks under the offscreen platform.
 #include "VeltoDesktop/Desktop/DesktopUrlOpening.hpp"
+#include "VeltoDesktop/Presentation/Tint.hpp"
 #include "VeltoDesktop/Views/ColorContrast.hpp"
 #include "VeltoDesktop/Windows/Setup/SetupWindowGeometry.hpp"
 #include "VeltoDevice/Enrollment/EnrollmentCode.hpp"
@@ -204,6 +205,32 @@ TEST_F(SetupWindowTest, EveryStepIsShownAtTheTallestStepsHeight) {
     window->flow()->goBack();
     settle();
     EXPECT_EQ(view.height(), height);
+}
+
+// A window of fixed size keeps its size and its place once shown: pairing with organizations whose
+// names make a step want more makes that step scroll, not the window grow under a compositor that
+// placed it at its first size.
+TEST_F(SetupWindowTest, PairingKeepsTheWindowsSizeAndPlace) {
+    screenName = QStringLiteral("scale-1");
+    auto& view = shown();
+    settle();
+    const auto geometry = view.geometry();
+    const double measuredBefore = view.rootObject()->property("tallestStep").toDouble();
+    std::vector<Enrollment> joined;
+    for (const char* name :
+         {"Northwind Continental Robotics Holding", "Contoso Pharmaceuticals International",
+          "Fabrikam Logistics and Freight Forwarding", "Tailspin Aerospace Engineering"})
+        joined.push_back(sampleEnrollment(std::string("d-") + name, name));
+    model.setEnrollments(joined);
+    settle();
+    ASSERT_GT(view.rootObject()->property("tallestStep").toDouble(), measuredBefore)
+        << "the names make a step want more";
+    EXPECT_EQ(view.geometry(), geometry) << "the same size, in the same place";
+    EXPECT_EQ(view.minimumSize(), geometry.size());
+    EXPECT_EQ(view.maximumSize(), geometry.size());
+    window->flow()->advance();
+    settle();
+    EXPECT_EQ(view.geometry(), geometry);
 }
 
 // The steps are measured again once for any number of changes in a turn of the event loop, and not
@@ -931,6 +958,92 @@ TEST_F(SetupWindowTest, AFailedInstallShowsTheCommandToRunByHand) {
     EXPECT_EQ(command->property("text").toString(), "sudo ln -s /opt/velto/bin/velto /usr/local/bin/velto");
     EXPECT_TRUE(command->property("selectByMouse").toBool());
     EXPECT_TRUE(command->property("readOnly").toBool());
+}
+
+// What the steps say of the tray is true of the desktop as it is, tray or none, and the last step says
+// where Velto is once setup ends.
+TEST_F(SetupWindowTest, WhatTheStepsSayOfTheTrayFollowsTheDesktop) {
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    model.toolState = CommandLineToolState::installed;
+    shown();
+    while (window->flow()->step() != SetupStep::openAtLogin) {
+        EXPECT_FALSE(item("footerNote")->isVisible()) << "only the last step says where Velto goes";
+        window->flow()->advance();
+        settle();
+    }
+    const auto texts = [&] {
+        return std::vector<QString>{inStep("openAtLoginWhere")->property("text").toString(),
+                                    item("footerNote")->property("text").toString()};
+    };
+    EXPECT_TRUE(item("footerNote")->isVisible());
+    EXPECT_EQ(texts(), (std::vector<QString>{"It stays in the tray, with no window of its own.",
+                                             "Velto then stays in the tray: click its icon for the menu."}));
+    EXPECT_TRUE(window->flow()->openAtLogin()->message().endsWith("it's in the tray before you need it."));
+
+    model.setHasTray(false);
+    settle();
+    EXPECT_EQ(texts(), (std::vector<QString>{"This desktop has no tray: started at login, Velto opens no "
+                                             "window. Start it from your applications to see its menu.",
+                                             "Velto's menu then opens in a window."}));
+    EXPECT_EQ(window->flow()->openAtLogin()->message(),
+              "Velto works only while it's running. Have your desktop start it when you log in, and it's "
+              "running before you need it.");
+    EXPECT_FALSE(window->flow()->announcement().contains("tray before")) << "said as it is shown";
+    const auto note = item("footerNote");
+    const auto buttons = item("footerSecondary");
+    EXPECT_LE(note->mapToScene(QPointF(note->width(), 0)).x(), buttons->mapToScene(QPointF(0, 0)).x())
+        << "beside the buttons, not under them";
+}
+
+// Install says it worked and waits to be left: the buttons that installed it give way to the one that
+// goes on.
+TEST_F(SetupWindowTest, InstallSaysItWorkedBeforeItMovesOn) {
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    model.toolState = CommandLineToolState::notInstalled;
+    model.installOutcome = CommandLineToolInstall::installed();
+    shown();
+    while (window->flow()->step() != SetupStep::commandLineTool) {
+        window->flow()->advance();
+        settle();
+    }
+    clickFooter("footerPrimary", "Install");
+    EXPECT_EQ(window->flow()->step(), SetupStep::commandLineTool) << "it stays to say so";
+    EXPECT_EQ(window->flow()->commandLineTool()->notice().value("text").toString(),
+              "The velto command is installed. Try velto review in a terminal.");
+    EXPECT_EQ(window->flow()->commandLineTool()->notice().value("tint").toInt(),
+              static_cast<int>(Tint::green));
+    EXPECT_FALSE(item("footerSecondary")->isVisible()) << "nothing left to say no to";
+    EXPECT_FALSE(item("byHand")->isVisible());
+    // Return on the button that now has the keys goes on, as a click does.
+    auto* primary = item("footerPrimary");
+    EXPECT_EQ(primary->property("text").toString(), "Continue");
+    clickFooter("footerPrimary", "Continue");
+    EXPECT_EQ(window->flow()->step(), SetupStep::openAtLogin);
+    EXPECT_EQ(std::count(model.calls.begin(), model.calls.end(), "installCommandLineTool"), 1);
+}
+
+// A switch that cannot be turned on says why on its row, where it is seen without a pointer over it.
+TEST_F(SetupWindowTest, AnAgentThatIsNotInstalledSaysWhyInItsRow) {
+    model.setEnrollments({sampleEnrollment("d1", "Acme")});
+    model.harnessList = {installedHarness(HarnessKind::claudeCode),
+                         HarnessStatus::notInstalled(HarnessKind::muse)};
+    shown();
+    while (window->flow()->step() != SetupStep::monitoring) {
+        window->flow()->advance();
+        settle();
+    }
+    auto* muse = inStep("agentCaption-muse");
+    ASSERT_TRUE(muse);
+    EXPECT_EQ(muse->property("text").toString(),
+              "Muse is not installed on this computer. Install it, then turn it on here.");
+    EXPECT_FALSE(muse->property("truncated").toBool()) << "whole";
+    auto* row = inStep("agentRow-muse");
+    EXPECT_LE(muse->mapToScene(QPointF(0, muse->height())).y(),
+              row->mapToScene(QPointF(0, row->height())).y())
+        << "inside its row";
+    EXPECT_EQ(inStep("agentCaption-claude-code")->property("text").toString(),
+              "Velto's skills and a pull request hook");
+    EXPECT_FALSE(item("agent-muse")->property("usable").toBool());
 }
 
 } // namespace

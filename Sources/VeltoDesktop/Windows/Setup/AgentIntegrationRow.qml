@@ -3,7 +3,7 @@ import Velto.Views
 
 // One harness kind: its logo, name and what Velto adds to it, and its switch, with why its add-on
 // failed under it. A harness that is not installed has its texts a step softer and its switch
-// disabled, each still readable, and says why over the row.
+// unavailable, each still readable, and says why in place of its caption (and over the row).
 GlassSurface {
     id: agentRow
     property var row: ({})
@@ -52,11 +52,16 @@ GlassSurface {
             // The switch's name.
             Accessible.ignored: true
         }
+        // Why a switch that cannot be turned on cannot be, in view, where its caption would be.
         PlainText {
+            objectName: "agentCaption-" + (agentRow.row.kind || "")
             width: parent.width
-            text: agentRow.row.caption || ""
+            text: agentRow.row.isInstalled ? (agentRow.row.caption || "")
+                                           : (agentRow.row.disabledReason || agentRow.row.caption || "")
             font.pixelSize: textSizes.caption
             color: agentRow.row.isInstalled ? theme.secondary : theme.tertiary
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
             elide: Text.ElideRight
             // The switch's description while it can be used; a disabled switch says why it cannot
             // be, and this that it is not installed.

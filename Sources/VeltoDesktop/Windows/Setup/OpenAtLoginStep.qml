@@ -8,7 +8,7 @@ SetupStepLayout {
     required property var clock
 
     title: userTexts.openAtLoginTitle
-    message: userTexts.openAtLoginMessage
+    message: step.presenter.message
 
     Column {
         width: parent ? parent.width : 330
@@ -16,8 +16,9 @@ SetupStepLayout {
 
         SetupPoint {
             width: parent.width
+            objectName: "openAtLoginWhere"
             symbol: "menubar-rectangle"
-            text: userTexts.openAtLoginTray
+            text: step.presenter.where
         }
         SetupPoint {
             width: parent.width

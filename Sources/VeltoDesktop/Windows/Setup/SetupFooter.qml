@@ -36,6 +36,25 @@ Item {
         }
     }
 
+    // On the last step: where Velto is once the window closes, so that it is not lost.
+    PlainText {
+        objectName: "footerNote"
+        anchors.left: parent.left
+        anchors.leftMargin: back.visible ? back.width + 12 : 0
+        anchors.right: stepButtons.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: stepButtons.verticalCenter
+        // Beside the buttons while they stand in one row with Back.
+        visible: text.length > 0 && footer.inOneRow
+        text: footer.buttons.note
+        horizontalAlignment: Text.AlignRight
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        font.pixelSize: textSizes.caption
+        color: theme.secondary
+    }
+
     Grid {
         id: stepButtons
         anchors.right: parent.right

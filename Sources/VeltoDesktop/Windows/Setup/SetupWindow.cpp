@@ -111,6 +111,8 @@ void SetupWindow::show() {
     }
     bringToFront(*window_, ShowAs::normal);
     fit();
+    if (!shownHeight_ && window_->isVisible())
+        shownHeight_ = window_->height();
 }
 
 void SetupWindow::make() {
@@ -182,6 +184,7 @@ void SetupWindow::make() {
     });
 
     window_ = window;
+    shownHeight_.reset();
     flow_ = flow;
     clock_ = clock;
     AccessibleControls::tellFocusWhenActive(*window);
@@ -270,7 +273,10 @@ void SetupWindow::fit() {
         return;
     auto& window = *window_;
     auto* root = window.rootObject();
-    const int wanted = root ? static_cast<int>(std::ceil(root->property("wantedHeight").toDouble())) : 0;
+    const int wanted =
+        shownHeight_ && window.isVisible()
+            ? *shownHeight_
+            : (root ? static_cast<int>(std::ceil(root->property("wantedHeight").toDouble())) : 0);
     const int wantedWidth = root ? static_cast<int>(std::ceil(root->property("wantedWidth").toDouble())) : 0;
     auto* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     const auto area = screen ? screen->availableGeometry() : QRect(QPoint(), size);

@@ -12,6 +12,7 @@
 #include <QQuickView>
 #include <QSize>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QQmlEngine;
@@ -127,6 +128,9 @@ private:
     /// The frame the window was last fitted with: a frame known only once the window is mapped fits
     /// it again.
     QMargins fittedFrame_;
+    /// The height it was shown at: a window of fixed size keeps it (a tiling compositor placed it at that
+    /// size); a step that comes to want more scrolls.
+    std::optional<int> shownHeight_;
     QMetaObject::Connection screenArea_;
     Measured measured_;
     bool isMeasureDue_ = false;

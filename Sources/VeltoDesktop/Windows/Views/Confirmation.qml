@@ -3,7 +3,7 @@ import QtQuick
 // A confirmation inside the organization card: the question, what it means, and Cancel beside the
 // confirming button (prominent, or destructive for a removal), or under it when they do not fit. It
 // opens with the keys on Cancel: neither the removal nor the consent is given by a Return meant for
-// something else.
+// something else. Tab and Shift+Tab go between its two buttons and never leave it.
 Column {
     id: confirmation
     property var texts
@@ -62,6 +62,8 @@ Column {
             width: buttons.fits ? implicitWidth : buttons.width
             text: userTexts.cancel
             accessibleDescription: confirmation.texts.announcement
+            KeyNavigation.tab: confirm
+            KeyNavigation.backtab: confirm
             onClicked: confirmation.cancelled()
         }
         GlassButton {
@@ -74,6 +76,8 @@ Column {
             isProminent: !confirmation.texts.isDestructive
             isDestructive: confirmation.texts.isDestructive
             accessibleDescription: confirmation.texts.announcement
+            KeyNavigation.tab: cancel
+            KeyNavigation.backtab: cancel
             onClicked: confirmation.confirmed()
         }
     }

@@ -7,6 +7,7 @@ Column {
 
     spacing: 0
     PlainText {
+        objectName: "detailLine"
         width: parent.width
         visible: parent.detail.length > 0
         text: parent.detail

@@ -42,6 +42,24 @@ Item {
         firstFocus.placeNow()
     }
 
+    /// A removal takes its row's controls, and the keys with them: they go to the menu's first control,
+    /// never staying on one that is gone.
+    function keepKeysShown() {
+        const shown = content.Window.window
+        if (!shown || !shown.visible || OpenMenus.count > 0)
+            return
+        const holder = shown.activeFocusItem
+        if (holder && holder !== content && holder !== shown.contentItem && holder.visible)
+            return
+        firstFocus.reason = Qt.TabFocusReason
+        firstFocus.control = content.menu.firstFocus()
+        firstFocus.placeNow()
+    }
+    Connections {
+        target: content.menu ? content.menu.organizations : null
+        function onRowCountChanged() { Qt.callLater(content.keepKeysShown) }
+    }
+
     FirstFocus {
         id: firstFocus
         scope: content

@@ -41,6 +41,34 @@ T.Menu {
         Qt.callLater(menu.giveBackKeys)
     }
 
+    /// Up on the first entry goes to the last, Down on the last to the first; false (the menu's own
+    /// keys move on) when there is one further that way.
+    function wrapFrom(entry, offset) {
+        const count = menu.count
+        let at = -1
+        for (let index = 0; index < count; ++index) {
+            if (menu.itemAt(index) === entry)
+                at = index
+        }
+        if (at < 0)
+            return false
+        const takes = (index) => {
+            const candidate = menu.itemAt(index)
+            return candidate && candidate.visible && candidate.enabled && candidate.activeFocusOnTab
+        }
+        for (let index = at + offset; index >= 0 && index < count; index += offset) {
+            if (takes(index))
+                return false
+        }
+        for (let index = offset > 0 ? 0 : count - 1; index !== at; index += offset) {
+            if (takes(index)) {
+                menu.currentIndex = index
+                return true
+            }
+        }
+        return false
+    }
+
     function giveBackKeys() {
         if (!givesBackKeys || !opener || !opener.visible || !opener.enabled || menu.visible)
             return

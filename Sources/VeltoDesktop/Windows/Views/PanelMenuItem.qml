@@ -16,6 +16,9 @@ T.MenuItem {
     implicitHeight: Math.max(24, title.implicitHeight + 8)
     hoverEnabled: true
     Accessible.name: text
+    // The arrows wrap round the menu's ends.
+    Keys.onUpPressed: (event) => { event.accepted = item.menu !== null && item.menu.wrapFrom(item, -1) }
+    Keys.onDownPressed: (event) => { event.accepted = item.menu !== null && item.menu.wrapFrom(item, 1) }
 
     contentItem: Item {
         SymbolImage {
