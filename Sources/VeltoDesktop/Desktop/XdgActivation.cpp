@@ -30,13 +30,9 @@ void withdrawn(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener registryListener{announced, withdrawn};
 
-} // namespace
-
-bool XdgActivation::activate(wl_display* display, wl_surface* surface, std::string_view token) {
-    if (!display || !surface || !ActivationToken::isToken(token))
-        return false;
-    // The registry's answers come on a queue of our own, so that Qt's queue and the thread that
-    // dispatches it never see them.
+/// Runs `use` with the compositor's activation object, when it offers one. The registry's answers
+/// come on a queue of our own, so that Qt's queue and the thread that dispatches it never see them.
+template <typename Use> bool withActivation(wl_display* display, Use use) {
     auto* queue = wl_display_create_queue(display);
     auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
     if (!queue || !wrapped) {
@@ -51,23 +47,18 @@ bool XdgActivation::activate(wl_display* display, wl_surface* surface, std::stri
     Offered offered;
     wl_registry_add_listener(registry, &registryListener, &offered);
     const bool answered = wl_display_roundtrip_queue(display, queue) >= 0;
-    bool activated = false;
+    bool used = false;
     if (offered.activation) {
-        if (answered) {
-            const std::string text(token);
-            xdg_activation_v1_activate(offered.activation, text.c_str(), surface);
-            activated = true;
-        }
+        if (answered)
+            used = use(offered.activation, queue);
         xdg_activation_v1_destroy(offered.activation);
     }
     wl_registry_destroy(registry);
     wl_proxy_wrapper_destroy(wrapped);
     wl_display_flush(display);
     wl_event_queue_destroy(queue);
-    return activated;
+    return used;
 }
-
-namespace {
 
 void tokenDone(void* data, xdg_activation_token_v1*, const char* token) {
     if (token)
@@ -78,45 +69,36 @@ const xdg_activation_token_v1_listener tokenListener{tokenDone};
 
 } // namespace
 
+bool XdgActivation::activate(wl_display* display, wl_surface* surface, std::string_view token) {
+    if (!display || !surface || !ActivationToken::isToken(token))
+        return false;
+    return withActivation(display, [&](xdg_activation_v1* activation, wl_event_queue*) {
+        const std::string text(token);
+        xdg_activation_v1_activate(activation, text.c_str(), surface);
+        return true;
+    });
+}
+
 bool XdgActivation::askForAttention(wl_display* display, wl_surface* surface) {
     if (!display || !surface)
         return false;
-    auto* queue = wl_display_create_queue(display);
-    auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    if (!queue || !wrapped) {
-        if (wrapped)
-            wl_proxy_wrapper_destroy(wrapped);
-        if (queue)
-            wl_event_queue_destroy(queue);
-        return false;
-    }
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue);
-    auto* registry = wl_display_get_registry(wrapped);
-    Offered offered;
-    wl_registry_add_listener(registry, &registryListener, &offered);
-    bool activated = false;
-    if (wl_display_roundtrip_queue(display, queue) >= 0 && offered.activation) {
+    return withActivation(display, [&](xdg_activation_v1* activation, wl_event_queue* queue) {
         // Made on our queue, as the activation object it comes from is.
-        auto* asked = xdg_activation_v1_get_activation_token(offered.activation);
+        auto* asked = xdg_activation_v1_get_activation_token(activation);
         std::string token;
         xdg_activation_token_v1_add_listener(asked, &tokenListener, &token);
         xdg_activation_token_v1_set_app_id(asked, "velto");
         xdg_activation_token_v1_set_surface(asked, surface);
         xdg_activation_token_v1_commit(asked);
         // The compositor answers the commit before it answers the round trip.
+        bool activated = false;
         if (wl_display_roundtrip_queue(display, queue) >= 0 && ActivationToken::isToken(token)) {
-            xdg_activation_v1_activate(offered.activation, token.c_str(), surface);
+            xdg_activation_v1_activate(activation, token.c_str(), surface);
             activated = true;
         }
         xdg_activation_token_v1_destroy(asked);
-    }
-    if (offered.activation)
-        xdg_activation_v1_destroy(offered.activation);
-    wl_registry_destroy(registry);
-    wl_proxy_wrapper_destroy(wrapped);
-    wl_display_flush(display);
-    wl_event_queue_destroy(queue);
-    return activated;
+        return activated;
+    });
 }
 
 bool XdgActivation::askForAttention(QWindow& window) {

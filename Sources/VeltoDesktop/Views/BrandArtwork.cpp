@@ -83,13 +83,7 @@ void paint(QByteArray& svg, const QByteArray& scheme, const QColor& color) {
 
 std::optional<QImage> BrandArtwork::render(std::string_view name, QSize pixels, const QColor& ink,
                                            double opacity) const {
-    auto path = file(name);
-    if (!path)
-        return std::nullopt;
-    QFile source(*path);
-    if (!source.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    auto image = rasterized(&source, pixels);
+    auto image = drawn(name, pixels);
     if (!image)
         return std::nullopt;
     QPainter painter(&*image);
