@@ -1,6 +1,9 @@
 // The built agent on an X server beside the accessibility bus of the desktop's screen readers: the
 // setup window's tree and its controls' states are read over D-Bus from the registry, as a screen
-// reader reads them, and a control is pressed through the bus.
+// reader reads them, controls are pressed and keys typed through the bus, and what the agent says
+// is heard from the events a reader speaks.
+#include "VeltoDevice/Server/ServerError.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "AccessibilityEvents.hpp"
 #include "AgentProcess.hpp"
 #include "TemporaryFolder.hpp"
 #include "VirtualDisplay.hpp"
@@ -137,7 +141,22 @@ public:
         return false;
     }
 
+    /// Types `text` into the window with the keys, through the registry's keyboard (X11's test
+    /// extension on this display), as an assistive tool does.
+    bool type(const QString& text) const { return generateKey(0, text, 4); }
+    /// Presses and releases the key of that X11 keysym.
+    bool press(int keysym) const { return generateKey(keysym, {}, 3); }
+    QDBusConnection connection() const { return bus_; }
+
 private:
+    bool generateKey(int code, const QString& text, uint kind) const {
+        return call({QStringLiteral("org.a11y.atspi.Registry"),
+                     QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller")},
+                    QStringLiteral("org.a11y.atspi.DeviceEventController"),
+                    QStringLiteral("GenerateKeyboardEvent"), {code, text, kind})
+                   .type() == QDBusMessage::ReplyMessage;
+    }
+
     QDBusConnection bus_;
 };
 
@@ -180,50 +199,116 @@ std::vector<Seen> readUntil(const AccessibilityBus& bus,
     return tree;
 }
 
-TEST(AgentScreenReaderTest, TheSetupWindowIsReadAndPressedOverTheAccessibilityBus) {
-    if (auto reason = AgentProcess::unavailableReason())
-        GTEST_SKIP() << *reason;
-    ASSERT_TRUE(testing::VirtualDisplay::isAvailable()) << "Xvfb is missing: scripts/install-dependencies.sh";
-    ASSERT_TRUE(std::filesystem::exists(busLauncher))
-        << "at-spi2-core is missing: scripts/install-dependencies.sh";
-    testing::VirtualDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+/// An X server and an accessibility bus of the test's own, with the registry's keyboard on that
+/// server. Qt 6.4 finds the accessibility bus only through the session bus's launcher (an address
+/// given by hand is never taken up), so the launcher registers on the session bus the agent uses.
+class AgentScreenReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = AgentProcess::unavailableReason())
+            GTEST_SKIP() << *reason;
+        ASSERT_TRUE(testing::VirtualDisplay::isAvailable())
+            << "Xvfb is missing: scripts/install-dependencies.sh";
+        ASSERT_TRUE(std::filesystem::exists(busLauncher))
+            << "at-spi2-core is missing: scripts/install-dependencies.sh";
+        display = std::make_unique<testing::VirtualDisplay>();
+        ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+    }
 
-    // A session bus of the test's own, where the accessibility bus's launcher registers: Qt looks for
-    // it there when the agent starts. Its folders are the test's, so nothing meets another run's.
+    /// Starts the accessibility bus from a session bus of the test's own, so that nothing meets
+    /// another run's; with `keyringSession`, from the test's session bus, whose keyring an agent that
+    /// restores an enrollment needs (the tests of the executable take turns on it).
+    void openAccessibilityBus(bool keyringSession = false) {
+        if (keyringSession) {
+            const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+            ASSERT_TRUE(address) << "no session bus";
+            sessionAddress = address;
+        } else {
+            session = std::make_unique<ChildProcess>(
+                "dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
+            const auto address = session->readLine(20s);
+            ASSERT_TRUE(address) << "no session bus";
+            sessionAddress = *address;
+        }
+        // Its folders are the test's.
+        launcher = std::make_unique<ChildProcess>(
+            "env", std::vector<std::string>{
+                       "DBUS_SESSION_BUS_ADDRESS=" + sessionAddress, "DISPLAY=" + display->name(),
+                       "XDG_RUNTIME_DIR=" + runtime.path().string(), busLauncher, "--launch-immediately"});
+        QString accessibilityAddress;
+        {
+            auto sessionBus = QDBusConnection::connectToBus(QString::fromStdString(sessionAddress),
+                                                            QStringLiteral("screen-reader-session"));
+            ASSERT_TRUE(sessionBus.isConnected());
+            const auto registered = [&sessionBus] {
+                return sessionBus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value();
+            };
+            for (auto deadline = std::chrono::steady_clock::now() + 20s;
+                 !registered() && std::chrono::steady_clock::now() < deadline;)
+                std::this_thread::sleep_for(50ms);
+            ASSERT_TRUE(registered()) << "the accessibility bus's launcher did not register";
+            const auto reply = sessionBus.call(QDBusMessage::createMethodCall(
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+            accessibilityAddress = reply.arguments().value(0).toString();
+            ASSERT_FALSE(accessibilityAddress.isEmpty()) << reply.errorMessage().toStdString();
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("screen-reader-session"));
+        atspi = std::make_unique<AccessibilityBus>(
+            QDBusConnection::connectToBus(accessibilityAddress, QStringLiteral("screen-reader")));
+        // Asked for before the agent starts, as a reader that runs already.
+        events = std::make_unique<testing::AccessibilityEvents>(atspi->connection());
+        ASSERT_TRUE(events->isListening());
+    }
+
+    void TearDown() override {
+        events.reset();
+        atspi.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("screen-reader"));
+        if (launcher)
+            launcher->terminate();
+        if (session)
+            session->terminate();
+    }
+
+    /// Starts the agent on the X server with the accessibility bus on, and waits for its setup window.
+    std::unique_ptr<ChildProcess> start(AgentProcess& agent) {
+        agent.removeVariable("QT_QPA_PLATFORM");
+        agent.setVariable("DISPLAY", display->name());
+        agent.setVariable("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
+        agent.setVariable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        auto process = agent.start({});
+        EXPECT_TRUE(AgentProcess::waitForLine(*process, "app info: the setup window opens"));
+        return process;
+    }
+
+    /// The number of steps on this machine (whether the command and opening at login are offered),
+    /// from the label of the step shown.
+    static long long stepCount(const std::vector<Seen>& tree) {
+        const auto label = findStarting(tree, QStringLiteral("label"), QStringLiteral("Step "));
+        return label ? label->name.section(QLatin1Char(' '), 3, 3).toLongLong() : 0;
+    }
+
+    /// Whether the announcement heard from `from` on is `sentence`; its index, or -1.
+    qsizetype hear(const QString& sentence, qsizetype from = 0) {
+        return events->waitFor([&sentence](const QString& heard) { return heard == sentence; }, from);
+    }
+
+    std::unique_ptr<testing::VirtualDisplay> display;
     testing::TemporaryFolder runtime;
-    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
-    ChildProcess session("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    const auto address = session.readLine(20s);
-    ASSERT_TRUE(address) << "no session bus";
-    ChildProcess launcher("env", {"DBUS_SESSION_BUS_ADDRESS=" + *address, "DISPLAY=" + display.name(),
-                                  "XDG_RUNTIME_DIR=" + runtime.path().string(), busLauncher,
-                                  "--launch-immediately"});
-    auto sessionBus = QDBusConnection::connectToBus(QString::fromStdString(*address),
-                                                    QStringLiteral("screen-reader-session"));
-    ASSERT_TRUE(sessionBus.isConnected());
-    const auto registered = [&sessionBus] {
-        return sessionBus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value();
-    };
-    for (auto deadline = std::chrono::steady_clock::now() + 20s;
-         !registered() && std::chrono::steady_clock::now() < deadline;)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(registered()) << "the accessibility bus's launcher did not register";
-    const auto reply = sessionBus.call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
-    const auto accessibilityAddress = reply.arguments().value(0).toString();
-    ASSERT_FALSE(accessibilityAddress.isEmpty()) << reply.errorMessage().toStdString();
-    AccessibilityBus bus(
-        QDBusConnection::connectToBus(accessibilityAddress, QStringLiteral("screen-reader")));
+    std::unique_ptr<ChildProcess> session;
+    std::unique_ptr<ChildProcess> launcher;
+    std::string sessionAddress;
+    std::unique_ptr<AccessibilityBus> atspi;
+    std::unique_ptr<testing::AccessibilityEvents> events;
+};
 
+TEST_F(AgentScreenReaderTest, TheSetupWindowIsReadAndPressedOverTheAccessibilityBus) {
+    ASSERT_NO_FATAL_FAILURE(openAccessibilityBus());
     AgentProcess agent;
-    agent.removeVariable("QT_QPA_PLATFORM");
-    agent.setVariable("DISPLAY", display.name());
-    agent.setVariable("DBUS_SESSION_BUS_ADDRESS", *address);
-    agent.setVariable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    auto process = agent.start({});
-    ASSERT_TRUE(AgentProcess::waitForLine(*process, "app info: the setup window opens"));
+    auto process = start(agent);
+    const AccessibilityBus& bus = *atspi;
 
     const auto shown = [](const std::vector<Seen>& tree) {
         return find(tree, QStringLiteral("push button"), QStringLiteral("Sign In and Pair")).has_value();
@@ -265,8 +350,27 @@ TEST(AgentScreenReaderTest, TheSetupWindowIsReadAndPressedOverTheAccessibilityBu
 
     kill(process->pid(), SIGTERM);
     EXPECT_EQ(process->wait(), 0);
-    launcher.terminate();
-    session.terminate();
+}
+
+TEST_F(AgentScreenReaderTest, AnAddressRefusedAfterReturnIsHeard) {
+    ASSERT_NO_FATAL_FAILURE(openAccessibilityBus());
+    AgentProcess agent;
+    auto process = start(agent);
+    const auto shown = [](const std::vector<Seen>& tree) {
+        return find(tree, QStringLiteral("text"), QStringLiteral("Velto address")).has_value();
+    };
+    auto tree = readUntil(*atspi, shown);
+    ASSERT_TRUE(shown(tree)) << listing(tree);
+
+    // The field has the keys when the window opens; the error is written on it, which no reader hears,
+    // and said in a notification, which it does.
+    ASSERT_TRUE(atspi->type(QStringLiteral("velto example")));
+    ASSERT_TRUE(atspi->press(0xff0d)); // Return
+    const auto error = QString::fromStdString(ServerError::invalidAddress("https://velto example").what());
+    EXPECT_GE(hear(error), 0) << "wanted: " << error.toStdString() << "\nheard:\n" << events->listing();
+
+    kill(process->pid(), SIGTERM);
+    EXPECT_EQ(process->wait(), 0);
 }
 
 } // namespace
