@@ -20,35 +20,50 @@ QDBusMessage call(const QDBusConnection& bus, const QString& service, const QStr
 } // namespace
 
 AccessibilityEvents::AccessibilityEvents(QDBusConnection bus) : bus_(std::move(bus)) {
-    // A notification that shows is what a reader speaks at once, whether or not it has the focus.
-    const auto registered = call(bus_, registry, QStringLiteral("/org/a11y/atspi/registry"), registry,
-                                 QStringLiteral("RegisterEvent"),
-                                 {QStringLiteral("object:state-changed:showing"), QStringList(), QString()});
-    isListening_ = registered.type() == QDBusMessage::ReplyMessage &&
-                   bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                                QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
+    // A notification that shows is spoken at once, wherever the focus is; a control that takes the
+    // focus is spoken with its description.
+    isListening_ = true;
+    for (const auto* event : {"object:state-changed:showing", "object:state-changed:focused"}) {
+        const auto registered =
+            call(bus_, registry, QStringLiteral("/org/a11y/atspi/registry"), registry,
+                 QStringLiteral("RegisterEvent"), {QString::fromLatin1(event), QStringList(), QString()});
+        isListening_ = isListening_ && registered.type() == QDBusMessage::ReplyMessage;
+    }
+    isListening_ =
+        isListening_ && bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                                     QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
 }
 
 void AccessibilityEvents::stateChanged(const QDBusMessage& message) {
     const auto arguments = message.arguments();
-    if (arguments.value(0).toString() != QLatin1String("showing") || arguments.value(1).toInt() != 1)
+    const auto state = arguments.value(0).toString();
+    if (arguments.value(1).toInt() != 1)
         return;
     const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+    const auto text = [&](const char* property) {
+        const auto reply =
+            call(bus_, message.service(), message.path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                 QStringLiteral("Get"), {accessible, QString::fromLatin1(property)});
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+    };
+    if (state == QLatin1String("focused")) {
+        const auto description = text("Description");
+        heard_.push_back({false, description.isEmpty() ? text("Name") : text("Name") + " | " + description});
+        return;
+    }
+    if (state != QLatin1String("showing"))
+        return;
     const auto role =
         call(bus_, message.service(), message.path(), accessible, QStringLiteral("GetRoleName"));
-    if (role.arguments().value(0).toString() != QLatin1String("notification"))
-        return;
-    const auto name =
-        call(bus_, message.service(), message.path(), QStringLiteral("org.freedesktop.DBus.Properties"),
-             QStringLiteral("Get"), {accessible, QStringLiteral("Name")});
-    heard_.push_back(name.arguments().value(0).value<QDBusVariant>().variant().toString());
+    if (role.arguments().value(0).toString() == QLatin1String("notification"))
+        heard_.push_back({true, text("Name")});
 }
 
-qsizetype AccessibilityEvents::waitFor(const std::function<bool(const QString&)>& wanted, qsizetype from,
+qsizetype AccessibilityEvents::waitFor(const std::function<bool(const Heard&)>& wanted, qsizetype from,
                                        std::chrono::milliseconds within) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     for (;;) {
-        for (auto index = from; index < heard_.size(); ++index) {
+        for (auto index = from; index < static_cast<qsizetype>(heard_.size()); ++index) {
             if (wanted(heard_[index]))
                 return index;
         }
@@ -60,8 +75,8 @@ qsizetype AccessibilityEvents::waitFor(const std::function<bool(const QString&)>
 
 std::string AccessibilityEvents::listing() const {
     std::string lines;
-    for (const auto& sentence : heard_)
-        lines += "  " + sentence.toStdString() + "\n";
+    for (const auto& each : heard_)
+        lines += (each.isNotification ? "  notification: " : "  focus: ") + each.words.toStdString() + "\n";
     return lines.empty() ? "  (nothing)\n" : lines;
 }
 

@@ -4,15 +4,16 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace velto::testing {
 
-/// The notifications a screen reader hears on the accessibility bus. It asks the registry for the
-/// events of objects that show, as a reader does (the toolkit sends only what some reader asked
-/// for), and reads each notification's name the moment it shows, as a reader speaks it then.
+/// What a screen reader hears on the accessibility bus: a notification that shows (its name) and a
+/// control that takes the focus (its name, then its description). It asks the registry for those
+/// events, as a reader does (the toolkit sends only what some reader asked for), and reads the words
+/// the moment an event comes, as a reader speaks them then.
 class AccessibilityEvents final : public QObject {
     Q_OBJECT
 
@@ -21,13 +22,18 @@ public:
 
     /// Whether the registry took the request and the bus delivers its signals here.
     bool isListening() const { return isListening_; }
-    /// What the notifications said, in the order they showed.
-    const QStringList& heard() const { return heard_; }
-    /// Runs Qt's events until a notification heard from `from` on satisfies `wanted`, or `within`
-    /// passes: its index in `heard()`, or -1.
-    qsizetype waitFor(const std::function<bool(const QString&)>& wanted, qsizetype from = 0,
+    /// One thing heard: a notification's words, or a focused control's name and description.
+    struct Heard {
+        bool isNotification = false;
+        QString words;
+    };
+    /// What was heard, in order.
+    const std::vector<Heard>& heard() const { return heard_; }
+    /// Runs Qt's events until a thing heard from `from` on satisfies `wanted`, or `within` passes: its
+    /// index in `heard()`, or -1.
+    qsizetype waitFor(const std::function<bool(const Heard&)>& wanted, qsizetype from = 0,
                       std::chrono::milliseconds within = std::chrono::seconds(30));
-    /// Every sentence heard, one a line, for a failure's message.
+    /// Everything heard, one a line, for a failure's message.
     std::string listing() const;
 
 private Q_SLOTS:
@@ -36,7 +42,7 @@ private Q_SLOTS:
 private:
     QDBusConnection bus_;
     bool isListening_ = false;
-    QStringList heard_;
+    std::vector<Heard> heard_;
 };
 
 } // namespace velto::testing

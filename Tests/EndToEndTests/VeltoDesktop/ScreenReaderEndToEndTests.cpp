@@ -2,6 +2,7 @@
 // setup window's tree and its controls' states are read over D-Bus from the registry, as a screen
 // reader reads them, controls are pressed and keys typed through the bus, and what the agent says
 // is heard from the events a reader speaks.
+#include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDevice/Server/ServerError.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@
 
 #include "AccessibilityEvents.hpp"
 #include "AgentProcess.hpp"
+#include "AsyncTestLoop.hpp"
+#include "EndToEndPeer.hpp"
+#include "LibraryEnrollment.hpp"
 #include "TemporaryFolder.hpp"
 #include "VirtualDisplay.hpp"
 
@@ -290,9 +294,13 @@ protected:
         return label ? label->name.section(QLatin1Char(' '), 3, 3).toLongLong() : 0;
     }
 
-    /// Whether the announcement heard from `from` on is `sentence`; its index, or -1.
+    /// Waits for a notification heard from `from` on that says `sentence`: its index, or -1.
     qsizetype hear(const QString& sentence, qsizetype from = 0) {
-        return events->waitFor([&sentence](const QString& heard) { return heard == sentence; }, from);
+        return events->waitFor(
+            [&sentence](const testing::AccessibilityEvents::Heard& heard) {
+                return heard.isNotification && heard.words == sentence;
+            },
+            from);
     }
 
     std::unique_ptr<testing::VirtualDisplay> display;
@@ -368,6 +376,83 @@ TEST_F(AgentScreenReaderTest, AnAddressRefusedAfterReturnIsHeard) {
     ASSERT_TRUE(atspi->press(0xff0d)); // Return
     const auto error = QString::fromStdString(ServerError::invalidAddress("https://velto example").what());
     EXPECT_GE(hear(error), 0) << "wanted: " << error.toStdString() << "\nheard:\n" << events->listing();
+
+    kill(process->pid(), SIGTERM);
+    EXPECT_EQ(process->wait(), 0);
+}
+
+TEST_F(AgentScreenReaderTest, ANewStepOnTheFocusedButtonAndTheEndOfSetupAreHeard) {
+    if (!std::getenv("VELTO_REQUIRE_SECRET_SERVICE"))
+        GTEST_SKIP() << "needs the private keyring of scripts/with-keyring.sh";
+    // Paired already, setup not finished: the window opens on the pair step's "Continue", which keeps
+    // the keys through every later step while it is renamed.
+    testing::EndToEndPeer peer;
+    testing::AsyncTestLoop loop;
+    AgentProcess agent;
+    agent.setVariable("SSL_CERT_FILE", peer.caFile().string());
+    ASSERT_NO_FATAL_FAILURE(openAccessibilityBus(true));
+    testing::enrollThroughLibrary(peer, loop, "AAAA1111", {{"id", "org-a"}, {"name", "Acme"}},
+                                  agent.home() / "data" / "Velto" / "enrollments.json");
+    auto process = start(agent);
+    const auto labels = UserTexts::labels();
+    const auto button = [](UserTexts::FooterButton which) { return UserTexts::footerButton(which); };
+    // AT-SPI's focused state is 12.
+    const auto focused = [this](const std::optional<Seen>& control) {
+        return control && atspi->hasState(control->node, 12);
+    };
+    const auto keysOnContinue = [&](const std::vector<Seen>& tree) {
+        return focused(
+            find(tree, QStringLiteral("push button"), button(UserTexts::FooterButton::continueOn)));
+    };
+    auto tree = readUntil(*atspi, keysOnContinue);
+    ASSERT_TRUE(keysOnContinue(tree)) << listing(tree);
+    const auto steps = stepCount(tree);
+    ASSERT_GE(steps, 3) << listing(tree);
+
+    ASSERT_TRUE(atspi->act(
+        find(tree, QStringLiteral("push button"), button(UserTexts::FooterButton::continueOn))->node,
+        QStringLiteral("Press")));
+    // The new step and its heading, then its message; a failure or notice said in the same turn may
+    // come before it (this machine's stand-in Claude Code has no plugin list).
+    const auto second = UserTexts::spoken(
+        {UserTexts::stepOf(2, steps), labels.value(QStringLiteral("federationTitle")).toString()});
+    const auto opens = [](const QString& sentence) {
+        return [sentence](const testing::AccessibilityEvents::Heard& heard) {
+            return heard.isNotification &&
+                   (heard.words.startsWith(sentence + ' ') || heard.words.contains(". " + sentence + ' '));
+        };
+    };
+    auto heard = events->waitFor(opens(second));
+    ASSERT_GE(heard, 0) << "wanted: " << second.toStdString() << " …\nheard:\n" << events->listing();
+    // The button that had the keys has them still, renamed.
+    tree = atspi->setupWindow();
+    EXPECT_TRUE(focused(find(tree, QStringLiteral("push button"), button(UserTexts::FooterButton::lend))))
+        << listing(tree);
+
+    // Declining every later step walks to the end, each step heard as it comes: said on the button
+    // that kept the keys, or with the button that takes them after a step that waited on the server.
+    const auto decline = [&] {
+        const auto shown = atspi->setupWindow();
+        auto choice = find(shown, QStringLiteral("push button"), button(UserTexts::FooterButton::notNow));
+        if (!choice)
+            choice = find(shown, QStringLiteral("push button"), button(UserTexts::FooterButton::skip));
+        EXPECT_TRUE(choice) << listing(shown);
+        return choice && atspi->act(choice->node, QStringLiteral("Press"));
+    };
+    for (long long step = 3; step <= steps; ++step) {
+        ASSERT_TRUE(decline());
+        const auto next = UserTexts::stepOf(step, steps) + '.';
+        heard = events->waitFor(
+            [&next](const testing::AccessibilityEvents::Heard& said) {
+                return said.words.contains(next + ' ');
+            },
+            heard + 1);
+        ASSERT_GE(heard, 0) << "wanted: " << next.toStdString() << " …\nheard:\n"
+                            << events->listing() << listing(atspi->setupWindow());
+    }
+    ASSERT_TRUE(decline());
+    // Heard though the window closes with it.
+    EXPECT_GE(hear(UserTexts::setupFinished(), heard + 1), 0) << events->listing();
 
     kill(process->pid(), SIGTERM);
     EXPECT_EQ(process->wait(), 0);
