@@ -294,11 +294,16 @@ protected:
         return label ? label->name.section(QLatin1Char(' '), 3, 3).toLongLong() : 0;
     }
 
-    /// Waits for a notification heard from `from` on that says `sentence`: its index, or -1.
+    /// Waits for a notification heard from `from` on that says `sentence`, alone or among what else
+    /// was said in the same turn (a failure of this machine's stand-in Claude Code comes at any
+    /// moment): its index, or -1.
     qsizetype hear(const QString& sentence, qsizetype from = 0) {
         return events->waitFor(
             [&sentence](const testing::AccessibilityEvents::Heard& heard) {
-                return heard.isNotification && heard.words == sentence;
+                const auto& words = heard.words;
+                return heard.isNotification &&
+                       (words == sentence || words.startsWith(sentence + ' ') ||
+                        words.endsWith(' ' + sentence) || words.contains(' ' + sentence + ' '));
             },
             from);
     }
@@ -364,11 +369,13 @@ TEST_F(AgentScreenReaderTest, AnAddressRefusedAfterReturnIsHeard) {
     ASSERT_NO_FATAL_FAILURE(openAccessibilityBus());
     AgentProcess agent;
     auto process = start(agent);
-    const auto shown = [](const std::vector<Seen>& tree) {
-        return find(tree, QStringLiteral("text"), QStringLiteral("Velto address")).has_value();
+    // AT-SPI's focused state is 12: the keys go where the focus is.
+    const auto focused = [this](const std::vector<Seen>& tree) {
+        const auto field = find(tree, QStringLiteral("text"), QStringLiteral("Velto address"));
+        return field && atspi->hasState(field->node, 12);
     };
-    auto tree = readUntil(*atspi, shown);
-    ASSERT_TRUE(shown(tree)) << listing(tree);
+    auto tree = readUntil(*atspi, focused);
+    ASSERT_TRUE(focused(tree)) << listing(tree);
 
     // The field has the keys when the window opens; the error is written on it, which no reader hears,
     // and said in a notification, which it does.
