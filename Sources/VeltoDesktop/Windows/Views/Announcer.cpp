@@ -6,12 +6,13 @@
 #include <QMetaObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <cstddef>
 
 namespace velto {
 
 namespace {
 
-/// Sentences said after one before a reader reads it: far more than a reader lags behind.
+/// How many of the latest sentences stay readable: far more than a reader falls behind.
 constexpr std::size_t readable = 8;
 
 } // namespace
