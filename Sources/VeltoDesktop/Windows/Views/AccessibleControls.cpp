@@ -2,8 +2,9 @@
 
 #include "VeltoDesktop/Windows/Views/AccessibleControl.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleDialogWindow.hpp"
+#include "VeltoDesktop/Windows/Views/Announcement.hpp"
+#include "VeltoDesktop/Windows/Views/AnnouncementAccessible.hpp"
 #include "VeltoDesktop/Windows/Views/Announcer.hpp"
-#include "VeltoDesktop/Windows/Views/AnnouncerAccessible.hpp"
 
 #include <QAccessible>
 #include <QMetaObject>
@@ -23,8 +24,8 @@ QPointer<Announcer>& installedAnnouncer() {
 QAccessibleInterface* ours(const QString&, QObject* object) {
     if (AccessibleControl::isControl(object))
         return new AccessibleControl(static_cast<QQuickItem*>(object));
-    if (auto* announcer = qobject_cast<Announcer*>(object))
-        return new AnnouncerAccessible(announcer);
+    if (auto* announcement = qobject_cast<Announcement*>(object))
+        return new AnnouncementAccessible(announcement);
     if (auto* window = qobject_cast<QQuickWindow*>(object);
         window && window->property(AccessibleDialogWindow::marker).toBool())
         return new AccessibleDialogWindow(window);

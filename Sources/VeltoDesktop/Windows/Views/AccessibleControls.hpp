@@ -7,7 +7,7 @@ namespace velto {
 class Announcer;
 
 /// The one place where our windows' controls, dialogs and announcements get what Qt 6.4's
-/// accessibility does not give them (AccessibleControl, AccessibleDialogWindow, AnnouncerAccessible),
+/// accessibility does not give them (AccessibleControl, AccessibleDialogWindow, AnnouncementAccessible),
 /// and where a window's focus is told again once the window is active.
 struct AccessibleControls {
     /// Puts our interfaces before Qt Quick's (once per process, after Qt Quick is loaded); what Qt's

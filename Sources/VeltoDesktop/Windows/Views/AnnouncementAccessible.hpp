@@ -4,13 +4,13 @@
 
 namespace velto {
 
-class Announcer;
+class Announcement;
 
-/// The announcer as a screen reader finds it: a notification of the application, named by what it
-/// last said, outside every window.
-class AnnouncerAccessible final : public QAccessibleObject {
+/// A sentence of the announcer as a screen reader finds it: a notification of the application, named
+/// by the sentence, outside every window.
+class AnnouncementAccessible final : public QAccessibleObject {
 public:
-    explicit AnnouncerAccessible(Announcer* announcer);
+    explicit AnnouncementAccessible(Announcement* announcement);
 
     QAccessibleInterface* parent() const override;
     QAccessibleInterface* child(int) const override { return nullptr; }
