@@ -458,8 +458,8 @@ TEST_F(AgentScreenReaderTest, ANewStepOnTheFocusedButtonAndTheEndOfSetupAreHeard
                             << events->listing() << listing(atspi->setupWindow());
     }
     ASSERT_TRUE(decline());
-    // Heard though the window closes with it.
-    EXPECT_GE(hear(UserTexts::setupFinished(), heard + 1), 0) << events->listing();
+    // Heard though the window closes with it; this display has no tray, so the menu's window opens.
+    EXPECT_GE(hear(UserTexts::setupFinished(false), heard + 1), 0) << events->listing();
 
     kill(process->pid(), SIGTERM);
     EXPECT_EQ(process->wait(), 0);
