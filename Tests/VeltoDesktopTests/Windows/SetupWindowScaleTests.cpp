@@ -6,6 +6,7 @@
 
 #include <QQuickItem>
 #include <QScreen>
+#include <QTest>
 #include <cmath>
 
 #include "ApplicationLook.hpp"
@@ -97,6 +98,21 @@ protected:
         EXPECT_EQ(sceneRect(item("footerPrimary")), footer);
         scroller->setProperty("contentY", 0);
         settle();
+        if (!bar->isVisible())
+            return;
+        // From the keys too, wherever they are: Page Down to the end, Page Up back to the top.
+        for (int page = 0; page < 20 && scroller->property("contentY").toDouble() < scrolled - room - 0.5;
+             ++page) {
+            QTest::keyClick(&view, Qt::Key_PageDown);
+            settle();
+        }
+        EXPECT_NEAR(scroller->property("contentY").toDouble(), scrolled - room, 0.5)
+            << "Page Down reaches the end";
+        for (int page = 0; page < 20 && scroller->property("contentY").toDouble() > 0.5; ++page) {
+            QTest::keyClick(&view, Qt::Key_PageUp);
+            settle();
+        }
+        EXPECT_NEAR(scroller->property("contentY").toDouble(), 0, 0.5) << "Page Up comes back to the top";
     }
 
     /// Every step shown at the window's one height, whole on the area or scrolled where it must be.

@@ -51,6 +51,17 @@ FocusScope {
         function onFirstFocusChanged() { firstFocus.placeAgain() }
     }
 
+    // A step taller than its room scrolls a page at a time from the keys wherever they are: its cut
+    // texts take no keys of their own.
+    Keys.onPressed: (event) => {
+        const scroller = stepArea.currentScroller
+        if (!scroller || !scroller.scrolls || (event.key !== Qt.Key_PageDown && event.key !== Qt.Key_PageUp))
+            return
+        const page = scroller.height * 0.9 * (event.key === Qt.Key_PageDown ? 1 : -1)
+        const end = Math.max(0, scroller.contentHeight - scroller.height)
+        scroller.contentY = Math.max(0, Math.min(end, scroller.contentY + page))
+        event.accepted = true
+    }
     Keys.onReturnPressed: pressDefault()
     Keys.onEnterPressed: pressDefault()
     Keys.onEscapePressed: {
