@@ -15,7 +15,7 @@ packages=(
   qt6-declarative-dev qt6-declarative-private-dev qt6-svg-dev qml6-module-qtquick qml6-module-qtquick-templates qml6-module-qtquick-window
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript fonts-dejavu-core xvfb xauth libgl1-mesa-dri
   dbus dbus-x11 gnome-keyring openssl unzip libglib2.0-bin util-linux at-spi2-core
-  weston sway xwayland xfwm4 xfce4-panel xdotool
+  weston sway xwayland xfwm4 xfce4-panel xdotool wtype
   waybar grim xfconf
 )
 

@@ -47,34 +47,6 @@ bool waitFor(ChildProcess& process, const std::string& line, std::vector<std::st
     return false;
 }
 
-/// The windows of a sway tree (JSON), depth first.
-void windowsOf(const nlohmann::json& node, std::vector<nlohmann::json>& found) {
-    if (node.contains("app_id") || node.contains("window_properties"))
-        found.push_back(node);
-    for (const char* children : {"nodes", "floating_nodes"}) {
-        if (node.contains(children))
-            for (const auto& child : node[children])
-                windowsOf(child, found);
-    }
-}
-
-/// Waits until sway's tree holds a window named `title`; the window, or null.
-nlohmann::json waitForSwayWindow(const HeadlessCompositor& sway, const std::string& title) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto tree = sway.tree()) {
-            std::vector<nlohmann::json> windows;
-            windowsOf(nlohmann::json::parse(*tree), windows);
-            for (const auto& window : windows) {
-                if (window.value("name", "") == title)
-                    return window;
-            }
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return nullptr;
-}
-
 /// A token the compositor at `socket` makes for a launch, as a launcher asks for one; nothing where it
 /// offers no xdg_activation_v1 or says nothing.
 std::optional<std::string> launchTokenFrom(const std::string& socket) {
@@ -469,7 +441,7 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntr
         std::vector<std::string> said;
         ASSERT_TRUE(waitFor(*process, "app info: windows on Wayland", said)) << "sway frames windows itself";
         ASSERT_TRUE(waitFor(*process, "app info: no tray: the menu opens as a window", said));
-        const auto menu = waitForSwayWindow(sway, menuTitle);
+        const auto menu = sway.waitForWindow(menuTitle);
         ASSERT_FALSE(menu.is_null()) << sway.tree().value_or("no tree");
         EXPECT_EQ(menu.value("app_id", ""), "velto") << "the application's entry";
         EXPECT_EQ(menu.value("type", ""), "floating_con") << "of fixed size, it is not tiled";
@@ -484,7 +456,7 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntr
         auto process = startOn(agent, sway);
         std::vector<std::string> said;
         ASSERT_TRUE(waitFor(*process, "app info: no tray: the menu opens as a window", said));
-        ASSERT_FALSE(waitForSwayWindow(sway, menuTitle).is_null()) << sway.tree().value_or("no tree");
+        ASSERT_FALSE(sway.waitForWindow(menuTitle).is_null()) << sway.tree().value_or("no tree");
         ASSERT_TRUE(sway.command("workspace elsewhere"));
         const auto token = launchTokenFrom(sway.waylandDisplay());
         ASSERT_TRUE(token) << "sway made no token";
@@ -493,7 +465,7 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntr
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         nlohmann::json menu;
         while (std::chrono::steady_clock::now() < deadline) {
-            menu = waitForSwayWindow(sway, menuTitle);
+            menu = sway.waitForWindow(menuTitle);
             if (menu.value("urgent", false) || menu.value("focused", false))
                 break;
             std::this_thread::sleep_for(50ms);
@@ -509,14 +481,12 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntr
         auto process = startOn(agent, sway);
         std::vector<std::string> said;
         ASSERT_TRUE(waitFor(*process, "app info: the setup window opens", said));
-        const auto setup = waitForSwayWindow(sway, setupTitle);
+        const auto setup = sway.waitForWindow(setupTitle);
         ASSERT_FALSE(setup.is_null()) << sway.tree().value_or("no tree");
         EXPECT_EQ(setup.value("app_id", ""), "velto");
         EXPECT_EQ(setup.value("type", ""), "floating_con");
         EXPECT_TRUE(setup.value("focused", false)) << "nothing of ours covers it";
-        std::vector<nlohmann::json> windows;
-        windowsOf(nlohmann::json::parse(sway.tree().value_or("{}")), windows);
-        EXPECT_EQ(windows.size(), 1u) << "the menu's window does not open";
+        EXPECT_EQ(sway.windows().size(), 1u) << "the menu's window does not open";
         AgentProcess::stop(*process);
         EXPECT_EQ(process->wait(), 0);
     }
@@ -542,19 +512,11 @@ bool clickStatusItem() {
 bool waitForSwayFlag(const HeadlessCompositor& sway, const std::string& title, const std::string& flag) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (waitForSwayWindow(sway, title).value(flag, false))
+        if (sway.waitForWindow(title).value(flag, false))
             return true;
         std::this_thread::sleep_for(50ms);
     }
     return false;
-}
-
-/// Whether sway's tree holds a window named `title` now.
-bool swayShows(const HeadlessCompositor& sway, const std::string& title) {
-    std::vector<nlohmann::json> windows;
-    windowsOf(nlohmann::json::parse(sway.tree().value_or("{}")), windows);
-    return std::any_of(windows.begin(), windows.end(),
-                       [&](const auto& window) { return window.value("name", "") == title; });
 }
 
 TEST_F(AgentOnDesktopsTest, UnderSwayATrayClickBringsACoveredPanelForwardAndClosesItOnlyInView) {
@@ -580,13 +542,13 @@ TEST_F(AgentOnDesktopsTest, UnderSwayATrayClickBringsACoveredPanelForwardAndClos
     ASSERT_TRUE(waitForSwayFlag(sway, setupTitle, "focused"));
     ASSERT_TRUE(clickStatusItem());
     EXPECT_TRUE(waitForSwayFlag(sway, menuTitle, "focused")) << sway.tree().value_or("no tree");
-    EXPECT_TRUE(swayShows(sway, menuTitle)) << "the click closed a panel the user could not see";
+    EXPECT_TRUE(sway.shows(menuTitle)) << "the click closed a panel the user could not see";
     // In view, the next click closes it.
     ASSERT_TRUE(clickStatusItem());
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (swayShows(sway, menuTitle) && std::chrono::steady_clock::now() < deadline)
+    while (sway.shows(menuTitle) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(swayShows(sway, menuTitle));
+    EXPECT_FALSE(sway.shows(menuTitle));
     AgentProcess::stop(*process);
     EXPECT_EQ(process->wait(), 0);
 }
@@ -602,12 +564,12 @@ TEST_F(AgentOnDesktopsTest, UnderSwayALinkWithoutATokenMarksThePromptOnAnotherWo
     std::vector<std::string> said;
     ASSERT_TRUE(waitFor(*process, "app info: no tray: the menu opens as a window", said));
     // Every window of ours is up before the workspace changes, so that none comes up on the other one.
-    ASSERT_FALSE(waitForSwayWindow(sway, menuTitle).is_null()) << sway.tree().value_or("no tree");
+    ASSERT_FALSE(sway.waitForWindow(menuTitle).is_null()) << sway.tree().value_or("no tree");
     const std::string promptTitle = "Enroll this computer";
     EXPECT_EQ(agent.start({"--", "velto://enroll?server=https://velto.example&code=AAAA-1111"})->wait(), 0);
     ASSERT_TRUE(waitForSwayFlag(sway, promptTitle, "focused")) << sway.tree().value_or("no tree");
     ASSERT_TRUE(sway.command("workspace elsewhere"));
-    EXPECT_FALSE(waitForSwayWindow(sway, promptTitle).value("urgent", false));
+    EXPECT_FALSE(sway.waitForWindow(promptTitle).value("urgent", false));
     // The browser hands on a second link without any token: the prompt cannot take the focus.
     EXPECT_EQ(agent.start({"--", "velto://enroll?server=https://velto.example&code=BBBB-2222"})->wait(), 0);
     EXPECT_TRUE(waitForSwayFlag(sway, promptTitle, "urgent")) << sway.tree().value_or("no tree");

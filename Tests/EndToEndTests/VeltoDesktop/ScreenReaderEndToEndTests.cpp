@@ -7,25 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <functional>
 #include <optional>
-#include <thread>
 
-#include "AccessibilityEvents.hpp"
+#include "AccessibilityBusTest.hpp"
 #include "AgentProcess.hpp"
 #include "AsyncTestLoop.hpp"
 #include "EndToEndPeer.hpp"
 #include "LibraryEnrollment.hpp"
-#include "TemporaryFolder.hpp"
 #include "VirtualDisplay.hpp"
 
 namespace velto {
@@ -35,245 +24,37 @@ using testing::AgentProcess;
 using testing::ChildProcess;
 using namespace std::chrono_literals;
 
-const std::string busLauncher = "/usr/libexec/at-spi-bus-launcher";
+using Seen = testing::AccessibilityBus::Seen;
+using testing::AccessibilityBus;
 
-/// One object of the accessibility tree: the bus name of its application and its path.
-struct Node {
-    QString service;
-    QString path;
-};
-
-/// What the tree says of one object.
-struct Seen {
-    Node node;
-    QString role;
-    QString name;
-    QString description;
-};
-
-/// Reads the tree over the accessibility bus, as a screen reader does.
-class AccessibilityBus {
-public:
-    explicit AccessibilityBus(QDBusConnection bus) : bus_(std::move(bus)) {}
-
-    QDBusMessage call(const Node& node, const QString& interface, const QString& method,
-                      const QVariantList& arguments = {}) const {
-        auto message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
-        message.setArguments(arguments);
-        return bus_.call(message, QDBus::Block, 5000);
-    }
-    QString text(const Node& node, const char* property) const {
-        const auto reply =
-            call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                 {QStringLiteral("org.a11y.atspi.Accessible"), QString::fromLatin1(property)});
-        return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
-    }
-    std::vector<Node> children(const Node& node) const {
-        const auto reply =
-            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
-        std::vector<Node> nodes;
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return nodes;
-        const auto list = reply.arguments().value(0).value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            Node child;
-            QDBusObjectPath path;
-            list.beginStructure();
-            list >> child.service >> path;
-            list.endStructure();
-            child.path = path.path();
-            nodes.push_back(child);
-        }
-        list.endArray();
-        return nodes;
-    }
-    /// Whether the object's state set holds the state of that number (AT-SPI's numbering).
-    bool hasState(const Node& node, int state) const {
-        const auto reply =
-            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-        const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
-        const auto word = static_cast<qsizetype>(state / 32);
-        return word < words.size() && (words[word] >> (state % 32)) & 1u;
-    }
-    Seen seen(const Node& node) const {
-        return {node,
-                call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"))
-                    .arguments()
-                    .value(0)
-                    .toString(),
-                text(node, "Name"), text(node, "Description")};
-    }
-    /// Every object under `node` that shows, depth first.
-    void walk(const Node& node, std::vector<Seen>& out) const {
-        for (const auto& child : children(node)) {
-            out.push_back(seen(child));
-            walk(child, out);
-        }
-    }
-    /// The setup window's objects, once its window is in the registry's tree.
-    std::vector<Seen> setupWindow() const {
-        const Node root{QStringLiteral("org.a11y.atspi.Registry"),
-                        QStringLiteral("/org/a11y/atspi/accessible/root")};
-        for (const auto& application : children(root)) {
-            for (const auto& window : children(application)) {
-                if (text(window, "Name") != QLatin1String("Set Up Velto"))
-                    continue;
-                std::vector<Seen> out;
-                walk(window, out);
-                return out;
-            }
-        }
-        return {};
-    }
-    /// Invokes the object's action of that name through its Action interface.
-    bool act(const Node& node, const QString& action) const {
-        const QString interface = QStringLiteral("org.a11y.atspi.Action");
-        const auto count = call(node, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                QStringLiteral("Get"), {interface, QStringLiteral("NActions")})
-                               .arguments()
-                               .value(0)
-                               .value<QDBusVariant>()
-                               .variant()
-                               .toInt();
-        for (int index = 0; index < count; ++index) {
-            if (call(node, interface, QStringLiteral("GetName"), {index}).arguments().value(0).toString() !=
-                action)
-                continue;
-            return call(node, interface, QStringLiteral("DoAction"), {index}).arguments().value(0).toBool();
-        }
-        return false;
-    }
-
-    /// Types `text` into the window with the keys, through the registry's keyboard (X11's test
-    /// extension on this display), as an assistive tool does.
-    bool type(const QString& text) const { return generateKey(0, text, 4); }
-    /// Presses and releases the key of that X11 keysym.
-    bool press(int keysym) const { return generateKey(keysym, {}, 3); }
-    QDBusConnection connection() const { return bus_; }
-
-private:
-    bool generateKey(int code, const QString& text, uint kind) const {
-        return call({QStringLiteral("org.a11y.atspi.Registry"),
-                     QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller")},
-                    QStringLiteral("org.a11y.atspi.DeviceEventController"),
-                    QStringLiteral("GenerateKeyboardEvent"), {code, text, kind})
-                   .type() == QDBusMessage::ReplyMessage;
-    }
-
-    QDBusConnection bus_;
-};
-
-std::optional<Seen> find(const std::vector<Seen>& tree, const QString& role, const QString& name) {
-    for (const auto& each : tree) {
-        if (each.role == role && each.name == name)
-            return each;
-    }
-    return std::nullopt;
+std::optional<Seen> find(const AccessibilityBus::Tree& tree, const QString& role, const QString& name) {
+    return AccessibilityBus::find(tree, role, name);
 }
 
-/// The first element of the role whose name starts with `start`.
-std::optional<Seen> findStarting(const std::vector<Seen>& tree, const QString& role, const QString& start) {
-    for (const auto& each : tree) {
-        if (each.role == role && each.name.startsWith(start))
-            return each;
-    }
-    return std::nullopt;
+std::optional<Seen> findStarting(const AccessibilityBus::Tree& tree, const QString& role,
+                                 const QString& start) {
+    return AccessibilityBus::findStarting(tree, role, start);
 }
 
-std::string listing(const std::vector<Seen>& tree) {
-    std::string lines;
-    for (const auto& each : tree)
-        lines += each.role.toStdString() + " '" + each.name.toStdString() + "' ('" +
-                 each.description.toStdString() + "')\n";
-    return lines;
+std::string listing(const AccessibilityBus::Tree& tree) {
+    return AccessibilityBus::listing(tree);
 }
 
-/// Reads until `wanted` holds of the tree, or 30 s pass; the last tree read.
-std::vector<Seen> readUntil(const AccessibilityBus& bus,
-                            const std::function<bool(const std::vector<Seen>&)>& wanted) {
-    std::vector<Seen> tree;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        tree = bus.setupWindow();
-        if (wanted(tree))
-            break;
-        std::this_thread::sleep_for(100ms);
-    }
-    return tree;
-}
-
-/// An X server and an accessibility bus of the test's own, with the registry's keyboard on that
-/// server. Qt 6.4 finds the accessibility bus only through the session bus's launcher (an address
-/// given by hand is never taken up), so the launcher registers on the session bus the agent uses.
-class AgentScreenReaderTest : public ::testing::Test {
+/// The agent on an X server of the test's own, with the registry's keyboard on that server.
+class AgentScreenReaderTest : public testing::AccessibilityBusTest {
 protected:
     void SetUp() override {
-        if (auto reason = AgentProcess::unavailableReason())
-            GTEST_SKIP() << *reason;
+        ASSERT_NO_FATAL_FAILURE(AccessibilityBusTest::SetUp());
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(testing::VirtualDisplay::isAvailable())
             << "Xvfb is missing: scripts/install-dependencies.sh";
-        ASSERT_TRUE(std::filesystem::exists(busLauncher))
-            << "at-spi2-core is missing: scripts/install-dependencies.sh";
         display = std::make_unique<testing::VirtualDisplay>();
         ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
-        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
     }
 
-    /// Starts the accessibility bus from a session bus of the test's own, so that nothing meets
-    /// another run's; with `keyringSession`, from the test's session bus, whose keyring an agent that
-    /// restores an enrollment needs (the tests of the executable take turns on it).
     void openAccessibilityBus(bool keyringSession = false) {
-        if (keyringSession) {
-            const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-            ASSERT_TRUE(address) << "no session bus";
-            sessionAddress = address;
-        } else {
-            session = std::make_unique<ChildProcess>(
-                "dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
-            const auto address = session->readLine(20s);
-            ASSERT_TRUE(address) << "no session bus";
-            sessionAddress = *address;
-        }
-        // Its folders are the test's.
-        launcher = std::make_unique<ChildProcess>(
-            "env", std::vector<std::string>{
-                       "DBUS_SESSION_BUS_ADDRESS=" + sessionAddress, "DISPLAY=" + display->name(),
-                       "XDG_RUNTIME_DIR=" + runtime.path().string(), busLauncher, "--launch-immediately"});
-        QString accessibilityAddress;
-        {
-            auto sessionBus = QDBusConnection::connectToBus(QString::fromStdString(sessionAddress),
-                                                            QStringLiteral("screen-reader-session"));
-            ASSERT_TRUE(sessionBus.isConnected());
-            const auto registered = [&sessionBus] {
-                return sessionBus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value();
-            };
-            for (auto deadline = std::chrono::steady_clock::now() + 20s;
-                 !registered() && std::chrono::steady_clock::now() < deadline;)
-                std::this_thread::sleep_for(50ms);
-            ASSERT_TRUE(registered()) << "the accessibility bus's launcher did not register";
-            const auto reply = sessionBus.call(QDBusMessage::createMethodCall(
-                QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
-            accessibilityAddress = reply.arguments().value(0).toString();
-            ASSERT_FALSE(accessibilityAddress.isEmpty()) << reply.errorMessage().toStdString();
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("screen-reader-session"));
-        atspi = std::make_unique<AccessibilityBus>(
-            QDBusConnection::connectToBus(accessibilityAddress, QStringLiteral("screen-reader")));
-        // Asked for before the agent starts, as a reader that runs already.
-        events = std::make_unique<testing::AccessibilityEvents>(atspi->connection());
-        ASSERT_TRUE(events->isListening());
-    }
-
-    void TearDown() override {
-        events.reset();
-        atspi.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("screen-reader"));
-        if (launcher)
-            launcher->terminate();
-        if (session)
-            session->terminate();
+        AccessibilityBusTest::openAccessibilityBus(keyringSession, display->name());
     }
 
     /// Starts the agent on the X server with the accessibility bus on, and waits for its setup window.
@@ -285,13 +66,6 @@ protected:
         auto process = agent.start({});
         EXPECT_TRUE(AgentProcess::waitForLine(*process, "app info: the setup window opens"));
         return process;
-    }
-
-    /// The number of steps on this machine (whether the command and opening at login are offered),
-    /// from the label of the step shown.
-    static long long stepCount(const std::vector<Seen>& tree) {
-        const auto label = findStarting(tree, QStringLiteral("label"), QStringLiteral("Step "));
-        return label ? label->name.section(QLatin1Char(' '), 3, 3).toLongLong() : 0;
     }
 
     /// Waits for a notification heard from `from` on that says `sentence`, alone or among what else
@@ -309,12 +83,6 @@ protected:
     }
 
     std::unique_ptr<testing::VirtualDisplay> display;
-    testing::TemporaryFolder runtime;
-    std::unique_ptr<ChildProcess> session;
-    std::unique_ptr<ChildProcess> launcher;
-    std::string sessionAddress;
-    std::unique_ptr<AccessibilityBus> atspi;
-    std::unique_ptr<testing::AccessibilityEvents> events;
 };
 
 TEST_F(AgentScreenReaderTest, TheSetupWindowIsReadAndPressedOverTheAccessibilityBus) {
@@ -326,7 +94,7 @@ TEST_F(AgentScreenReaderTest, TheSetupWindowIsReadAndPressedOverTheAccessibility
     const auto shown = [](const std::vector<Seen>& tree) {
         return find(tree, QStringLiteral("push button"), QStringLiteral("Sign In and Pair")).has_value();
     };
-    auto tree = readUntil(bus, shown);
+    auto tree = bus.readSetupUntil(shown);
     ASSERT_TRUE(shown(tree)) << "the setup window's controls are not on the bus:\n" << listing(tree);
 
     // The step: its heading, message and named controls; the disabled button says it is unavailable.
@@ -354,7 +122,7 @@ TEST_F(AgentScreenReaderTest, TheSetupWindowIsReadAndPressedOverTheAccessibility
     const auto opened = [](const std::vector<Seen>& read) {
         return find(read, QStringLiteral("text"), QStringLiteral("Pairing code")).has_value();
     };
-    tree = readUntil(bus, opened);
+    tree = bus.readSetupUntil(opened);
     EXPECT_TRUE(opened(tree)) << listing(tree);
     const auto hide = find(tree, QStringLiteral("push button"), QStringLiteral("Hide code entry"));
     ASSERT_TRUE(hide) << listing(tree);
@@ -374,7 +142,7 @@ TEST_F(AgentScreenReaderTest, AnAddressRefusedAfterReturnIsHeard) {
         const auto field = find(tree, QStringLiteral("text"), QStringLiteral("Velto address"));
         return field && atspi->hasState(field->node, 12);
     };
-    auto tree = readUntil(*atspi, focused);
+    auto tree = atspi->readSetupUntil(focused);
     ASSERT_TRUE(focused(tree)) << listing(tree);
 
     // The field has the keys when the window opens; the error is written on it, which no reader hears,
@@ -411,7 +179,7 @@ TEST_F(AgentScreenReaderTest, ANewStepOnTheFocusedButtonAndTheEndOfSetupAreHeard
         return focused(
             find(tree, QStringLiteral("push button"), button(UserTexts::FooterButton::continueOn)));
     };
-    auto tree = readUntil(*atspi, keysOnContinue);
+    auto tree = atspi->readSetupUntil(keysOnContinue);
     ASSERT_TRUE(keysOnContinue(tree)) << listing(tree);
     const auto steps = stepCount(tree);
     ASSERT_GE(steps, 3) << listing(tree);

@@ -152,6 +152,15 @@ bool AgentProcess::waitUntilItMaps(pid_t pid, const std::string& name, std::chro
     return true;
 }
 
+bool AgentProcess::isRunning(pid_t pid) {
+    // The state follows the name in parentheses, which may hold spaces: "pid (name) S ...".
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(file, line);
+    const auto end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z' && line[end + 2] != 'X';
+}
+
 std::vector<std::string> AgentProcess::stop(ChildProcess& process) {
     ::kill(process.pid(), SIGTERM);
     std::vector<std::string> lines;

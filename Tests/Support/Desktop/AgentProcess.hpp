@@ -46,6 +46,8 @@ public:
     /// Waits until the process maps a file whose path holds `name`; false when `timeout` passes first.
     static bool waitUntilItMaps(pid_t pid, const std::string& name,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    /// Whether the process runs (it has not ended, reaped or not).
+    static bool isRunning(pid_t pid);
     /// Stops the agent (SIGTERM) and reads the rest of what it says.
     static std::vector<std::string> stop(ChildProcess& process);
     /// Setup is finished in the scratch home, as when an earlier run finished it.

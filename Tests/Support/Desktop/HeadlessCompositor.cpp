@@ -1,8 +1,10 @@
 #include "HeadlessCompositor.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "VirtualDisplay.hpp"
@@ -24,6 +26,17 @@ std::optional<std::string> after(const std::string& line, const std::string& mar
     std::string word;
     rest >> word;
     return word;
+}
+
+/// The windows of a sway tree (JSON), depth first.
+void windowsOf(const nlohmann::json& node, std::vector<nlohmann::json>& found) {
+    if (node.contains("app_id") || node.contains("window_properties"))
+        found.push_back(node);
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        if (node.contains(children))
+            for (const auto& child : node[children])
+                windowsOf(child, found);
+    }
 }
 
 } // namespace
@@ -119,15 +132,52 @@ void HeadlessCompositor::startSway() {
 }
 
 std::optional<std::string> HeadlessCompositor::tree() const {
+    return query("get_tree");
+}
+
+bool HeadlessCompositor::hasKeyboard() const {
+    const auto inputs = nlohmann::json::parse(query("get_inputs").value_or("[]"), nullptr, false);
+    return inputs.is_array() && std::any_of(inputs.begin(), inputs.end(), [](const nlohmann::json& input) {
+               return input.is_object() && input.value("type", "") == "keyboard";
+           });
+}
+
+std::optional<std::string> HeadlessCompositor::query(const std::string& type) const {
     if (kind_ != Kind::sway || swaySocket_.empty())
         return std::nullopt;
-    ChildProcess message("swaymsg", {"-s", swaySocket_, "-t", "get_tree", "-r"});
+    ChildProcess message("swaymsg", {"-s", swaySocket_, "-t", type, "-r"});
     std::string text;
     while (auto line = message.readLine(20s))
         text += *line + "\n";
     if (message.wait() != 0)
         return std::nullopt;
     return text;
+}
+
+std::vector<nlohmann::json> HeadlessCompositor::windows() const {
+    std::vector<nlohmann::json> found;
+    if (auto text = tree())
+        windowsOf(nlohmann::json::parse(*text, nullptr, false), found);
+    return found;
+}
+
+bool HeadlessCompositor::shows(const std::string& title) const {
+    const auto found = windows();
+    return std::any_of(found.begin(), found.end(),
+                       [&](const auto& window) { return window.value("name", "") == title; });
+}
+
+nlohmann::json HeadlessCompositor::waitForWindow(const std::string& title,
+                                                 std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& window : windows()) {
+            if (window.value("name", "") == title)
+                return window;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return nullptr;
 }
 
 bool HeadlessCompositor::command(const std::string& command) const {

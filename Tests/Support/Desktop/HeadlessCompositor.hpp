@@ -1,10 +1,13 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.hpp"
 #include "TemporaryFolder.hpp"
@@ -32,6 +35,16 @@ public:
     const std::string& x11Display() const { return x11Display_; }
     /// Sway's tree of windows as `swaymsg -t get_tree -r` prints it; nothing from weston or on failure.
     std::optional<std::string> tree() const;
+    /// Whether sway's seat has a keyboard now (`swaymsg -t get_inputs` lists one); false from weston.
+    bool hasKeyboard() const;
+    /// The windows in sway's tree now, depth first; none from weston or on failure.
+    std::vector<nlohmann::json> windows() const;
+    /// Whether sway's tree holds a window titled `title` now.
+    bool shows(const std::string& title) const;
+    /// Waits until sway's tree holds a window titled `title`; the window, or null when `timeout` passes
+    /// first.
+    nlohmann::json waitForWindow(const std::string& title,
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     /// Runs a sway command (`swaymsg COMMAND`); false from weston or when sway refuses it.
     bool command(const std::string& command) const;
     /// The compositor's process, for a test that ends it as a crash would.
@@ -42,6 +55,8 @@ public:
 private:
     void startWeston();
     void startSway();
+    /// What `swaymsg -t TYPE -r` prints; nothing from weston or on failure.
+    std::optional<std::string> query(const std::string& type) const;
 
     Kind kind_;
     bool withXwayland_;
