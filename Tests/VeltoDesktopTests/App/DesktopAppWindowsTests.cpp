@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +23,34 @@ namespace {
 
 using testing::ModelFixture;
 
+/// The status item's panel: each show says how it shows.
+class RecordedPanel final : public StatusPanel {
+public:
+    explicit RecordedPanel(std::vector<std::string>& shown) : shown_(shown) {}
+
+    void show(Mode mode, std::optional<QRect>) override {
+        mode_ = mode;
+        isVisible_ = true;
+        shown_.push_back(mode == Mode::window ? "menu window" : "menu panel");
+    }
+    void hide() override { isVisible_ = false; }
+    bool isVisible() const override { return isVisible_; }
+    bool exists() const override { return true; }
+    Mode mode() const override { return mode_; }
+
+private:
+    std::vector<std::string>& shown_;
+    Mode mode_ = Mode::panel;
+    bool isVisible_ = false;
+};
+
 /// The windows as they are shown: each show says which window and the codes it asks about.
 class RecordedWindows final : public ModuleWindows {
 public:
     RecordedWindows(const Context& context, std::vector<std::string>& shown)
-        : context_(context), shown_(shown) {}
+        : context_(context), shown_(shown), panel_(shown) {}
 
-    StatusPanel& panel() override { std::abort(); }
+    StatusPanel& panel() override { return panel_; }
     void showEnrollmentPrompt() override {
         shown_.push_back("prompt " + context_.prompt->stage().toStdString() + " " +
                          context_.prompt->codes().join(",").toStdString());
@@ -44,6 +66,8 @@ public:
         isSetupOpen_ = true;
     }
     bool isSetupOpen() const override { return isSetupOpen_; }
+    /// The setup flow is walked to its end, as its last step does before the window closes.
+    void finishSetup() { context_.setupFlow().model.setHasFinishedSetup(true); }
     /// The user closes the setup window.
     void closeSetup() {
         isSetupOpen_ = false;
@@ -54,6 +78,7 @@ public:
 private:
     Context context_;
     std::vector<std::string>& shown_;
+    RecordedPanel panel_;
     bool isSetupOpen_ = false;
 };
 
@@ -218,6 +243,57 @@ TEST_F(DesktopAppWindowsTest, ALaterStartBringsAnOpenSetupWindowForwardOnceSetup
     recorded->closeSetup();
     windows->bringForward();
     EXPECT_EQ(shown.size(), 2u) << "once closed, a later start is the status item's";
+}
+
+// Without a tray, a setup window that closes at the end of setup leaves the menu's window on screen; one
+// closed before its end leaves nothing, and the end of setup counts for the one window it ended.
+TEST_F(DesktopAppWindowsTest, ASetupWindowClosedAtTheEndOfSetupLeavesTheMenusWindowAndOnlyThen) {
+    struct Case {
+        std::string why;
+        bool finishedBefore;
+        /// Once the setup window is open: "finish" walks its flow to the end, "close" closes the window,
+        /// "hide" closes the menu's window, "setup" opens the setup window again.
+        std::vector<std::string> steps;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases{
+        {"closed at the end of setup", false, {"finish", "close"}, {"menu window"}},
+        {"closed before its end", false, {"close"}, {}},
+        {"opened again after the end and closed",
+         false,
+         {"finish", "close", "hide", "setup", "close"},
+         {"menu window", "setup idle"}},
+        {"setup finished at an earlier run, its window opened again and closed", true, {"close"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TearDown();
+        services = std::make_shared<testing::TestServices>(loop);
+        services->save({enrollment("dev-a", "org-a", "Acme")});
+        if (c.finishedBefore)
+            services->standard->set("hasFinishedSetup", true);
+        shown.clear();
+        launch();
+        // The setup window comes first, so that the item opens nothing over it.
+        setup();
+        load();
+        ASSERT_TRUE(recorded);
+        windows->showStatusItem();
+        ASSERT_EQ(shown, std::vector<std::string>{"setup idle"}) << "nothing covers the setup window";
+        shown.clear();
+        for (const auto& step : c.steps) {
+            if (step == "setup")
+                setup();
+            else if (step == "finish")
+                recorded->finishSetup();
+            else if (step == "close")
+                recorded->closeSetup();
+            else
+                recorded->panel().hide();
+            loop.drain();
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST_F(DesktopAppWindowsTest, WhatWasAskedForWhenNoWindowsCameIsDroppedAndTheNextAskTriesAgain) {
