@@ -1,14 +1,20 @@
 // The executable on the desktops it supports, each run here without a GPU: X11 (Xvfb) with a tray
 // that goes and comes and without one, a start at login without a tray, and Wayland compositors on
 // their headless backends, with and without Xwayland: weston, which frames no windows, and sway, a
-// tiling compositor that does.
+// tiling compositor that does and that starts the agent at login from its own configuration.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 #include <wayland-client.h>
 #include <xdg-activation-v1-client-protocol.h>
 
@@ -490,6 +496,84 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntr
         AgentProcess::stop(*process);
         EXPECT_EQ(process->wait(), 0);
     }
+}
+
+/// The words of the line README.md gives for sway's configuration where no autostart entries run; none
+/// when it gives none.
+std::vector<std::string> readmesSwayLine() {
+    const char* source = std::getenv("VELTO_SOURCE_DIR");
+    std::ifstream readme(std::filesystem::path(source ? source : "") / "README.md");
+    bool inSection = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("#")) {
+            inSection = line == "### Starting at login where no autostart entries run";
+            continue;
+        }
+        std::istringstream text(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(text), {}};
+        if (inSection && !words.empty() && words[0] == "exec")
+            return words;
+    }
+    return {};
+}
+
+/// The agent that holds the instance lock in `runtime`, once it holds it; nothing when none does within
+/// 30 s.
+std::optional<pid_t> lockHolder(const std::filesystem::path& runtime) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        // The lock file's first line is its holder's process id.
+        std::ifstream lock(runtime / "app.velto.desktop.lock");
+        long long pid = 0;
+        std::error_code failed;
+        if (lock >> pid && pid > 0 &&
+            std::filesystem::equivalent("/proc/" + std::to_string(pid) + "/exe",
+                                        AgentProcess::builtExecutable(), failed))
+            return static_cast<pid_t>(pid);
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+// Where no autostart entries run, README.md has sway's users start Velto from sway's configuration. Sway's
+// `exec` hands on sway's environment; the test's is put in front with `env` (sway's socket by its whole
+// path, as the agent's runtime folder is another), before the line's command and argument as they stand.
+TEST_F(AgentOnDesktopsTest, UnderSwayTheReadmesConfigurationLineStartsVeltoAtLogin) {
+    if (!HeadlessCompositor::isAvailable(HeadlessCompositor::Kind::sway))
+        GTEST_SKIP() << "no sway here";
+    const auto line = readmesSwayLine();
+    ASSERT_GE(line.size(), 2u) << "README.md gives no line for sway's configuration";
+    ASSERT_TRUE(line[1].ends_with("/Velto.app/Contents/bin/Velto")) << line[1];
+    // As root, sway runs as nobody, and so does what it starts: the agent's home is then nobody's, and
+    // neither the test's session bus nor a private system bus would let it in.
+    AgentProcess agent(false);
+    agent.removeVariable("QT_QPA_PLATFORM");
+    if (::geteuid() == 0) {
+        agent.setVariable("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (agent.home() / "no-such-bus").string());
+        ASSERT_EQ(::chown(agent.home().c_str(), 65534, 65534), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(agent.home()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    std::string command = "exec env";
+    for (const auto& [name, value] : agent.environment())
+        command += " " + name + "=" + value;
+    // Expanded by the shell that runs the line, from sway's environment.
+    command +=
+        " WAYLAND_DISPLAY=\"$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY\" " + AgentProcess::builtExecutable().string();
+    for (auto word = line.begin() + 2; word != line.end(); ++word)
+        command += " " + *word;
+
+    HeadlessCompositor sway(HeadlessCompositor::Kind::sway, false, {command});
+    ASSERT_TRUE(sway.isRunning()) << sway.transcript();
+    EXPECT_TRUE(sway.waitForLine("app info: windows on Wayland")) << sway.transcript();
+    EXPECT_TRUE(sway.waitForLine("app info: started at login")) << sway.transcript();
+    const auto pid = lockHolder(agent.home() / "runtime");
+    ASSERT_TRUE(pid) << "no agent runs: " << sway.transcript();
+    ::kill(*pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (AgentProcess::isRunning(*pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(AgentProcess::isRunning(*pid)) << "the agent did not quit";
 }
 
 /// A click on the status item, as a StatusNotifier host passes it on: its Activate over the session bus.

@@ -46,8 +46,8 @@ bool HeadlessCompositor::isAvailable(Kind kind) {
            (kind == Kind::weston || isOnPath("swaymsg")) && isOnPath("Xwayland");
 }
 
-HeadlessCompositor::HeadlessCompositor(Kind kind, bool withXwayland)
-    : kind_(kind), withXwayland_(withXwayland) {
+HeadlessCompositor::HeadlessCompositor(Kind kind, bool withXwayland, std::vector<std::string> configLines)
+    : kind_(kind), withXwayland_(withXwayland), configLines_(std::move(configLines)) {
     if (kind == Kind::weston)
         startWeston();
     else
@@ -95,9 +95,13 @@ void HeadlessCompositor::startSway() {
     if (isRoot && ::chown(folder.c_str(), 65534, 65534) != 0)
         return;
     const auto config = folder / "config";
-    std::ofstream(config) << "xwayland " << (withXwayland_ ? "enable" : "disable") << "\n"
-                          << "exec printf 'ready %s %s %s\\n' \"$WAYLAND_DISPLAY\" \"${DISPLAY:--}\" "
-                             "\"$SWAYSOCK\"\n";
+    {
+        std::ofstream out(config);
+        out << "xwayland " << (withXwayland_ ? "enable" : "disable") << "\n"
+            << "exec printf 'ready %s %s %s\\n' \"$WAYLAND_DISPLAY\" \"${DISPLAY:--}\" \"$SWAYSOCK\"\n";
+        for (const auto& line : configLines_)
+            out << line << "\n";
+    }
     std::vector<std::string> command{"-i",
                                      "HOME=" + folder.string(),
                                      "XDG_RUNTIME_DIR=" + folder.string(),
@@ -152,6 +156,22 @@ std::optional<std::string> HeadlessCompositor::query(const std::string& type) co
     if (message.wait() != 0)
         return std::nullopt;
     return text;
+}
+
+bool HeadlessCompositor::waitForLine(const std::string& line, std::chrono::milliseconds timeout) {
+    if (!process_)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (auto now = std::chrono::steady_clock::now(); now < deadline;
+         now = std::chrono::steady_clock::now()) {
+        const auto next =
+            process_->readLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+        if (!next)
+            return false;
+        if (*next == line)
+            return true;
+    }
+    return false;
 }
 
 std::vector<nlohmann::json> HeadlessCompositor::windows() const {

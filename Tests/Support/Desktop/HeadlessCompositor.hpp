@@ -25,7 +25,8 @@ public:
     /// Whether the compositor is installed.
     static bool isAvailable(Kind kind);
 
-    HeadlessCompositor(Kind kind, bool withXwayland);
+    /// Sway reads `configLines` after its own, as from a user's configuration.
+    HeadlessCompositor(Kind kind, bool withXwayland, std::vector<std::string> configLines = {});
 
     /// Whether it started (and, with Xwayland, said its display).
     bool isRunning() const { return !waylandDisplay_.empty() && (!withXwayland_ || !x11Display_.empty()); }
@@ -47,6 +48,9 @@ public:
                                  std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     /// Runs a sway command (`swaymsg COMMAND`); false from weston or when sway refuses it.
     bool command(const std::string& command) const;
+    /// Reads what the compositor and the programs its configuration started say, until a line equals
+    /// `line`; false when the output ends or `timeout` passes first.
+    bool waitForLine(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     /// The compositor's process, for a test that ends it as a crash would.
     pid_t pid() const { return process_ ? process_->pid() : -1; }
     /// What the compositor said, for a failure's message.
@@ -60,6 +64,7 @@ private:
 
     Kind kind_;
     bool withXwayland_;
+    std::vector<std::string> configLines_;
     TemporaryFolder folder_;
     std::unique_ptr<ChildProcess> process_;
     std::string waylandDisplay_;
