@@ -24,6 +24,7 @@
 #include "HeadlessCompositor.hpp"
 #include "LibraryEnrollment.hpp"
 #include "StandInTrayWatcher.hpp"
+#include "TemporaryFolder.hpp"
 #include "VirtualDisplay.hpp"
 #include "XWindowProbe.hpp"
 #include "XfceDesktop.hpp"
@@ -554,12 +555,28 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheReadmesConfigurationLineStartsVeltoAtLog
         for (const auto& entry : std::filesystem::recursive_directory_iterator(agent.home()))
             ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
     }
+    // The built bundle, where sway's user reaches it: a checkout may lie in a folder only root enters.
+    // Hard links where the file system allows, else a copy.
+    testing::TemporaryFolder staged;
+    auto executable = AgentProcess::builtExecutable();
+    if (::geteuid() == 0) {
+        std::filesystem::permissions(
+            staged.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                               std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                               std::filesystem::perms::others_exec);
+        const auto bundle = executable.parent_path().parent_path().parent_path();
+        const auto copy = staged.path() / bundle.filename();
+        if (testing::ChildProcess::run("cp", {"-al", bundle.string(), copy.string()}) != 0) {
+            std::filesystem::remove_all(copy);
+            ASSERT_EQ(testing::ChildProcess::run("cp", {"-a", bundle.string(), copy.string()}), 0);
+        }
+        executable = copy / "Contents/bin/Velto";
+    }
     std::string command = "exec env";
     for (const auto& [name, value] : agent.environment())
         command += " " + name + "=" + value;
     // Expanded by the shell that runs the line, from sway's environment.
-    command +=
-        " WAYLAND_DISPLAY=\"$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY\" " + AgentProcess::builtExecutable().string();
+    command += " WAYLAND_DISPLAY=\"$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY\" " + executable.string();
     for (auto word = line.begin() + 2; word != line.end(); ++word)
         command += " " + *word;
 
