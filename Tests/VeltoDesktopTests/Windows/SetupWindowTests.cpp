@@ -839,9 +839,7 @@ TEST_F(SetupWindowTest, TheFramesCloseLeavesSetupUnfinishedAndDropsAWaitingLink)
 // harness chip's orange mark says what it means; and a failed add-on shows under its harness's row.
 TEST_F(SetupWindowTest, DisabledControlsLookDisabledAndSayWhy) {
     model.setEnrollments({sampleEnrollment("d1", "Acme")});
-    model.harnessList = {installedHarness(HarnessKind::claudeCode),
-                         installedHarness(HarnessKind::codex, LoginState::signedOut),
-                         HarnessStatus::notInstalled(HarnessKind::muse)};
+    model.harnessList = harnessOfEveryLook();
     auto& view = shown();
     window->flow()->advance();
     settle();
