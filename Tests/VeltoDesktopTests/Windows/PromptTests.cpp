@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "FakeSetupModel.hpp"
+#include "LinkAppearance.hpp"
 #include "PromptFixture.hpp"
 #include "RecordingUrlOpening.hpp"
 #include "ScreenReader.hpp"
@@ -186,22 +187,7 @@ TEST_F(PromptTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoEnrollAtFirst) {
 TEST_F(PromptTest, EnrollTakesNothingForAMomentAfterEveryAppearance) {
     const std::string shownLink = "server=https://velto.example&code=7KQ2-MX9D";
     const std::string earlierLink = "server=https://velto.example&code=AAAA-1111";
-    enum class Appearance {
-        firstLink,
-        afterClosing,
-        afterCancel,
-        afterFailure,
-        focusRegained,
-        replacingLink
-    };
-    const std::pair<Appearance, const char*> appearances[] = {
-        {Appearance::firstLink, "a first link"},
-        {Appearance::afterClosing, "a link after the window was closed"},
-        {Appearance::afterCancel, "a link after Cancel"},
-        {Appearance::afterFailure, "a link after a failure"},
-        {Appearance::focusRegained, "the window taking the focus back"},
-        {Appearance::replacingLink, "a link in place of another"},
-    };
+    using Appearance = LinkAppearance;
     // Shows the link in that way, with the keys where the prompt puts them.
     const auto appear = [&](Appearance appearance) {
         routeJoin();
@@ -273,7 +259,7 @@ TEST_F(PromptTest, EnrollTakesNothingForAMomentAfterEveryAppearance) {
         }
     };
 
-    for (const auto& [appearance, appearanceName] : appearances) {
+    for (const auto& [appearance, appearanceName] : linkAppearances) {
         for (const auto& [press, pressName] : presses) {
             for (const bool elapsed : {false, true}) {
                 SCOPED_TRACE(std::string(appearanceName) + ", " + pressName +
