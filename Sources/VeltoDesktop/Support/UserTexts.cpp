@@ -486,6 +486,7 @@ QVariantMap UserTexts::labels() {
         {QStringLiteral("enroll"), QStringLiteral("Enroll")},
         {QStringLiteral("done"), QStringLiteral("Done")},
         {QStringLiteral("close"), QStringLiteral("Close")},
+        {QStringLiteral("replacedNotice"), promptReplacedNotice()},
         // What a screen reader says of a control that takes no action now.
         {QStringLiteral("unavailable"), QStringLiteral("Unavailable")},
         // The menu panel.

@@ -95,27 +95,34 @@ std::optional<QImage> BrandArtwork::render(std::string_view name, QSize pixels, 
     return image;
 }
 
-std::optional<QImage> BrandArtwork::drawn(std::string_view name, QSize pixels) const {
+std::optional<QByteArray> BrandArtwork::source(std::string_view name) const {
     auto path = file(name);
     if (!path)
         return std::nullopt;
-    QFile source(*path);
-    if (!source.open(QIODevice::ReadOnly))
+    QFile drawing(*path);
+    if (!drawing.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return rasterized(&source, pixels);
+    auto svg = drawing.read(maximumDrawing + 1);
+    if (svg.size() > maximumDrawing)
+        return std::nullopt;
+    return svg;
+}
+
+std::optional<QImage> BrandArtwork::drawn(std::string_view name, QSize pixels) const {
+    auto svg = source(name);
+    if (!svg)
+        return std::nullopt;
+    QBuffer buffer(&*svg);
+    buffer.open(QIODevice::ReadOnly);
+    return rasterized(&buffer, pixels);
 }
 
 std::optional<QImage> BrandArtwork::recoloured(std::string_view name, QSize pixels, const QColor& text,
                                                const QColor& background) const {
-    auto path = file(name);
-    if (!path)
+    auto read = source(name);
+    if (!read)
         return std::nullopt;
-    QFile source(*path);
-    if (!source.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    auto svg = source.read(maximumDrawing + 1);
-    if (svg.size() > maximumDrawing)
-        return std::nullopt;
+    auto& svg = *read;
     // The colour scheme's own style sheet, which such hosts replace with theirs.
     const auto marker = svg.indexOf("id=\"current-color-scheme\"");
     const auto open = marker < 0 ? -1 : svg.indexOf('>', marker);

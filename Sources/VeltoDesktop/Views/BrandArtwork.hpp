@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QSize>
@@ -51,6 +52,9 @@ public:
     std::optional<QImage> outlinedMenuBarImage(int side, double opacity, bool isBadged) const;
 
 private:
+    /// The drawing's file as it stands, unless it is missing, unreadable or larger than a drawing is.
+    std::optional<QByteArray> source(std::string_view name) const;
+
     std::vector<QString> folders_;
 };
 

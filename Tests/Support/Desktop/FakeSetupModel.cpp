@@ -236,4 +236,10 @@ HarnessStatus installedHarness(HarnessKind kind, LoginState login) {
     return HarnessStatus::installed(kind, "/usr/bin/" + std::string(executableName(kind)), "1.0", login);
 }
 
+std::vector<HarnessStatus> harnessOfEveryLook() {
+    return {installedHarness(HarnessKind::claudeCode),
+            installedHarness(HarnessKind::codex, LoginState::signedOut),
+            HarnessStatus::notInstalled(HarnessKind::muse)};
+}
+
 } // namespace velto::testing

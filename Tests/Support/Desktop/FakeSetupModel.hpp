@@ -135,5 +135,7 @@ Enrollment sampleEnrollment(const std::string& deviceId, const std::string& orga
 /// A link of the given codes on https://velto.example.
 EnrollmentLink sampleLink(const std::vector<std::string>& codes);
 HarnessStatus installedHarness(HarnessKind kind, LoginState login = LoginState::signedIn);
+/// One harness of each kind, each row in another look: signed in, signed out, not installed.
+std::vector<HarnessStatus> harnessOfEveryLook();
 
 } // namespace velto::testing

@@ -34,9 +34,7 @@ protected:
 };
 
 TEST_F(MonitoringPresenterTest, TheInstalledAgentsAreOfferedOnceAndTheUsersEditsStay) {
-    model.harnessList = {installedHarness(HarnessKind::claudeCode),
-                         installedHarness(HarnessKind::codex, LoginState::signedOut),
-                         HarnessStatus::notInstalled(HarnessKind::muse)};
+    model.harnessList = harnessOfEveryLook();
     made();
     EXPECT_TRUE(monitoring->monitoredAgents().empty()) << "nothing before the offer";
     monitoring->offerInstalledAgents();

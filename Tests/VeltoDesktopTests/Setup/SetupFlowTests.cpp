@@ -171,9 +171,7 @@ TEST_F(SetupFlowTest, ADirectionChangeReachesTheViewsOneTurnBeforeTheStep) {
 }
 
 TEST_F(SetupFlowTest, AdvancingToMonitoringOffersTheInstalledAgentsOnce) {
-    model.harnessList = {installedHarness(HarnessKind::claudeCode),
-                         installedHarness(HarnessKind::codex, LoginState::signedOut),
-                         HarnessStatus::notInstalled(HarnessKind::muse)};
+    model.harnessList = harnessOfEveryLook();
     made();
     walkTo(SetupStep::federation);
     EXPECT_TRUE(flow->monitoring()->monitoredAgents().empty()) << "offered on the way to monitoring";

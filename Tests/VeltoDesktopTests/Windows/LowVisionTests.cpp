@@ -63,10 +63,7 @@ std::map<QQuickItem*, double> textSizesUnder(QQuickItem* root) {
 class PanelLowVisionTest : public PanelFixture {
 protected:
     void SetUp() override {
-        services->loginItem = std::make_shared<LoginItem>(std::make_shared<OpenAtLogin>(), true);
-        services->commandLineTool = std::make_shared<CommandLineTool>(
-            std::make_shared<TakenLink>(), "/opt/Velto.app/Contents/Resources/velto",
-            CommandLineTool::standardLink());
+        showEveryServiceRow(*services);
         PanelFixture::SetUp();
     }
     void TearDown() override {
@@ -258,9 +255,7 @@ TEST_F(PromptLowVisionTest, ALargerFontScrollsThePromptInsideTheWorkAreaAndTheKe
 class SetupLowVisionTest : public SetupWindowFixture {
 protected:
     void SetUp() override {
-        model.harnessList = {installedHarness(HarnessKind::claudeCode),
-                             installedHarness(HarnessKind::codex, LoginState::signedOut),
-                             HarnessStatus::notInstalled(HarnessKind::muse)};
+        model.harnessList = harnessOfEveryLook();
         model.form->setServerAddress("https://velto.example/");
     }
     void TearDown() override {

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "VeltoDevice/CommandLineTool/CommandLineLinks.hpp"
+#include "VeltoDevice/CommandLineTool/CommandLineTool.hpp"
+#include "VeltoDevice/LoginItem/LoginItem.hpp"
 #include "VeltoDevice/LoginItem/LoginItemService.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+
+#include "TestServices.hpp"
 
 namespace velto::testing {
 
@@ -30,5 +35,14 @@ public:
         co_return;
     }
 };
+
+/// The login item on and another program where the command's link goes: every row of the panel's
+/// lower part shows.
+inline void showEveryServiceRow(TestServices& services) {
+    services.loginItem = std::make_shared<LoginItem>(std::make_shared<OpenAtLogin>(), true);
+    services.commandLineTool = std::make_shared<CommandLineTool>(std::make_shared<TakenLink>(),
+                                                                 "/opt/Velto.app/Contents/Resources/velto",
+                                                                 CommandLineTool::standardLink());
+}
 
 } // namespace velto::testing

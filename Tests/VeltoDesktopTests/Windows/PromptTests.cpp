@@ -3,8 +3,10 @@
 #include <boost/url/parse.hpp>
 
 #include <QScreen>
+#include <cmath>
 
 #include "FakeSetupModel.hpp"
+#include "LinkAppearance.hpp"
 #include "PromptFixture.hpp"
 #include "RecordingUrlOpening.hpp"
 #include "ScreenReader.hpp"
@@ -185,22 +187,7 @@ TEST_F(PromptTest, ALinkThatReplacesTheOneShownSaysSoAndTakesNoEnrollAtFirst) {
 TEST_F(PromptTest, EnrollTakesNothingForAMomentAfterEveryAppearance) {
     const std::string shownLink = "server=https://velto.example&code=7KQ2-MX9D";
     const std::string earlierLink = "server=https://velto.example&code=AAAA-1111";
-    enum class Appearance {
-        firstLink,
-        afterClosing,
-        afterCancel,
-        afterFailure,
-        focusRegained,
-        replacingLink
-    };
-    const std::pair<Appearance, const char*> appearances[] = {
-        {Appearance::firstLink, "a first link"},
-        {Appearance::afterClosing, "a link after the window was closed"},
-        {Appearance::afterCancel, "a link after Cancel"},
-        {Appearance::afterFailure, "a link after a failure"},
-        {Appearance::focusRegained, "the window taking the focus back"},
-        {Appearance::replacingLink, "a link in place of another"},
-    };
+    using Appearance = LinkAppearance;
     // Shows the link in that way, with the keys where the prompt puts them.
     const auto appear = [&](Appearance appearance) {
         routeJoin();
@@ -272,7 +259,7 @@ TEST_F(PromptTest, EnrollTakesNothingForAMomentAfterEveryAppearance) {
         }
     };
 
-    for (const auto& [appearance, appearanceName] : appearances) {
+    for (const auto& [appearance, appearanceName] : linkAppearances) {
         for (const auto& [press, pressName] : presses) {
             for (const bool elapsed : {false, true}) {
                 SCOPED_TRACE(std::string(appearanceName) + ", " + pressName +
@@ -392,6 +379,62 @@ TEST_F(PromptTest, TheProgressBarSweepsUnlessMotionIsReduced) {
         }
         settle();
         ASSERT_EQ(prompt->stage(), "joined");
+        window->close();
+        settle();
+    }
+}
+
+// Tiling compositors keep a window at the size they placed it at: while the prompt shows one stage it
+// keeps its size, a replacing link's notice taking the room kept for it, and whatever outgrows the
+// window scrolls with the keys' control in view. A new stage takes its own height.
+TEST_F(PromptTest, TheWindowKeepsItsSizeWhileAStageIsShownAndANewStageTakesItsOwn) {
+    const auto whole = [this](const char* name) {
+        auto* item = promptItem(name);
+        if (!item || !item->isVisible())
+            return false;
+        const auto box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return box.top() >= 0 && box.bottom() <= window->window()->height();
+    };
+    struct Case {
+        const char* what;
+        std::string second;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"a replacing link", "server=https://other.example&code=AAAA-1111", false},
+        {"a replacing link with more codes", "server=https://other.example&code=AAAA-1111&code=BBBB-2222",
+         true},
+    };
+    routeJoin();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        propose("server=https://velto.example&code=7KQ2-MX9D");
+        layOut(window->window());
+        const auto shown = window->window()->size();
+        EXPECT_EQ(shown, window->window()->minimumSize());
+
+        propose(each.second);
+        layOut(window->window());
+        EXPECT_EQ(window->window()->size(), shown);
+        EXPECT_EQ(window->window()->minimumSize(), shown);
+        EXPECT_EQ(window->window()->maximumSize(), shown);
+        EXPECT_EQ(promptItem("promptScroller")->property("interactive").toBool(), each.scrolls);
+        for (const auto* name : {"promptCancel", "promptEnroll"})
+            EXPECT_TRUE(whole(name)) << name;
+        if (!each.scrolls) {
+            EXPECT_TRUE(whole("promptReplacedNotice"));
+        }
+
+        // Spent: the summary is a new stage, at its own height.
+        hold->fire();
+        clickPrompt("promptEnroll");
+        ASSERT_EQ(prompt->stage(), "joined");
+        layOut(window->window());
+        auto* root = promptItem("enrollmentPrompt");
+        EXPECT_EQ(window->window()->height(),
+                  static_cast<int>(std::ceil(root->property("wantedHeight").toDouble())));
+        EXPECT_FALSE(promptItem("promptScroller")->property("interactive").toBool());
+        EXPECT_TRUE(whole("promptDone"));
         window->close();
         settle();
     }

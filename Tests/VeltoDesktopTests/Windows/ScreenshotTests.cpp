@@ -15,10 +15,7 @@ namespace {
 class ScreenshotTest : public PanelFixture {
 protected:
     void SetUp() override {
-        services->loginItem = std::make_shared<LoginItem>(std::make_shared<OpenAtLogin>(), true);
-        services->commandLineTool = std::make_shared<CommandLineTool>(
-            std::make_shared<TakenLink>(), "/opt/Velto.app/Contents/Resources/velto",
-            CommandLineTool::standardLink());
+        showEveryServiceRow(*services);
         PanelFixture::SetUp();
     }
 

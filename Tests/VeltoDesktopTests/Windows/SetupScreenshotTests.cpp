@@ -32,9 +32,7 @@ struct Moments {
 class SetupScreenshotTest : public SetupWindowFixture {
 protected:
     void SetUp() override {
-        model.harnessList = {installedHarness(HarnessKind::claudeCode),
-                             installedHarness(HarnessKind::codex, LoginState::signedOut),
-                             HarnessStatus::notInstalled(HarnessKind::muse)};
+        model.harnessList = harnessOfEveryLook();
         model.form->setServerAddress("https://velto.example/");
     }
     void expectGrab(const std::string& name) {

@@ -23,9 +23,7 @@ protected:
         model.setEnrollments(
             {sampleEnrollment("d1", "Northwind Pharmaceuticals International", "ana", "Ana Lima"),
              sampleEnrollment("d2", "Contoso Biomedical Research Laboratories")});
-        model.harnessList = {installedHarness(HarnessKind::claudeCode),
-                             installedHarness(HarnessKind::codex, LoginState::signedOut),
-                             HarnessStatus::notInstalled(HarnessKind::muse)};
+        model.harnessList = harnessOfEveryLook();
     }
     QQuickItem* stepArea() { return item("stepArea"); }
     QQuickItem* currentView() { return qvariant_cast<QQuickItem*>(stepArea()->property("currentView")); }

@@ -19,6 +19,7 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <utility>
 
+#include "LinkAppearance.hpp"
 #include "ScreenReader.hpp"
 #include "SetupWindowFixture.hpp"
 #include "ShownFocus.hpp"
@@ -383,22 +384,7 @@ TEST_F(SetupWindowTest, PairThisComputerTakesNothingForAMomentAfterEveryAppearan
     const auto hasConfirmed = [&] {
         return std::count(model.calls.begin(), model.calls.end(), "confirmEnrollment") > 0;
     };
-    enum class Appearance {
-        firstLink,
-        afterClosing,
-        afterCancel,
-        afterFailure,
-        focusRegained,
-        replacingLink
-    };
-    const std::pair<Appearance, const char*> appearances[] = {
-        {Appearance::firstLink, "a first link"},
-        {Appearance::afterClosing, "a link after the window was closed"},
-        {Appearance::afterCancel, "a link after Cancel"},
-        {Appearance::afterFailure, "a link after a failure"},
-        {Appearance::focusRegained, "the window taking the focus back"},
-        {Appearance::replacingLink, "a link in place of another"},
-    };
+    using Appearance = LinkAppearance;
     // Shows the link in that way, with the keys where the step puts them.
     const auto appear = [&](Appearance appearance) {
         switch (appearance) {
@@ -485,7 +471,7 @@ TEST_F(SetupWindowTest, PairThisComputerTakesNothingForAMomentAfterEveryAppearan
     };
 
     shown();
-    for (const auto& [appearance, appearanceName] : appearances) {
+    for (const auto& [appearance, appearanceName] : linkAppearances) {
         for (const auto& [press, pressName] : presses) {
             for (const bool elapsed : {false, true}) {
                 SCOPED_TRACE(std::string(appearanceName) + ", " + pressName +
@@ -839,9 +825,7 @@ TEST_F(SetupWindowTest, TheFramesCloseLeavesSetupUnfinishedAndDropsAWaitingLink)
 // harness chip's orange mark says what it means; and a failed add-on shows under its harness's row.
 TEST_F(SetupWindowTest, DisabledControlsLookDisabledAndSayWhy) {
     model.setEnrollments({sampleEnrollment("d1", "Acme")});
-    model.harnessList = {installedHarness(HarnessKind::claudeCode),
-                         installedHarness(HarnessKind::codex, LoginState::signedOut),
-                         HarnessStatus::notInstalled(HarnessKind::muse)};
+    model.harnessList = harnessOfEveryLook();
     auto& view = shown();
     window->flow()->advance();
     settle();

@@ -1,18 +1,22 @@
 import QtQuick
 
 // The enrollment prompt: the proposal to confirm, the progress of spending its codes, what joined,
-// or why nothing did. 420 wide (wider for a larger font); its height follows the content. Where the
-// screen's work area is smaller (`widthCap`, `heightCap`), the content scrolls, and the control that
-// takes the keys comes into view. Each stage opens with the keys on the button its presenter names.
+// or why nothing did. 420 wide (wider for a larger font); its height is its content's
+// (`wantedHeight`), or the one its window keeps (`keptHeight`) while a stage is shown. Where that or
+// the screen's work area (`widthCap`, `heightCap`) is smaller, the content scrolls, and the control
+// that takes the keys comes into view. Each stage opens with the keys on the button its presenter
+// names.
 FocusScope {
     id: prompt
     property var presenter
     property real widthCap: 100000
     property real heightCap: 100000
+    property real keptHeight: 0
+    readonly property real wantedHeight: column.implicitHeight + 40
 
     objectName: "enrollmentPrompt"
     width: Math.min(Math.round(420 * textSizes.room), widthCap)
-    height: Math.min(column.implicitHeight + 40, heightCap)
+    height: Math.min(keptHeight > 0 ? keptHeight : wantedHeight, heightCap)
     focus: true
 
     Keys.onEscapePressed: if (presenter.escapeCloses) presenter.close()
@@ -40,25 +44,44 @@ FocusScope {
         objectName: "promptScroller"
         anchors.fill: parent
         contentWidth: width
-        contentHeight: column.implicitHeight + 40
+        contentHeight: prompt.wantedHeight
         interactive: contentHeight > height + 0.5
         boundsBehavior: Flickable.StopAtBounds
         clip: interactive
         ScrollMark { parent: scroller; flickable: scroller }
+        // Content that grew under the keys, or shrank below the place scrolled to.
+        onContentHeightChanged: prompt.keepFocusInView()
+        onHeightChanged: prompt.keepFocusInView()
+    }
+    function keepFocusInView() {
+        if (!scroller.interactive) {
+            scroller.contentY = 0
+            return
+        }
+        const item = prompt.Window.window ? prompt.Window.window.activeFocusItem : null
+        if (!item) {
+            scroller.contentY = Math.min(scroller.contentY, scroller.contentHeight - scroller.height)
+            return
+        }
+        const place = item.mapToItem(scroller.contentItem, 0, 0)
+        if (place.y < scroller.contentY)
+            scroller.contentY = Math.max(0, place.y - 8)
+        else if (place.y + item.height > scroller.contentY + scroller.height)
+            scroller.contentY = Math.min(scroller.contentHeight - scroller.height,
+                                         place.y + item.height + 8 - scroller.height)
     }
     Connections {
         target: prompt.Window.window
-        function onActiveFocusItemChanged() {
-            const item = prompt.Window.window ? prompt.Window.window.activeFocusItem : null
-            if (!item || !scroller.interactive)
-                return
-            const place = item.mapToItem(scroller.contentItem, 0, 0)
-            if (place.y < scroller.contentY)
-                scroller.contentY = Math.max(0, place.y - 8)
-            else if (place.y + item.height > scroller.contentY + scroller.height)
-                scroller.contentY = Math.min(scroller.contentHeight - scroller.height,
-                                             place.y + item.height + 8 - scroller.height)
-        }
+        function onActiveFocusItemChanged() { prompt.keepFocusInView() }
+    }
+    // The line a replacing link brings, measured for the room kept for it.
+    PlainText {
+        id: noticeRoom
+        visible: false
+        width: column.width
+        text: userTexts.replacedNotice
+        font.weight: Font.DemiBold
+        wrapMode: Text.Wrap
     }
 
     Column {
@@ -142,6 +165,14 @@ FocusScope {
             font.pixelSize: textSizes.caption
             color: theme.secondary
             wrapMode: Text.Wrap
+        }
+        // Room for the line a replacing link brings, above the buttons until it comes: the window
+        // keeps its size, and nothing it showed moves out of view.
+        Item {
+            objectName: "promptNoticeRoom"
+            visible: prompt.presenter.stage === "confirming" && prompt.presenter.replacedNotice.length === 0
+            width: parent.width
+            height: noticeRoom.implicitHeight
         }
         Row {
             visible: prompt.presenter.stage === "confirming"

@@ -6,6 +6,7 @@
 #include "VeltoDesktop/Support/UserTexts.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleControls.hpp"
 #include "VeltoDesktop/Windows/Views/AccessibleDialogWindow.hpp"
+#include "VeltoDesktop/Windows/Views/ItemLayout.hpp"
 #include "VeltoDesktop/Windows/Views/ViewEngine.hpp"
 
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 
 namespace velto {
 
@@ -26,7 +28,13 @@ EnrollmentWindow::EnrollmentWindow(EnrollmentPromptPresenter& presenter, ViewEng
     });
 }
 
-EnrollmentWindow::~EnrollmentWindow() = default;
+EnrollmentWindow::~EnrollmentWindow() {
+    // The view's content goes with it and tells of its changes as it goes, and its hiding changes the
+    // presenter: neither is measured in a view half gone.
+    disconnect(keptHeight_);
+    if (auto* root = view_ ? view_->rootObject() : nullptr)
+        root->disconnect(this);
+}
 
 void EnrollmentWindow::show(QWindow* over) {
     if (views_.sceneGraph().hasFailed())
@@ -39,9 +47,11 @@ void EnrollmentWindow::show(QWindow* over) {
     if (over && (!over->isVisible() || over->visibility() == QWindow::Minimized))
         over = nullptr;
     view_->setTransientParent(over);
-    // An open prompt stays where it is.
-    if (!view_->isVisible())
+    // An open prompt stays where it is, at its size.
+    if (!view_->isVisible()) {
+        keepHeight(true);
         place(over);
+    }
     // Without a launch's token the desktop keeps the focus where it is, unless a window of ours has it
     // to hand on: the prompt then asks for the user's attention, so that a link leaves a sign.
     if (!bringToFront(*view_) && !QGuiApplication::focusWindow())
@@ -78,14 +88,41 @@ void EnrollmentWindow::make() {
     if (auto* root = view_->rootObject()) {
         auto fix = [this, root] {
             const QSize size(static_cast<int>(root->width()), static_cast<int>(root->height()));
-            view_->setMinimumSize(size);
-            view_->setMaximumSize(size);
+            // Widened first when it grows: a least size past the largest is clamped to it, and so would
+            // the window be.
+            if (size.width() > view_->maximumWidth() || size.height() > view_->maximumHeight()) {
+                view_->setMaximumSize(size);
+                view_->setMinimumSize(size);
+            } else {
+                view_->setMinimumSize(size);
+                view_->setMaximumSize(size);
+            }
+            if (view_->size() != size)
+                view_->resize(size);
         };
         connect(root, &QQuickItem::heightChanged, this, fix);
         connect(root, &QQuickItem::widthChanged, this, fix);
         fix();
+        // After the view's own bindings, so that the height measured is the new content's.
+        keptHeight_ =
+            connect(&presenter_, &EnrollmentPromptPresenter::changed, this, [this] { keepHeight(false); });
+        // A new font or work area is a new look, measured anew.
+        connect(root, &QQuickItem::widthChanged, this, [this] { keepHeight(true); });
     }
     connect(view_.get(), &QWindow::screenChanged, this, [this] { fitArea(); });
+}
+
+void EnrollmentWindow::keepHeight(bool anew) {
+    auto* root = view_ ? view_->rootObject() : nullptr;
+    if (!root)
+        return;
+    const auto stage = presenter_.presentation().stage;
+    if (!anew && view_->isVisible() && stage == keptStage_)
+        return;
+    keptStage_ = stage;
+    root->setProperty("keptHeight", 0);
+    ItemLayout::now(*root);
+    root->setProperty("keptHeight", std::ceil(root->property("wantedHeight").toDouble()));
 }
 
 void EnrollmentWindow::fitArea(QScreen* screen) {

@@ -14,7 +14,9 @@ class ViewEngine;
 
 /// The floating window of the enrollment prompt, "Enroll this computer", over its presenter: made on
 /// first showing with its content and reused, sized to its content as far as the screen's work area
-/// holds it (the content scrolls beyond), closable only, and closed when the
+/// holds it (the content scrolls beyond). It keeps its height while it shows one stage: a link that
+/// replaces the one shown, or anything else that changes within the stage, reflows or scrolls within
+/// it, as tiling compositors keep a window at the size it was placed at. Closable only, and closed when the
 /// presenter asks. It opens transient for the window it opens over while that is shown and not
 /// minimised (kept above that window only) and centred on it, else on its own, centred on the screen;
 /// it comes to the front with the focus (and the launch's activation token) each time it is shown, tells
@@ -38,6 +40,8 @@ protected:
 private:
     void make();
     void place(QWindow* over);
+    /// Holds the content's height: on showing, on a new stage (or, `anew`, a new width) while shown.
+    void keepHeight(bool anew);
     /// Caps the content at the work area of `screen` (the window's when none) less the frame, and keeps
     /// a shown window whole on it.
     void fitArea(QScreen* screen = nullptr);
@@ -45,6 +49,8 @@ private:
     EnrollmentPromptPresenter& presenter_;
     ViewEngine& views_;
     std::unique_ptr<QQuickView> view_;
+    QMetaObject::Connection keptHeight_;
+    EnrollmentPromptPresentation::Stage keptStage_ = EnrollmentPromptPresentation::Stage::none;
 };
 
 } // namespace velto
