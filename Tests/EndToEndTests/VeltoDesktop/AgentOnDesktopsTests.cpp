@@ -2,6 +2,8 @@
 // that goes and comes and without one, a start at login without a tray, and Wayland compositors on
 // their headless backends, with and without Xwayland: weston, which frames no windows, and sway, a
 // tiling compositor that does and that starts the agent at login from its own configuration.
+#include "VeltoDesktop/Support/UserTexts.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -37,8 +39,8 @@ using testing::ChildProcess;
 using testing::HeadlessCompositor;
 using namespace std::chrono_literals;
 
-const std::string setupTitle = "Set Up Velto";
-const std::string menuTitle = "Velto";
+const std::string setupTitle = UserTexts::setupWindowTitle().toStdString();
+const std::string menuTitle = UserTexts::panelWindowTitle().toStdString();
 
 bool holds(const std::vector<std::string>& values, const std::string& value) {
     return std::find(values.begin(), values.end(), value) != values.end();

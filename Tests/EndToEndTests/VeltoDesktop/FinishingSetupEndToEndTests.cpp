@@ -37,8 +37,8 @@ using testing::ChildProcess;
 using testing::HeadlessCompositor;
 using namespace std::chrono_literals;
 
-const std::string setupTitle = "Set Up Velto";
-const std::string menuTitle = "Velto";
+const std::string setupTitle = UserTexts::setupWindowTitle().toStdString();
+const std::string menuTitle = UserTexts::panelWindowTitle().toStdString();
 
 /// AT-SPI's states: a window the desktop gave the keys, and the control in it that has them.
 constexpr int activeState = 1;
