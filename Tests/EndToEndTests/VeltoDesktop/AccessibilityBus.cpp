@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "PollUntil.hpp"
+
 namespace velto::testing {
 
 using namespace std::chrono_literals;
@@ -102,13 +104,12 @@ bool AccessibilityBus::act(const Node& node, const QString& action) const {
 AccessibilityBus::Tree
 AccessibilityBus::readSetupUntil(const std::function<bool(const Tree&)>& wanted) const {
     Tree tree;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        tree = setupWindow();
-        if (wanted(tree))
-            break;
-        std::this_thread::sleep_for(100ms);
-    }
+    testing::pollUntil(
+        [&] {
+            tree = setupWindow();
+            return wanted(tree);
+        },
+        30s, 100ms);
     return tree;
 }
 

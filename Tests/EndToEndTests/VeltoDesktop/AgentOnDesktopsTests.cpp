@@ -25,6 +25,7 @@
 #include "EndToEndPeer.hpp"
 #include "HeadlessCompositor.hpp"
 #include "LibraryEnrollment.hpp"
+#include "PollUntil.hpp"
 #include "StandInTrayWatcher.hpp"
 #include "TemporaryFolder.hpp"
 #include "VirtualDisplay.hpp"
@@ -471,16 +472,11 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheWindowsAreWaylandsOwnFloatingWithTheEntr
         ASSERT_TRUE(token) << "sway made no token";
         agent.setVariable("XDG_ACTIVATION_TOKEN", *token);
         EXPECT_EQ(agent.start({"--"})->wait(), 0);
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        nlohmann::json menu;
-        while (std::chrono::steady_clock::now() < deadline) {
-            menu = sway.waitForWindow(menuTitle);
-            if (menu.value("urgent", false) || menu.value("focused", false))
-                break;
-            std::this_thread::sleep_for(50ms);
-        }
-        EXPECT_TRUE(menu.value("urgent", false) || menu.value("focused", false))
-            << "sway did not take the activation: " << sway.tree().value_or("no tree");
+        EXPECT_TRUE(testing::pollUntil([&] {
+            const auto menu = sway.waitForWindow(menuTitle);
+            return menu.value("urgent", false) || menu.value("focused", false);
+        })) << "sway did not take the activation: "
+            << sway.tree().value_or("no tree");
         AgentProcess::stop(*process);
         EXPECT_EQ(process->wait(), 0);
     }
@@ -589,10 +585,8 @@ TEST_F(AgentOnDesktopsTest, UnderSwayTheReadmesConfigurationLineStartsVeltoAtLog
     const auto pid = lockHolder(agent.home() / "runtime");
     ASSERT_TRUE(pid) << "no agent runs: " << sway.transcript();
     ::kill(*pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (AgentProcess::isRunning(*pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(AgentProcess::isRunning(*pid)) << "the agent did not quit";
+    EXPECT_TRUE(testing::pollUntil([&] { return !AgentProcess::isRunning(*pid); }))
+        << "the agent did not quit";
 }
 
 /// A click on the status item, as a StatusNotifier host passes it on: its Activate over the session bus.
@@ -613,13 +607,7 @@ bool clickStatusItem() {
 
 /// Waits until sway's window named `title` says `flag` ("focused", "urgent"); whether it did.
 bool waitForSwayFlag(const HeadlessCompositor& sway, const std::string& title, const std::string& flag) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (sway.waitForWindow(title).value(flag, false))
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return testing::pollUntil([&] { return sway.waitForWindow(title).value(flag, false); });
 }
 
 TEST_F(AgentOnDesktopsTest, UnderSwayATrayClickBringsACoveredPanelForwardAndClosesItOnlyInView) {
@@ -648,10 +636,7 @@ TEST_F(AgentOnDesktopsTest, UnderSwayATrayClickBringsACoveredPanelForwardAndClos
     EXPECT_TRUE(sway.shows(menuTitle)) << "the click closed a panel the user could not see";
     // In view, the next click closes it.
     ASSERT_TRUE(clickStatusItem());
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (sway.shows(menuTitle) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(sway.shows(menuTitle));
+    EXPECT_TRUE(testing::pollUntil([&] { return !sway.shows(menuTitle); })) << "a click in view closes it";
     AgentProcess::stop(*process);
     EXPECT_EQ(process->wait(), 0);
 }

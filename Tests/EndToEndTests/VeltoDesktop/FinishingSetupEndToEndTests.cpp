@@ -25,6 +25,7 @@
 #include "EndToEndPeer.hpp"
 #include "HeadlessCompositor.hpp"
 #include "LibraryEnrollment.hpp"
+#include "PollUntil.hpp"
 #include "VirtualDisplay.hpp"
 #include "XWindowProbe.hpp"
 
@@ -150,14 +151,15 @@ protected:
     /// `shown` holds at every look over a second, and still once the agent has logged a later start
     /// (one with an argument that is no link, which brings no window forward).
     bool menuStays(AgentProcess& agent, ChildProcess& process, const std::function<bool()>& shown) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!AccessibilityBus::findStarting(atspi->window(QString::fromStdString(menuTitle)),
-                                               QStringLiteral("push button"), QString())) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                ADD_FAILURE() << "the menu's window shows no content on the accessibility bus";
-                return false;
-            }
-            std::this_thread::sleep_for(100ms);
+        if (!testing::pollUntil(
+                [this] {
+                    return AccessibilityBus::findStarting(atspi->window(QString::fromStdString(menuTitle)),
+                                                          QStringLiteral("push button"), QString())
+                        .has_value();
+                },
+                30s, 100ms)) {
+            ADD_FAILURE() << "the menu's window shows no content on the accessibility bus";
+            return false;
         }
         for (int look = 0; look < 20; ++look) {
             if (!shown())
@@ -218,10 +220,8 @@ TEST_F(FinishingSetupTest, UnderSwayWithoutATrayFinishingSetupFromTheKeysLeavesT
     // which takes it up only after its key went by. One that stays (idle for the test's length) keeps the
     // seat's keyboard, and each key's own is then handed to the window before its key.
     ChildProcess keyboard("env", {"WAYLAND_DISPLAY=" + sway.waylandDisplay(), "wtype", "-s", "3600000"});
-    const auto held = std::chrono::steady_clock::now() + 30s;
-    while (!sway.hasKeyboard() && std::chrono::steady_clock::now() < held)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(sway.hasKeyboard()) << "wtype's keyboard did not come";
+    ASSERT_TRUE(testing::pollUntil([&sway] { return sway.hasKeyboard(); }))
+        << "wtype's keyboard did not come";
 
     auto process = agent.start({});
     ASSERT_TRUE(AgentProcess::waitForLine(*process, "app info: windows on Wayland"));
@@ -238,10 +238,7 @@ TEST_F(FinishingSetupTest, UnderSwayWithoutATrayFinishingSetupFromTheKeysLeavesT
         return ChildProcess::run("env", command) == 0;
     }));
 
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (sway.shows(setupTitle) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(sway.shows(setupTitle)) << "the setup window stays";
+    EXPECT_TRUE(testing::pollUntil([&sway] { return !sway.shows(setupTitle); })) << "the setup window stays";
     ASSERT_FALSE(sway.waitForWindow(menuTitle).is_null())
         << "the screen is empty: " << sway.tree().value_or("");
     EXPECT_TRUE(menuStays(agent, *process, [&] { return sway.shows(menuTitle); }))

@@ -19,6 +19,7 @@
 
 #include "AgentProcess.hpp"
 #include "HeadlessCompositor.hpp"
+#include "PollUntil.hpp"
 #include "TemporaryFolder.hpp"
 #include "VirtualDisplay.hpp"
 #include "XWindowProbe.hpp"
@@ -81,17 +82,16 @@ constexpr std::size_t iconPixels = 20;
 /// time); the last ink seen.
 Ink waitForInk(const std::function<QImage()>& grab, const QColor& bar,
                const std::function<bool(const Ink&)>& shown) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
     Ink ink;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto strip = grab();
-        if (!strip.isNull()) {
+    testing::pollUntil(
+        [&] {
+            const auto strip = grab();
+            if (strip.isNull())
+                return false;
             ink = inkOn(strip, bar);
-            if (ink.pixels.size() >= iconPixels && shown(ink))
-                return ink;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
+            return ink.pixels.size() >= iconPixels && shown(ink);
+        },
+        30s, 100ms);
     return ink;
 }
 
@@ -258,12 +258,13 @@ TEST_F(TrayIconOnBarsTest, OnXfcePanelsTrayTheIconReadsOnEveryBarAndFollowsTheTr
         return strip.isNull() ? QColor() : strip.pixelColor(2, barHeight / 2);
     };
     // The theme's dark bar in place of the last one.
-    const auto barDeadline = std::chrono::steady_clock::now() + 30s;
-    QColor dark = darkBar();
-    while (dark == blue && std::chrono::steady_clock::now() < barDeadline) {
-        std::this_thread::sleep_for(100ms);
-        dark = darkBar();
-    }
+    QColor dark;
+    testing::pollUntil(
+        [&] {
+            dark = darkBar();
+            return dark != blue;
+        },
+        30s, 100ms);
     ASSERT_LT(ColorContrast::luminance(dark), 0.2) << "the bar is not the dark theme's";
     const auto before = waitForInk(grab, dark, reads);
     ASSERT_GE(before.pixels.size(), iconPixels) << "no icon on the dark bar";
@@ -271,12 +272,13 @@ TEST_F(TrayIconOnBarsTest, OnXfcePanelsTrayTheIconReadsOnEveryBarAndFollowsTheTr
     EXPECT_GE(ColorContrast::ratio(darkGlyph, dark), ColorContrast::symbol);
     keep(grab(), "xfce-dark");
     ASSERT_EQ(set("/panels/dark-mode", {"-t", "bool", "-s", "false"}), 0);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
     QColor light;
-    do {
-        std::this_thread::sleep_for(100ms);
-        light = darkBar();
-    } while (ColorContrast::luminance(light) < 0.5 && std::chrono::steady_clock::now() < deadline);
+    testing::pollUntil(
+        [&] {
+            light = darkBar();
+            return ColorContrast::luminance(light) >= 0.5;
+        },
+        30s, 100ms);
     ASSERT_GT(ColorContrast::luminance(light), 0.5) << "the bar did not turn light";
     const auto after = waitForInk(grab, light, [&light](const Ink& ink) {
         return ColorContrast::ratio(glyphColour(ink), light) >= ColorContrast::symbol;
