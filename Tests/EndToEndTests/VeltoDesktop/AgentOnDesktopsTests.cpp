@@ -653,7 +653,7 @@ TEST_F(AgentOnDesktopsTest, UnderSwayALinkWithoutATokenMarksThePromptOnAnotherWo
     ASSERT_TRUE(waitFor(*process, "app info: no tray: the menu opens as a window", said));
     // Every window of ours is up before the workspace changes, so that none comes up on the other one.
     ASSERT_FALSE(sway.waitForWindow(menuTitle).is_null()) << sway.tree().value_or("no tree");
-    const std::string promptTitle = "Enroll this computer";
+    const auto promptTitle = UserTexts::promptWindowTitle().toStdString();
     EXPECT_EQ(agent.start({"--", "velto://enroll?server=https://velto.example&code=AAAA-1111"})->wait(), 0);
     ASSERT_TRUE(waitForSwayFlag(sway, promptTitle, "focused")) << sway.tree().value_or("no tree");
     ASSERT_TRUE(sway.command("workspace elsewhere"));

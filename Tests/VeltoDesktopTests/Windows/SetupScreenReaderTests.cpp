@@ -279,10 +279,7 @@ TEST_F(SetupScreenReaderTest, EachErrorNoticeAndTheEndOfSetupIsHeardAsItHappens)
     model.installOutcome = CommandLineToolInstall::refused("pkexec is not installed.");
     model.setEnrollments({sampleEnrollment("d1", "Acme")});
     settle();
-    while (window->flow()->step() != SetupStep::commandLineTool) {
-        window->flow()->advance();
-        settle();
-    }
+    advanceTo(SetupStep::commandLineTool);
     {
         HeardEvents heard;
         window->flow()->pressPrimary();
@@ -480,10 +477,7 @@ TEST_F(SetupScreenReaderTest, AStepsFailureIsSaidWithItsControl) {
         row.prepare();
         shown();
         settle();
-        while (window->flow()->step() != row.step) {
-            window->flow()->advance();
-            settle();
-        }
+        advanceTo(row.step);
         const auto primary = window->flow()->footer()["primary"].toString();
         const auto before = reader().find(QAccessible::Button, primary);
         ASSERT_TRUE(before);

@@ -33,6 +33,15 @@ protected:
         ViewFixture::TearDown();
     }
 
+    /// Moves the window's flow on to `step`, laying out each step on the way; never past its last step.
+    void advanceTo(SetupStep step) {
+        for (std::size_t moves = 0; window->flow()->step() != step && moves < window->flow()->steps().size();
+             ++moves) {
+            window->flow()->advance();
+            settle();
+        }
+    }
+
     SetupWindow& makeWindow() {
         SetupWindow::Dependencies dependencies{model.flowDependencies(*pageOpener, loop.mainExecutor()),
                                                &views->engine(), &remote, nullptr, [this] { return time; }};

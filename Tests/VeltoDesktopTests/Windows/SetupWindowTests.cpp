@@ -926,10 +926,7 @@ TEST_F(SetupWindowTest, AFailedInstallShowsTheCommandToRunByHand) {
     model.installOutcome = CommandLineToolInstall::refused("pkexec is not installed.");
     model.byHand = "sudo ln -s /opt/velto/bin/velto /usr/local/bin/velto";
     shown();
-    while (window->flow()->step() != SetupStep::commandLineTool) {
-        window->flow()->advance();
-        settle();
-    }
+    advanceTo(SetupStep::commandLineTool);
     auto* byHand = item("byHand");
     ASSERT_TRUE(byHand);
     EXPECT_FALSE(byHand->isVisible()) << "before an install";
@@ -986,10 +983,7 @@ TEST_F(SetupWindowTest, InstallSaysItWorkedBeforeItMovesOn) {
     model.toolState = CommandLineToolState::notInstalled;
     model.installOutcome = CommandLineToolInstall::installed();
     shown();
-    while (window->flow()->step() != SetupStep::commandLineTool) {
-        window->flow()->advance();
-        settle();
-    }
+    advanceTo(SetupStep::commandLineTool);
     clickFooter("footerPrimary", "Install");
     EXPECT_EQ(window->flow()->step(), SetupStep::commandLineTool) << "it stays to say so";
     EXPECT_EQ(window->flow()->commandLineTool()->notice().value("text").toString(),
@@ -1012,10 +1006,7 @@ TEST_F(SetupWindowTest, AnAgentThatIsNotInstalledSaysWhyInItsRow) {
     model.harnessList = {installedHarness(HarnessKind::claudeCode),
                          HarnessStatus::notInstalled(HarnessKind::muse)};
     shown();
-    while (window->flow()->step() != SetupStep::monitoring) {
-        window->flow()->advance();
-        settle();
-    }
+    advanceTo(SetupStep::monitoring);
     auto* muse = inStep("agentCaption-muse");
     ASSERT_TRUE(muse);
     EXPECT_EQ(muse->property("text").toString(),
