@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "PollUntil.hpp"
 #include "VirtualDisplay.hpp"
 
 namespace velto::testing {
@@ -189,15 +190,19 @@ bool HeadlessCompositor::shows(const std::string& title) const {
 
 nlohmann::json HeadlessCompositor::waitForWindow(const std::string& title,
                                                  std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& window : windows()) {
-            if (window.value("name", "") == title)
-                return window;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return nullptr;
+    nlohmann::json found;
+    pollUntil(
+        [&] {
+            for (const auto& window : windows()) {
+                if (window.value("name", "") == title) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
 }
 
 bool HeadlessCompositor::command(const std::string& command) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChildProcess.hpp"
+#include "PollUntil.hpp"
 #include "TemporaryFolder.hpp"
 #include "VirtualDisplay.hpp"
 
@@ -92,8 +93,7 @@ private:
 
     /// Waits until `name` is owned on the session bus (or, with `owned` false, no longer).
     static bool waitForName(const std::string& name, bool owned = true) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until) {
+        return pollUntil([&] {
             ChildProcess ask("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
                                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
                                            "string:" + name});
@@ -101,11 +101,8 @@ private:
             while (auto line = ask.readLine(std::chrono::seconds(5)))
                 has = has || line->find("boolean true") != std::string::npos;
             ask.wait();
-            if (has == owned)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+            return has == owned;
+        });
     }
 
     static constexpr const char* panelChannel = R"(<?xml version="1.0" encoding="UTF-8"?>
